@@ -1,0 +1,71 @@
+#include "foundation/Report.h"
+
+#include <cstdio>
+
+int reportLevel = 0;
+bool collectErrors = false;
+String lastError;
+
+namespace
+{
+ReportSink currentSink = nullptr;
+
+void writeLine(const char* what, const char* caption, const char* message)
+{
+    // One line, whatever line ends the message carries.
+    std::fprintf(stderr, "[%s, %s] ", caption, what);
+    for (const char* p = message; *p; ++p)
+        std::fputc(*p == '\n' || *p == '\r' ? ' ' : *p, stderr);
+    std::fputc('\n', stderr);
+}
+
+void show(const char* message, const char* caption)
+{
+    if (currentSink)
+        currentSink(message, caption);
+}
+}
+
+ReportSink setReportSink(ReportSink sink)
+{
+    ReportSink previous = currentSink;
+    currentSink = sink;
+    return previous;
+}
+
+void reportError(int threshold, const char* message, const char* caption)
+{
+    if (reportLevel < threshold)
+    {
+        writeLine("dropped", caption, message);
+        return;
+    }
+    if (collectErrors)
+    {
+        writeLine("collected", caption, message);
+        lastError = message;
+        return;
+    }
+    writeLine("shown", caption, message);
+    show(message, caption);
+}
+
+void showMessage(const char* message, const char* caption)
+{
+    writeLine("shown", caption, message);
+    show(message, caption);
+}
+
+void reportAssertFailed(const char* conditionText)
+{
+    const String quoted(conditionText, '"', '"', nullptr);
+    if (collectErrors)
+    {
+        writeLine("collected", "Assertion failed", quoted.empty() ? conditionText : quoted.c_str());
+        lastError = quoted;
+        return;
+    }
+    const char* text = quoted.empty() ? "- internal error -" : quoted.c_str();
+    writeLine("shown", "Assertion failed", text);
+    show(text, "Assertion failed");
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "foundation/String.h"
+
+// Process-wide error reporting. A report whose threshold is above
+// `reportLevel` is not shown; with `collectErrors` set it replaces
+// `lastError` instead of being shown. Every report, whatever happens to it,
+// is also written as one line to stderr.
+extern int reportLevel;
+extern bool collectErrors;
+extern String lastError;
+
+// Thresholds in use.
+enum : int
+{
+    REPORT_LOAD = 1,    // load and resource errors, caption "Error"
+    REPORT_PARSE = 2,   // effect-file and script parse errors, caption "Parse Error"
+    REPORT_ASSERT = 3,  // asserted conditions, caption "Assertion failed"
+};
+
+// Shows a message to the user and waits for it to be dismissed. The program
+// installs one (the player a message box); with none, reports go to stderr only.
+using ReportSink = void (*)(const char* message, const char* caption);
+ReportSink setReportSink(ReportSink sink);
+
+void reportError(int threshold, const char* message, const char* caption = "Error");
+// Shows the message whatever the level and the collect flag.
+void showMessage(const char* message, const char* caption);
+// The failed-assertion path of `reportAssert`: `conditionText` is the
+// condition's source text, whose quoted part is the message.
+void reportAssertFailed(const char* conditionText);
+
+// Evaluates the condition only at report level 3 and above.
+#define reportAssert(condition)                                     \
+    do                                                              \
+    {                                                               \
+        if (reportLevel >= REPORT_ASSERT && !(condition))           \
+            reportAssertFailed(#condition);                         \
+    } while (0)

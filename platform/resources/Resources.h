@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Data compiled into the executable, found by a type name and a numeric id.
+// Generated sources register their blobs at start-up with a
+// `ResourceRegistration` object.
+namespace resources
+{
+struct Blob
+{
+    const uint8_t* data;
+    size_t size;
+};
+
+bool find(const char* type, uint16_t id, Blob* out);                        // false when there is none
+void add(const char* type, uint16_t id, const uint8_t* data, size_t size);  // registers one; a later one replaces
+void removeAll();                                                           // forgets every registration (tests)
+
+struct ResourceRegistration
+{
+    ResourceRegistration(const char* type, uint16_t id, const uint8_t* data, size_t size)
+    {
+        add(type, id, data, size);
+    }
+};
+}
