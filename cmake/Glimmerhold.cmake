@@ -23,7 +23,7 @@ endfunction()
 # every test registered with ctest and run headless.
 function(glim_test name dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
-  if(NOT srcs)
+  if(NOT srcs OR GLIMMERHOLD_FUZZ)
     return()
   endif()
   add_executable(${name} ${srcs})
@@ -33,4 +33,34 @@ function(glim_test name dir)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LC_ALL=C.UTF-8")
+endfunction()
+
+# glim_fuzzer(NAME SOURCE DEPS ...): a libFuzzer target, built only in the
+# fuzzing configuration (clang, -DGLIMMERHOLD_FUZZ=ON). Executables land in
+# <build>/fuzz/ where scripts/fuzz.sh finds and runs them; a seed corpus, if
+# any, lives in tests/data/fuzz/NAME/.
+function(glim_fuzzer name source)
+  if(NOT GLIMMERHOLD_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE ${ARGN})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()
+
+# glim_benchmark(NAME SOURCE... DEPS ...): a Google Benchmark program, built
+# when GLIMMERHOLD_BENCHMARKS is on and never run by ctest.
+function(glim_benchmark name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  if(NOT GLIMMERHOLD_BENCHMARKS OR GLIMMERHOLD_FUZZ)
+    return()
+  endif()
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()

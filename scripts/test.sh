@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up and runs the tests: installs the Debian packages,
-# builds the normal and the sanitizer configuration, and runs ctest in both.
+# builds the normal and the sanitizer configuration, runs each fuzz
+# target briefly, and runs ctest in both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,5 +15,6 @@ run_build() {
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300)
 }
 
+bash scripts/fuzz.sh
 run_build build
 run_build build-asan -DGLIMMERHOLD_SANITIZE=ON -DGLIMMERHOLD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug

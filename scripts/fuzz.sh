@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a short, bounded
+# time (FUZZ_SECONDS, default 15) on a copy of its seed corpus.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${FUZZ_SECONDS:-15}
+dir=build-fuzz
+CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DGLIMMERHOLD_FUZZ=ON -DGLIMMERHOLD_BENCHMARKS=OFF \
+  -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$dir" -j "$(nproc)"
+
+shopt -s nullglob
+fuzzers=("$dir"/fuzz/*)
+if [ ${#fuzzers[@]} -eq 0 ]; then
+  echo "No fuzz targets yet."
+  exit 0
+fi
+for fuzzer in "${fuzzers[@]}"; do
+  name=$(basename "$fuzzer")
+  corpus=$(mktemp -d)
+  if [ -d "tests/data/fuzz/$name" ]; then
+    cp -r "tests/data/fuzz/$name/." "$corpus/"
+  fi
+  echo "== $name for ${seconds}s"
+  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=4096 \
+    -timeout=10 -print_final_stats=0 "$corpus" 2>&1 | tail -n 3
+  rc=${PIPESTATUS[0]}
+  rm -rf "$corpus"
+  if [ "$rc" -ne 0 ]; then
+    echo "$name found a failure (exit $rc)" >&2
+    exit "$rc"
+  fi
+done
