@@ -226,13 +226,14 @@ public:
     void real(const char* key, float& value, float low, float high, float fallback)
     {
         const float kept = std::isnan(value) ? fallback : std::clamp(value, low, high);
-        if (kept != value || std::isnan(value))
+        if (kept != value) // also when the value is no number
             note(key, formatReal(value), formatReal(kept));
         value = kept;
     }
     void replace(const char* key, int32_t& value, int32_t kept)
     {
-        note(key, std::to_string(value), std::to_string(kept));
+        if (kept != value)
+            note(key, std::to_string(value), std::to_string(kept));
         value = kept;
     }
     std::string replaced;

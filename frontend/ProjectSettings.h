@@ -29,6 +29,8 @@ public:
     // running executable.
     static String readInstallPath();
 
+    bool operator==(const ProjectSettings& other) const = default;
+
     String InstallPath;
     std::optional<std::string> ProjectFile; // the current project file, none for a new project
     bool Lighting = true;
