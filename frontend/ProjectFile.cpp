@@ -159,9 +159,9 @@ bool readKey(TokenReader& reader, const char* key, ProjectSettings& s)
     for (const TextKey& k : TEXT_KEYS)
         if (is(key, k.key))
         {
-            const char* value = reader.nextToken();
             // An empty value (a file cut off after the key) sets nothing.
-            s.*k.field = *value ? std::optional<std::string>(value) : std::nullopt;
+            if (const char* value = reader.nextToken(); *value)
+                s.*k.field = value;
             return true;
         }
     for (const FlagKey& k : FLAG_KEYS)

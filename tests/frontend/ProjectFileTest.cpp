@@ -245,7 +245,7 @@ TEST_F(ProjectFileFixture, ReadingRules)
              EXPECT_EQ(s.StereoDepth, 5.0f) << "hexadecimal 16, then held to the dialog's range";
          }},
         {"GlimmerholdVersion 1 SceneFile", [](const ProjectSettings& s) {
-             EXPECT_FALSE(s.SceneFile) << "a value cut off by the end sets nothing";
+             EXPECT_EQ(s.SceneFile, "demo.sar") << "a value cut off by the end sets nothing";
          }},
     };
     for (const Case& c : cases)
