@@ -384,13 +384,21 @@ bool loadProjectText(ProjectSettings& settings, const char* data, uint32_t size,
 
 bool loadProjectFile(ProjectSettings& settings, File* file, const char* name)
 {
+    if (!name)
+        name = "";
     TokenReader reader(file);
     if (!reader.load(name))
     {
         showError(aboutFile(name, STR_NOT_FOUND));
         return false;
     }
-    return readProject(reader, settings, name);
+    // Remember where a disk file was found rather than the name as given
+    // (which may have been found through the search path), so that saving
+    // writes back to the file that was read.
+    std::string found;
+    if (const auto* disk = dynamic_cast<const DiskFile*>(file))
+        found = disk->find(name);
+    return readProject(reader, settings, found.empty() ? name : found.c_str());
 }
 
 bool saveProject(const char* name, const ProjectSettings& settings)
@@ -402,8 +410,5 @@ bool saveProject(const char* name, const ProjectSettings& settings)
 bool loadProject(const char* name, ProjectSettings& settings)
 {
     DiskFile file(".\\;..\\");
-    // Remember where the file was found rather than the name as given, so
-    // that saving writes back to the file that was read.
-    const std::string found = file.find(name);
-    return loadProjectFile(settings, &file, found.empty() ? name : found.c_str());
+    return loadProjectFile(settings, &file, name);
 }

@@ -23,15 +23,14 @@ bool saveProjectFile(const char* name, const ProjectSettings& settings, File* fi
 // Reads the project file `name` through `file` into `settings`. On success
 // every field not named in the file holds its default, values outside the
 // ranges the settings dialog allows are replaced (and the user told so), and
-// `ProjectFile` becomes `name`. On failure a message has been shown and
+// `ProjectFile` becomes `name`, or for a `DiskFile` the path where it was
+// found, so that a later save goes back to the file that was read. On failure a message has been shown and
 // `settings` is left as it was.
 bool loadProjectFile(ProjectSettings& settings, File* file, const char* name);
 
 // As `loadProjectFile`, on a text already in memory.
 bool loadProjectText(ProjectSettings& settings, const char* data, uint32_t size, const char* name);
 
-// The front end's wrappers: the file is found through the search path
-// ".\;..\", and the project remembers the path that was read, so that a
-// later save goes back to that same file.
+// The front end's wrappers over a `DiskFile` with the search path ".\;..\".
 bool saveProject(const char* name, const ProjectSettings& settings);
 bool loadProject(const char* name, ProjectSettings& settings);

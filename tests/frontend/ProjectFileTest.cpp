@@ -393,6 +393,24 @@ TEST_F(ProjectFileFixture, FailedSavesAreReportedAndLeaveNothingBehind)
     EXPECT_FALSE(std::filesystem::exists(dir / "taken.qzp.new"));
 }
 
+TEST_F(ProjectFileFixture, AFailedWriteKeepsTheOldFile)
+{
+    // A disk file whose writes stop short, as on a full disk.
+    struct ShortWrites : DiskFile
+    {
+        uint32_t write(const void* buffer, uint32_t count) override { return DiskFile::write(buffer, count / 2); }
+    };
+    g_language = LANGUAGE_GERMAN;
+    const std::string path = dir.write("keep.qzp", "old contents");
+    ShortWrites file;
+    EXPECT_FALSE(saveProjectFile(path.c_str(), changedSettings(), &file));
+    EXPECT_EQ(readWholeFile(path), "old contents");
+    EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].message, "Die Projektdatei \"" + path + "\" konnte nicht gespeichert werden.");
+    EXPECT_EQ(shown()[0].caption, "Fehler");
+}
+
 TEST_F(ProjectFileFixture, SaveGoesBackToTheFileThatWasRead)
 {
     dir.write("project.qzp", "GlimmerholdVersion 1\nMoveSpeed 7\n");
