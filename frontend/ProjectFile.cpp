@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <optional>
 #include <strings.h>
-#include <vector>
 
 namespace
 {
