@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class File;
+class ProjectSettings;
+
+// The project file (".qzp"): the settings as text, one key, a blank and a
+// value per line. Integers and booleans (0/1) as decimal numbers, floats as
+// "%.8g" with a point, file names and the overlay text in double quotes.
+
+// The text of the project file for `settings`, as `saveProjectFile` writes it.
+std::string projectFileText(const ProjectSettings& settings);
+
+// Writes `settings` to the file `name` through `file`, which must write to
+// the file system: the text goes to a new file beside it that then replaces
+// the old one, so a failed save leaves the old file intact. A value holding a
+// double quote cannot be stored and refuses the save. Every failure is shown
+// to the user; the result is false then.
+bool saveProjectFile(const char* name, const ProjectSettings& settings, File* file);
+
+// Reads the project file `name` through `file` into `settings`. On success
+// every field not named in the file holds its default, values outside the
+// ranges the settings dialog allows are replaced (and the user told so), and
+// `ProjectFile` becomes `name`, or for a `DiskFile` the path where it was
+// found, so that a later save goes back to the file that was read. On failure a message has been shown and
+// `settings` is left as it was.
+bool loadProjectFile(ProjectSettings& settings, File* file, const char* name);
+
+// As `loadProjectFile`, on a text already in memory.
+bool loadProjectText(ProjectSettings& settings, const char* data, uint32_t size, const char* name);
+
+// The front end's wrappers over a `DiskFile` with the search path ".\;..\".
+bool saveProject(const char* name, const ProjectSettings& settings);
+bool loadProject(const char* name, ProjectSettings& settings);

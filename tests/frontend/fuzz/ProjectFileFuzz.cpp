@@ -1,0 +1,23 @@
+#include "foundation/Report.h"
+#include "frontend/ProjectFile.h"
+#include "frontend/ProjectSettings.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Reads arbitrary bytes as a project file, writes the result and reads that
+// back: what was read must always be writable and readable again.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static ProjectSettings settings;
+    settings.setDefaults();
+    if (!loadProjectText(settings, reinterpret_cast<const char*>(data), static_cast<uint32_t>(size), "fuzz.qzp"))
+        return 0;
+    const std::string text = projectFileText(settings);
+    ProjectSettings again = settings;
+    if (!loadProjectText(again, text.data(), static_cast<uint32_t>(text.size()), "fuzz.qzp") ||
+        projectFileText(again) != text)
+        __builtin_trap();
+    return 0;
+}
