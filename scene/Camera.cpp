@@ -27,13 +27,15 @@ double nonZero(double v)
 }
 
 // A viewport extent in pixels, truncated and held inside [0, limit]; a
-// non-number gives 0.
+// non-number gives 0. A value a hair below a whole number (the ratio of two
+// tangents that should be equal) counts as that number, so rounding noise
+// does not cost the frame a row or a column.
 uint32_t pixels(double v, int32_t limit)
 {
     const double top = std::max(limit, 0);
     if (!(v > 0.0))
         return 0;
-    return static_cast<uint32_t>(std::min(std::trunc(v), top));
+    return static_cast<uint32_t>(std::min(std::trunc(v + 0.0001), top));
 }
 
 bool isEyePass(int32_t eye)
