@@ -311,7 +311,7 @@ def node_tables():
     # with pivot (0, 1, 0) and no rotation.
     par, _ = node_local((0, 2, 0), (0.5, 0.2, 0), (1, 1, 1))
     par = mat_mul(par, trans(0, 2, 0))
-    tgt = (4, 7, 8)  # target pivot (0, 1, 0) placed by its matrix T(4, 6, 8)
+    tgt = (4, 6, 8)  # the target's pivot (0, 1, 0) lands on its position
     P = point((1, 0, 0), par)
     d = [tgt[i] - P[i] for i in range(3)]
     ang_y = math.atan2(d[0], d[2])
@@ -322,6 +322,15 @@ def node_tables():
     prot = chain(rx(0.2), rz(0))
     m = chain(m, transposed_rot(prot), trans(1, 0, 0), par)
     show('targeted child of a turned parent', m)
+    # Align to path under a parent whose heading turns from 0 to pi/2 in 1 s:
+    # the child moves along the parent's x axis at 1 unit/s; look-ahead 0.25 s.
+    quarter = f32(math.pi / 2)
+    t, la = 0.5, 0.25
+    p0 = point((t, 0, 0), ry(quarter * t))
+    p1 = point((t + la, 0, 0), ry(quarter * (t + la)))
+    head = math.atan2(p1[0] - p0[0], p1[2] - p0[2])
+    m = chain(ry(head), trans(t, 0, 0), ry(quarter * t))
+    show('aligned child of a turning parent at 0.5', m)
     # Bones: parent bone rest, child rest, child world.
     pr = chain(rz(0.3), rx(0.2), ry(-0.5), trans(1, 2, 3))
     cr = chain(rz(-0.1), rx(0.4), ry(0.25), trans(0, 0, 2))
