@@ -348,22 +348,59 @@ def camera_values():
     fov_v = 2 * math.atan(1 / 3.2) * 180 / math.pi
     print('// fields of view', fov_h, fov_v)
     print('// zoom 3.2 m00 m11', 1 / math.tan(fov_h * k), 1 / math.tan(fov_v * k))
-    a = math.tan(fov_h * k)
-    h = 90 * k
-    a_cyl = a * h / math.tan(h)
-    r = math.tan(fov_v * k) * 100 / a_cyl
-    w = math.trunc(75 / r * 512)
-    print('// cylindrical 90: r', r, 'width', w, 'x', math.trunc((512 - w) * 0.5))
-    r = math.tan(fov_v * k) * 100 / a
-    print('// flat r', r)
-    P = 450 / 800 * 100
-    w = math.trunc(P / r * 800)
-    print('// 800x450 P', P, 'width', w, 'x', math.trunc((800 - w) * 0.5))
-    hgt = math.trunc(r / 100 * 400)
-    print('// 400x400 height', hgt, 'y', math.trunc((400 - hgt) * 0.5))
-
+    # Left eye: depth 1, separation 0.06, m00 2.4; extrusion 4 moves the eye.
+    print('// left eye shift', 1 * 0.06 * 2.4 * -0.5, 'eye offset', -0.5 * 4 * 1 * 0.06)
 
 if __name__ == '__main__':
     envelope_tables()
     node_tables()
     camera_values()
+
+
+def projection_values():
+    print('// perspective depth mapping: near, far, maxFar -> m22, m32')
+    for near, far, max_far in ((1, 100, 3.4028235e38), (0, 10, 3.4028235e38), (5, 2, 3.4028235e38),
+                               (1, 1e30, 1000), (1e5, 1e5, 3.4028235e38)):
+        n = max(near - 0.0001, 0.01)
+        f = max(min(far, max_far), n) + 0.0001
+        q = f / (f - n)
+        print('    {%r, %r, %r, %.9g, %.9g},' % (near, far, max_far, q, -q * n))
+    print('// orthographic depth mapping')
+    for near, far in ((0, 10), (2, 1), (1e5, 1e5)):
+        n = near - 0.000001
+        f = max(far, n) + 0.000001
+        s = 1 / (f - n)
+        print('    {%r, %r, %.9g, %.9g},' % (near, far, s, -s * n))
+
+
+def viewport_values():
+    # (render width, height, aspect percent, fov h, fov v, cylindrical angle,
+    # fixed function) -> (x, y, width, height); a hair below a whole pixel
+    # counts as that pixel.
+    k = math.pi / 360
+    fov_h = 2 * math.atan(1 / 2.4) * 180 / math.pi
+    fov_v = 2 * math.atan(1 / 3.2) * 180 / math.pi
+
+    def tr(v):
+        return math.trunc(v + 0.0001)
+
+    print('// viewports')
+    for w, h, P, fh, fv, cyl, fixed in ((512, 512, 75, fov_h, fov_v, 0, True), (800, 450, 56.25, fov_h, fov_v, 0, True),
+                                        (400, 400, 100, fov_h, fov_v, 0, True), (512, 384, 75, fov_h, fov_v, 90, False),
+                                        (512, 384, 75, fov_h, fov_v, 90, True), (512, 512, 75, 90, 90, 0, True),
+                                        (640, 480, 75, 100, 60, 0, True)):
+        a = math.tan(fh * k)
+        if not fixed and cyl > 0.0001:
+            a = a * (cyl * k) / math.tan(cyl * k)
+        r = math.tan(fv * k) * 100 / a
+        if r <= P:
+            height = tr(r / P * h)
+            print('   ', (w, h, P, fh, fv, cyl, fixed), '->', (0, tr((h - height) * 0.5), w, height))
+        else:
+            width = tr(P / r * w)
+            print('   ', (w, h, P, fh, fv, cyl, fixed), '->', (tr((w - width) * 0.5), 0, width, h))
+
+
+if __name__ == '__main__':
+    projection_values()
+    viewport_values()
