@@ -309,13 +309,13 @@ double Envelope::evaluate(double t) const
         }
     }
 
-    // key1 ends as the first key (after the first) with t ≤ its time, or the last.
-    size_t i0 = 0, i1 = 1;
-    while (i1 != count - 1 && t > keys[i1].time)
-    {
-        ++i0;
-        ++i1;
-    }
+    // key1 is the first key after the first with t ≤ its time, or the last.
+    // Keys ascend, so a binary search finds the same key a walk from the
+    // start would; baked motion has a key per frame.
+    const auto end = keys.begin() + static_cast<std::ptrdiff_t>(count - 1);
+    const auto found = std::partition_point(keys.begin() + 1, end, [t](const EnvelopeKey& key) { return t > key.time; });
+    const size_t i1 = static_cast<size_t>(found - keys.begin());
+    const size_t i0 = i1 - 1;
     const EnvelopeKey& key0 = keys[i0];
     const EnvelopeKey& key1 = keys[i1];
     if (t == key0.time)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <vector>
 
 // Expected values come from tests/scene/expected_values.py, written from the
 // envelope formulas independently of this code, or by hand where noted.
@@ -289,6 +290,47 @@ TEST(Envelope, Bezier2DTimesOutsideTheIntervalEnd)
     big.addKeyBezier2D(200000, 10, -1000, 0, 1, 0);
     EXPECT_NEAR(big.evaluate(150000.3), 6.125025838595029, 1e-3);
     EXPECT_TRUE(std::isfinite(big.evaluate(std::nan(""))));
+}
+
+TEST(Envelope, BakedKeysFindTheIntervalOfAWalkFromTheStart)
+{
+    // A key per frame, with some frames keyed twice; linear keys make the
+    // value tell which interval was chosen.
+    Envelope e;
+    std::vector<float> times;
+    for (int frame = 0; frame < 1000; ++frame)
+    {
+        const float time = frame / 30.0f;
+        e.addKeyLinear(time, static_cast<float>(frame % 7));
+        times.push_back(time);
+        if (frame % 13 == 0)
+        {
+            e.addKeyLinear(time, static_cast<float>(frame % 5));
+            times.push_back(time);
+        }
+    }
+    auto byWalk = [&](double t)
+    {
+        size_t i1 = 1;
+        while (i1 != e.keys.size() - 1 && t > e.keys[i1].time)
+            ++i1;
+        const EnvelopeKey& k0 = e.keys[i1 - 1];
+        const EnvelopeKey& k1 = e.keys[i1];
+        if (t == k0.time)
+            return double(k0.value);
+        if (t == k1.time)
+            return double(k1.value);
+        return k0.value + (t - k0.time) / (double(k1.time) - k0.time) * (double(k1.value) - k0.value);
+    };
+    for (float time : times)
+    {
+        EXPECT_EQ(e.evaluate(time), byWalk(time)) << time;
+        const double between = time + 1.0 / 90.0;
+        if (between < times.back())
+        {
+            EXPECT_DOUBLE_EQ(e.evaluate(between), byWalk(between)) << between;
+        }
+    }
 }
 
 TEST(Envelope, FindKeys)
