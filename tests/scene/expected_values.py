@@ -351,12 +351,6 @@ def camera_values():
     # Left eye: depth 1, separation 0.06, m00 2.4; extrusion 4 moves the eye.
     print('// left eye shift', 1 * 0.06 * 2.4 * -0.5, 'eye offset', -0.5 * 4 * 1 * 0.06)
 
-if __name__ == '__main__':
-    envelope_tables()
-    node_tables()
-    camera_values()
-
-
 def projection_values():
     print('// perspective depth mapping: near, far, maxFar -> m22, m32')
     for near, far, max_far in ((1, 100, 3.4028235e38), (0, 10, 3.4028235e38), (5, 2, 3.4028235e38),
@@ -402,5 +396,8 @@ def viewport_values():
 
 
 if __name__ == '__main__':
+    envelope_tables()
+    node_tables()
+    camera_values()
     projection_values()
     viewport_values()
