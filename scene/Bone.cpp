@@ -1,13 +1,5 @@
 #include "scene/Bone.h"
 
-void Bone::invalidate()
-{
-    worldValid = false;
-    invWorldValid = false;
-    projectionBaseValid = false;
-    projectionValid = false;
-}
-
 Matrix Bone::computeWorld(double t, bool /*advanceClock*/)
 {
     Matrix m = buildLocalMatrix(t);

@@ -10,8 +10,8 @@ public:
     // The id packs the two numbers as b × 65536 + a.
     Bone(SceneBase* scene, int32_t a, int32_t b) : PerspectiveNode(scene, TYPE_BONE, b * 65536 + a) {}
 
-    // Clears the node caches; the rest matrices stay valid.
-    void invalidate() override;
+    // The rest matrices are not part of the node caches: `invalidate` leaves
+    // them valid, and a loader that changes the rest fields clears `restValid`.
     void updateRestMatrix(double t);
     const Matrix* getInvRestMatrix(double t);
 
