@@ -5,17 +5,18 @@
 
 namespace
 {
-// Marks a flag for the lifetime of a scope.
+// Sets a flag for the lifetime of a scope and restores it afterwards.
 class FlagScope
 {
 public:
-    explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~FlagScope() { m_flag = false; }
+    explicit FlagScope(bool& flag) : m_flag(flag), m_previous(flag) { m_flag = true; }
+    ~FlagScope() { m_flag = m_previous; }
     FlagScope(const FlagScope&) = delete;
     FlagScope& operator=(const FlagScope&) = delete;
 
 private:
     bool& m_flag;
+    bool m_previous;
 };
 
 Matrix multiply(const Matrix& a, const Matrix& b)
