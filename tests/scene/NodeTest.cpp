@@ -174,6 +174,14 @@ TEST(Node, AlignToPath)
     expectVectorNear(node.zAxis(0.5), {d, d, 0});
     // The channels end at the node's own time, not the look-ahead.
     EXPECT_FLOAT_EQ(node.position[0].value, 0.5f);
+
+    // Heading only, moving along x: heading π/2 turns (0, 0, 1) into (1, 0, 0).
+    TestNode flat;
+    flat.position[0].envelope = linearEnvelope(0, 0, 1, 1);
+    flat.pathAlignLookAhead = 0.1f;
+    flat.hController = Node::CONTROLLER_ALIGN_TO_PATH;
+    EXPECT_NEAR(flat.updateControllers(0.5).y, HALF_PI, 1e-6);
+    expectVectorNear(flat.zAxis(0.5), {1, 0, 0});
 }
 
 TEST(Node, AlignToPathUnderATurningParent)
