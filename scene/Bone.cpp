@@ -1,0 +1,41 @@
+#include "scene/Bone.h"
+
+Matrix Bone::computeWorld(double t, bool /*advanceClock*/)
+{
+    Matrix m = buildLocalMatrix(t);
+    if (parentBone)
+        matrixMultiplyAffine(&m, m, parentBone->getMatrix(t, true));
+    return m;
+}
+
+void Bone::updateRestMatrix(double t)
+{
+    if (m_restBuilding)
+        return;
+    m_restBuilding = true;
+    Matrix local;
+    matrixMultiplyAffine(&local, Matrix::rotationZ(restRotation[2]), Matrix::rotationX(restRotation[0]));
+    matrixMultiplyAffine(&local, local, Matrix::rotationY(restRotation[1]));
+    matrixMultiplyAffine(&local, local, Matrix::translation(restPosition.x, restPosition.y, restPosition.z));
+    if (parentBone)
+    {
+        if (!parentBone->restValid)
+            parentBone->updateRestMatrix(t);
+        matrixMultiplyAffine(&restWorld, local, parentBone->restWorld);
+    }
+    else
+    {
+        restWorld = local;
+    }
+    restValid = true;
+    m_restBuilding = false;
+}
+
+const Matrix* Bone::getInvRestMatrix(double t)
+{
+    if (!restValid)
+        updateRestMatrix(t);
+    matrixInverseAffine(&invRestWorld, restWorld);
+    invRestValid = true;
+    return &invRestWorld;
+}

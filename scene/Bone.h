@@ -1,0 +1,44 @@
+#pragma once
+
+#include "scene/PerspectiveNode.h"
+
+// A skeleton node of an object: an animated node with a rest pose. Bones
+// form their own parent chain, apart from the general node parent.
+class Bone : public PerspectiveNode
+{
+public:
+    // The id packs the two numbers as b × 65536 + a.
+    Bone(SceneBase* scene, int32_t a, int32_t b) : PerspectiveNode(scene, TYPE_BONE, b * 65536 + a) {}
+
+    // The rest matrices are not part of the node caches: `invalidate` leaves
+    // them valid, and a loader that changes the rest fields clears `restValid`.
+    void updateRestMatrix(double t);
+    const Matrix* getInvRestMatrix(double t);
+
+    // Rest position relative to the parent bone.
+    Vector3 restPosition{0.0f, 0.0f, 0.0f};
+    // Rest rotation angles about X, Y and Z, radians.
+    float restRotation[3] = {0.0f, 0.0f, 0.0f};
+    float restLength = 1.0f;
+    // Influence settings as the scene file gives them.
+    float strength = 1.0f;
+    bool scaleStrength = false;
+    bool limitedRange = false;
+    float minRange = 0.0f;
+    float maxRange = 1.0f;
+    Bone* parentBone = nullptr;
+    // Rest matrix in the object's space, and its inverse.
+    Matrix restWorld = Matrix::identity();
+    Matrix invRestWorld = Matrix::identity();
+    bool restValid = false;
+    bool invRestValid = false;
+
+protected:
+    // The local matrix (no clock, no node parent) on the parent bone's world.
+    Matrix computeWorld(double t, bool advanceClock) override;
+
+private:
+    // Set while the rest matrix is being built, so a cycle of parent bones
+    // ends instead of recursing for ever.
+    bool m_restBuilding = false;
+};
