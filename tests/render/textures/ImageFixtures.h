@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 
+#include <cctype>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -18,6 +19,16 @@ inline std::string imagePath(const std::string& name)
 inline std::string imageFixture(const std::string& name)
 {
     return readWholeFile(imagePath(name));
+}
+
+// Test names from the fixture's file name.
+inline std::string fixtureTestName(const char* file)
+{
+    std::string name = file;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
 }
 
 // Expected pixels: `depth` bytes per pixel (1 grey, 3 RGB, 4 RGBA), top row

@@ -86,6 +86,11 @@ struct DecodeCase
     const char* expected;
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* out)
+{
+    *out << c.file;
+}
+
 class DecodeTest : public ::testing::TestWithParam<DecodeCase>
 {
 };
@@ -117,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DecodeTest,
                                            DecodeCase{"colour_baseline.jpg", "colour_baseline.pam"},
                                            DecodeCase{"colour_progressive.jpg", "colour_progressive.pam"},
                                            DecodeCase{"grey_baseline.jpg", "grey_baseline.pam"},
-                                           DecodeCase{"grey_progressive.jpg", "grey_progressive.pam"}));
+                                           DecodeCase{"grey_progressive.jpg", "grey_progressive.pam"}),
+                         [](const auto& info) { return fixtureTestName(info.param.file); });
 
 TEST_F(ImageFilesTest, SameNameIsSharedAndLeavesTheListWithItsLastHolder)
 {

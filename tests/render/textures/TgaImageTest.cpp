@@ -44,6 +44,11 @@ struct TgaCase
     int bytesPerPixel;
 };
 
+void PrintTo(const TgaCase& c, std::ostream* out)
+{
+    *out << c.file;
+}
+
 class TgaFixtureTest : public ::testing::TestWithParam<TgaCase>
 {
 };
@@ -79,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, TgaFixtureTest,
                          ::testing::Values(TgaCase{"rgb_type2.tga", "rgb_type2.pam", 3},
                                            TgaCase{"rgba_type2_topdown.tga", "rgba_type2_topdown.pam", 4},
                                            TgaCase{"rgb_type10.tga", "rgb_type10.pam", 3},
-                                           TgaCase{"rgba_type10.tga", "rgba_type10.pam", 4}));
+                                           TgaCase{"rgba_type10.tga", "rgba_type10.pam", 4}),
+                         [](const auto& info) { return fixtureTestName(info.param.file); });
 
 TEST_F(TgaTest, SixteenBitPixelsExpandToEightBitChannels)
 {
