@@ -2,7 +2,9 @@
 
 #include "render/textures/Image.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 int tgaError = TGA_OK;
@@ -39,53 +41,6 @@ void convert(const uint8_t* in, int inBytes, uint8_t* out, int outBytes)
         out[3] = v & 0x8000 ? 255 : 0;
 }
 
-// Run-length packets over the data in memory; a packet may run on from one
-// row into the next.
-class RleDecoder
-{
-public:
-    RleDecoder(const uint8_t* data, size_t size, int pixelBytes) : m_data(data), m_size(size), m_pixelBytes(pixelBytes) {}
-
-    // The next stored pixel, or null when the data ends first.
-    const uint8_t* next()
-    {
-        if (m_left == 0)
-        {
-            if (m_pos >= m_size)
-                return nullptr;
-            const uint8_t header = m_data[m_pos++];
-            m_left = (header & 127) + 1;
-            m_run = header & 128;
-            if (m_run)
-            {
-                m_pixel = take();
-                if (!m_pixel)
-                    return nullptr;
-            }
-        }
-        --m_left;
-        return m_run ? m_pixel : take();
-    }
-
-private:
-    const uint8_t* take()
-    {
-        if (m_size - m_pos < static_cast<size_t>(m_pixelBytes))
-            return nullptr;
-        const uint8_t* p = m_data + m_pos;
-        m_pos += static_cast<size_t>(m_pixelBytes);
-        return p;
-    }
-
-    const uint8_t* m_data;
-    size_t m_size;
-    int m_pixelBytes;
-    size_t m_pos = 0;
-    int m_left = 0;
-    bool m_run = false;
-    const uint8_t* m_pixel = nullptr;
-};
-
 struct Closer
 {
     File& file;
@@ -100,6 +55,13 @@ std::unique_ptr<TgaImage> fail(int code)
 
 bool readRows(File& file, TgaImage& image, int inBytes)
 {
+    const size_t rowBytes = static_cast<size_t>(image.width) * image.bytesPerPixel;
+    // Stored pixels that need no conversion are read straight into place.
+    if (inBytes == image.bytesPerPixel)
+    {
+        const auto total = static_cast<uint32_t>(rowBytes * image.height);
+        return file.read(image.pixels.data(), total) == total;
+    }
     std::vector<uint8_t> row(static_cast<size_t>(image.width) * inBytes);
     uint8_t* out = image.pixels.data();
     for (int y = 0; y < image.height; ++y)
@@ -112,17 +74,50 @@ bool readRows(File& file, TgaImage& image, int inBytes)
     return true;
 }
 
+// Decodes run-length packets over the data in memory. A packet may run on
+// from one row into the next; one that runs past the last pixel is cut.
 bool decodeRle(const std::vector<uint8_t>& data, TgaImage& image, int inBytes)
 {
-    RleDecoder packets(data.data(), data.size(), inBytes);
+    const int outBytes = image.bytesPerPixel;
     const size_t count = static_cast<size_t>(image.width) * image.height;
+    const uint8_t* in = data.data();
+    const uint8_t* end = in + data.size();
     uint8_t* out = image.pixels.data();
-    for (size_t i = 0; i < count; ++i, out += image.bytesPerPixel)
+    for (size_t done = 0; done < count;)
     {
-        const uint8_t* pixel = packets.next();
-        if (!pixel)
+        if (in == end)
             return false;
-        convert(pixel, inBytes, out, image.bytesPerPixel);
+        const uint8_t header = *in++;
+        const size_t n = std::min<size_t>((header & 127) + 1, count - done);
+        if (header & 128)
+        {
+            if (end - in < inBytes)
+                return false;
+            uint8_t pixel[4];
+            convert(in, inBytes, pixel, outBytes);
+            in += inBytes;
+            if (outBytes == 4)
+                for (size_t i = 0; i < n; ++i, out += 4)
+                    std::memcpy(out, pixel, 4);
+            else
+                for (size_t i = 0; i < n; ++i, out += 3)
+                    std::memcpy(out, pixel, 3);
+        }
+        else
+        {
+            const size_t stored = ((header & 127) + 1) * static_cast<size_t>(inBytes);
+            if (static_cast<size_t>(end - in) < n * inBytes)
+                return false;
+            if (inBytes == outBytes)
+                std::memcpy(out, in, n * inBytes);
+            else
+                for (size_t i = 0; i < n; ++i)
+                    convert(in + i * inBytes, inBytes, out + i * outBytes, outBytes);
+            out += n * outBytes;
+            // A cut packet's remaining pixels lie past the picture and are not read.
+            in += std::min(stored, static_cast<size_t>(end - in));
+        }
+        done += n;
     }
     return true;
 }
