@@ -306,6 +306,20 @@ std::string resizedJpeg(uint16_t width, uint16_t height)
     return s;
 }
 
+// The progressive JPEG with its last scan repeated `times` more times.
+std::string repeatedLastScan(int times)
+{
+    std::string s = imageFixture("colour_progressive.jpg");
+    const size_t lastScan = s.rfind("\xFF\xDA");
+    const size_t end = s.rfind("\xFF\xD9");
+    if (lastScan == std::string::npos || end == std::string::npos || end < lastScan)
+        return s;
+    const std::string scan = s.substr(lastScan, end - lastScan);
+    for (int i = 0; i < times; ++i)
+        s.insert(end, scan);
+    return s;
+}
+
 TEST_F(ImageFilesTest, JpegRejectionsGiveOneReport)
 {
     const std::vector<BmpRejection> cases{
@@ -314,6 +328,7 @@ TEST_F(ImageFilesTest, JpegRejectionsGiveOneReport)
         {"too wide", resizedJpeg(20000, 8), "JPEG: Image too large: 20000 x 8\n"},
         {"too many pixels", resizedJpeg(16000, 16000), "JPEG: Image too large: 16000 x 16000\n"},
         {"four components", imageFixture("cmyk.jpg"), "Wrong non-grayscale JPEG color depth: 32 bit"},
+        {"endless scans", repeatedLastScan(120), "JPEG: Too many scans (more than 100)\n"},
     };
     for (const BmpRejection& c : cases)
     {
@@ -323,6 +338,12 @@ TEST_F(ImageFilesTest, JpegRejectionsGiveOneReport)
         ASSERT_EQ(ReportCapture::shown().size(), 1u);
         EXPECT_EQ(ReportCapture::shown()[0].message, c.message);
     }
+}
+
+TEST_F(ImageFilesTest, RepeatedScansBelowTheLimitDecode)
+{
+    ImageRef image(loadJPEG(write("scans.jpg", repeatedLastScan(20)).c_str(), file, false));
+    EXPECT_TRUE(image);
 }
 
 TEST_F(ImageFilesTest, DamagedImagesFailCleanly)
