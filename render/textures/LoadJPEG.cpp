@@ -141,9 +141,13 @@ public:
     JpegDecoder(const JpegDecoder&) = delete;
     JpegDecoder& operator=(const JpegDecoder&) = delete;
 
+    // The steps that call into the library each set the jump target in a
+    // frame of their own (never inlined into the caller, whose locals own
+    // memory) and return false when the library gave up.
+
     // Reads the header and starts decompression; false on a fatal error or
     // a picture too large to decode.
-    bool start()
+    [[gnu::noinline]] bool start()
     {
         if (setjmp(errors.jump))
             return false;
@@ -174,7 +178,7 @@ public:
     }
 
     // Decodes the next scanline into `row`.
-    bool readRow(JSAMPROW row)
+    [[gnu::noinline]] bool readRow(JSAMPROW row)
     {
         if (setjmp(errors.jump))
             return false;
@@ -182,7 +186,7 @@ public:
         return true;
     }
 
-    bool finish()
+    [[gnu::noinline]] bool finish()
     {
         if (setjmp(errors.jump))
             return false;

@@ -281,6 +281,21 @@ TEST_F(ImageFilesTest, TruncatedJpegWarnsAndKeepsItsSize)
     }
 }
 
+TEST_F(ImageFilesTest, JpegSegmentsLongerThanTheInputBufferAreSkipped)
+{
+    // An application segment of 10000 bytes right after the start marker:
+    // the decoder skips it across several refills of the 4096-byte buffer.
+    std::string jpeg = imageFixture("colour_baseline.jpg");
+    std::string segment = "\xFF\xE5";
+    segment += static_cast<char>(10002 >> 8);
+    segment += static_cast<char>(10002 & 255);
+    segment += std::string(10000, '\x5A');
+    jpeg.insert(2, segment);
+    ImageRef image(loadJPEG(write("big.jpg", jpeg).c_str(), file, false));
+    ASSERT_TRUE(image);
+    expectPixels(*image, readPam("colour_baseline.pam"), false);
+}
+
 TEST_F(ImageFilesTest, JpegWarningsGoToTheLog)
 {
     const std::string whole = imageFixture("grey_baseline.jpg");
