@@ -1,7 +1,10 @@
 #include "render/meshes/PolygonTriangulation.h"
 
+#include "render/meshes/PolyMesh.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <list>
 
@@ -215,4 +218,35 @@ std::vector<int> zigzagTriangulate(int count)
         --k;
     } while (i < k);
     return result;
+}
+
+namespace
+{
+// The mesh's points when every corner of the polygon names one of them.
+const Vector3* checkedPoints(const MeshPolygon& polygon)
+{
+    if (!polygon.mesh || polygon.indices.size() > size_t(INT32_MAX))
+        return nullptr;
+    const size_t count = polygon.mesh->pointArray.size();
+    for (uint32_t index : polygon.indices)
+        if (index >= count)
+            return nullptr;
+    return polygon.mesh->pointArray.data();
+}
+}
+
+std::vector<int> triangulatePolygon(const MeshPolygon& polygon)
+{
+    const Vector3* points = checkedPoints(polygon);
+    if (!points)
+        return {};
+    return triangulatePolygon(points, polygon.indices.data(), int(polygon.indices.size()));
+}
+
+Vector3 polygonNormal(const MeshPolygon& polygon)
+{
+    const Vector3* points = checkedPoints(polygon);
+    if (!points)
+        return {0, 0, 0};
+    return polygonNormal(points, polygon.indices.data(), int(polygon.indices.size()));
 }
