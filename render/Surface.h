@@ -42,7 +42,8 @@ public:
 
     // Takes the layer when it is enabled, has a texture and a slot is free
     // (at most eight); a rejected layer is destroyed. Returns the accepted
-    // layer, or null.
+    // layer, or null. An accepted layer on channel TRAN makes the surface
+    // blended.
     TextureLayer* addLayer(std::unique_ptr<TextureLayer> layer);
     // The n-th (from 1) enabled layer with a texture on the channel; null
     // when there are fewer.

@@ -35,6 +35,9 @@ public:
     };
 
     Mesh(Engine* engine, LWObjectFile* owner) : engine(engine), owner(owner) {}
+    // `points` may point into the mesh's own arrays: a copy would share them.
+    Mesh(const Mesh&) = delete;
+    Mesh& operator=(const Mesh&) = delete;
 
     // The polygon-mesh family returns itself, every other kind null.
     virtual PolyMesh* asPolyMesh() { return nullptr; }
