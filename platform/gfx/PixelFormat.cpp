@@ -146,7 +146,7 @@ void decodeColourBlock(const uint8_t* block, bool dxt1, uint32_t out[16])
     }
     else
     {
-        r[2] = (r[0] + r[1]) / 2, g[2] = (g[0] + g[1]) / 2, b[2] = (b[0] + b[1]) / 2;
+        r[2] = (r[0] + r[1] + 1) / 2, g[2] = (g[0] + g[1] + 1) / 2, b[2] = (b[0] + b[1] + 1) / 2;
         r[3] = g[3] = b[3] = 0;
         a[3] = 0;
     }

@@ -113,7 +113,7 @@ VertexDeclaration* VertexDeclaration::fromFVF(uint32_t fvf)
     case FVF_XYZB5:
     {
         add(DECLTYPE_FLOAT3, DECLUSAGE_POSITION, 0);
-        uint32_t betas = (position - FVF_XYZ) / 2;
+        uint32_t betas = (position - FVF_XYZRHW) / 2;  // XYZB1 (6) has one
         // With a LASTBETA flag the last beta is the blend indices, not a weight.
         const bool lastIndices = (fvf & (FVF_LASTBETA_UBYTE4 | FVF_LASTBETA_D3DCOLOR)) != 0;
         const uint32_t weights = lastIndices ? betas - 1 : betas;
