@@ -92,8 +92,10 @@ TEST(FormatRequirement, LimitsTiesAndPreferenceFlags)
     rt.preferred[0] = rt.preferred[1] = rt.preferred[2] = rt.preferred[3] = channel(8);
     for (uint32_t& m : rt.maximum)
         m = channel(32, 2, 2);
-    rt.allowButAvoid(0x10);
-    EXPECT_EQ(rt.allowedFlags, 0x10u);
+    rt.allowedFlags = FORMAT_DISPLAY;
+    rt.allowButAvoid(FORMAT_NEWER_SET);
+    EXPECT_EQ(rt.allowedFlags, 0x11u);
+    EXPECT_EQ(rt.m_preferredFlags, std::vector<uint32_t>{0xFFFFFFEF});
     const FormatDescription* abgr = findFormatDescription(32);
     const FormatDescription* argb = findFormatDescription(21);
     EXPECT_EQ(rt.chooseBest({abgr, argb}), argb);
