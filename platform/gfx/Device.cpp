@@ -125,7 +125,7 @@ GLenum primitiveMode(uint32_t type)
     case PT_TRIANGLELIST: return GL_TRIANGLES;
     case PT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
     case PT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
-    default: return GL_NONE;
+    default: return GL_TRIANGLES;  // callers check the type first
     }
 }
 
@@ -1531,7 +1531,7 @@ Result Device::drawCommon(uint32_t type, uint32_t primitiveCount, bool indexed, 
                           uint32_t userStride, uint32_t firstVertex, uint32_t vertexCount)
 {
     const GLenum mode = primitiveMode(type);
-    if (mode == GL_NONE || !m_declaration)
+    if (type < PT_POINTLIST || type > PT_TRIANGLEFAN || !m_declaration)
         return INVALIDCALL;
     if (m_lost || primitiveCount == 0)
         return OK;
