@@ -1,4 +1,5 @@
 #include "ReportCapture.h"
+#include "foundation/Log.h"
 #include "TestSupport.h"
 #include "platform/config/Config.h"
 #include "platform/window/Window.h"
@@ -295,4 +296,41 @@ TEST_F(DisplayFixture, ForcedLossRunsReleaseResetAndRestoreAndTheNextFrameMatche
     EXPECT_EQ(samples, 27u * 18u);
     depth->release();
     holder.reset();
+}
+
+TEST_F(DisplayFixture, WithoutDepthAndStencilTheDeviceIsRefusedClearly)
+{
+    ReportCapture capture;
+    Display display;
+    ASSERT_TRUE(display.createDirect3D());
+    display.settings->windowed = 1;
+    display.settings->windowWidth = 16;
+    display.settings->windowHeight = 16;
+    // The setup found only a 16-bit depth format without stencil.
+    display.adapters[0].depthStencilFormats = {findFormatDescription(80)};
+    EXPECT_FALSE(display.createWindows());
+    ASSERT_EQ(ReportCapture::shown().size(), 1u);
+    EXPECT_NE(ReportCapture::shown()[0].message.find("24 bits of depth and 8 bits of stencil"), std::string::npos);
+    EXPECT_EQ(display.heads[0].device, nullptr);
+}
+
+TEST_F(DisplayFixture, AFailingDeviceIsTriedTwiceAndLogged)
+{
+    const std::string logPath = home / "log.txt";
+    ASSERT_TRUE(openLog(logPath.c_str()));
+    {
+        Display display;
+        ASSERT_TRUE(display.createDirect3D());
+        display.settings->windowed = 1;
+        display.settings->windowWidth = 16;
+        display.settings->windowHeight = 16;
+        display.settings->multisampleType = 16;  // more samples than the backend offers
+        EXPECT_FALSE(display.createWindows());
+    }
+    openLog("/dev/null");
+    const std::string log = readWholeFile(logPath);
+    EXPECT_NE(log.find("Number of Adapters: "), std::string::npos);
+    EXPECT_NE(log.find("trying to create the d3d device for adapter 0... failed! ("), std::string::npos) << log;
+    EXPECT_NE(log.find("CreateDevice first attempt failed, starting second attempt... failed! ("), std::string::npos);
+    EXPECT_NE(log.find("CreateDevice failed... exiting..."), std::string::npos);
 }
