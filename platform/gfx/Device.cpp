@@ -504,6 +504,9 @@ Result Device::present()
         const bool same = dw == int(w) && dh == int(h);
         glBlitFramebuffer(0, 0, GLint(w), GLint(h), 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
         window::swapBuffers(m_window);
+        // Back on the context's own window, so that GL stays usable whatever
+        // happens to this window.
+        glcontext::makeCurrentHidden();
     }
     front->release();
     // The read attachment above held surfaces made for this call only.

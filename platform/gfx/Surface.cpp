@@ -7,7 +7,16 @@ namespace gfx
 {
 Surface* Surface::ofTexture(BaseTexture* texture, uint32_t face, uint32_t level)
 {
+    // One surface object per image, as long as someone holds it, so that
+    // the same level always compares equal.
+    Surface*& slot = texture->surfaceSlot(face, level);
+    if (slot)
+    {
+        slot->addRef();
+        return slot;
+    }
     Surface* s = new Surface;
+    slot = s;
     texture->addRef();
     s->m_texture = texture;
     s->m_face = face;
@@ -36,7 +45,10 @@ Surface* Surface::inSystemMemory(uint32_t width, uint32_t height, uint32_t forma
 Surface::~Surface()
 {
     if (m_texture)
+    {
+        m_texture->surfaceSlot(m_face, m_level) = nullptr;
         m_texture->release();
+    }
 }
 
 Result Surface::getDesc(SurfaceDesc* out) const

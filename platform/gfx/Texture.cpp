@@ -96,6 +96,7 @@ BaseTexture* BaseTexture::create(Device* device, Kind kind, uint32_t width, uint
                   : t->m_samples ? GL_TEXTURE_2D_MULTISAMPLE
                                  : GL_TEXTURE_2D;
     t->m_locks.resize(t->faceCount() * t->m_levels);
+    t->m_surfaces.assign(t->m_locks.size(), nullptr);
 
     while (glGetError() != GL_NO_ERROR)
     {

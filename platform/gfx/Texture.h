@@ -54,6 +54,10 @@ public:
     // Writes a whole image from bytes in the texture's format.
     bool writeImage(uint32_t face, uint32_t level, const uint8_t* bytes);
 
+    // The surface object of an image while anyone holds it (weak: the
+    // surface holds the texture, not the other way round).
+    Surface*& surfaceSlot(uint32_t face, uint32_t level) { return m_surfaces[face * m_levels + level]; }
+
     static BaseTexture* create(Device* device, Kind kind, uint32_t width, uint32_t height, uint32_t depth,
                                uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool, uint32_t samples,
                                Result* result);
@@ -80,6 +84,7 @@ private:
     uint32_t m_usage = 0, m_format = 0, m_pool = 0, m_samples = 0;
     uint32_t m_name = 0, m_target = 0;
     std::vector<Lock> m_locks;  // face-major, one per image
+    std::vector<Surface*> m_surfaces;
 };
 
 class Texture : public BaseTexture

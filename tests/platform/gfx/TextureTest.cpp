@@ -1,5 +1,6 @@
 #include "GfxFixture.h"
 
+#include "platform/gfx/ImageCopy.h"
 #include "platform/gfx/PixelFormat.h"
 
 #include <cstring>
@@ -268,5 +269,51 @@ TEST_F(GfxFixture, BadLocksAreRefused)
     EXPECT_EQ(t->lockRect(0, &lr, nullptr, 0), INVALIDCALL) << "already locked";
     EXPECT_EQ(t->unlockRect(0), OK);
     EXPECT_EQ(t->unlockRect(0), INVALIDCALL);
+    t->release();
+}
+
+TEST_F(GfxFixture, ImagesLoadIntoSurfacesWithConversionAndScaling)
+{
+    // A 2 × 2 ARGB image into the level of a 4 × 4 R5G6B5 texture, scaled with point sampling.
+    const uint32_t image[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    Texture* t = nullptr;
+    ASSERT_EQ(device->createTexture(4, 4, 1, 0, FMT_R5G6B5, POOL_MANAGED, &t), OK);
+    Surface* level = nullptr;
+    t->getSurfaceLevel(0, &level);
+    Surface* again = nullptr;
+    t->getSurfaceLevel(0, &again);
+    EXPECT_EQ(level, again) << "one surface object per level";
+    again->release();
+    ASSERT_EQ(loadSurfaceFromMemory(level, nullptr, image, FMT_A8R8G8B8, 8, Rect{0, 0, 2, 2}, TEXF_POINT), OK);
+    LockedRect lr{};
+    ASSERT_EQ(level->lockRect(&lr, nullptr, LOCK_READONLY), OK);
+    uint32_t argb[16];
+    decodeImage(FMT_R5G6B5, static_cast<uint8_t*>(lr.bits), uint32_t(lr.pitch), 4, 4, argb);
+    level->unlockRect();
+    EXPECT_EQ(argb[0], 0xFFFF0000u);
+    EXPECT_EQ(argb[3], 0xFF00FF00u);
+    EXPECT_EQ(argb[12], 0xFF0000FFu);
+    EXPECT_EQ(argb[15], 0xFFFFFFFFu);
+
+    // Surface to surface: a red and white image into a DXT5 texture, and a part of it back.
+    const uint32_t redWhite[4] = {0xFFFF0000, 0xFFFF0000, 0xFFFFFFFF, 0xFFFFFFFF};
+    ASSERT_EQ(loadSurfaceFromMemory(level, nullptr, redWhite, FMT_A8R8G8B8, 8, Rect{0, 0, 2, 2}, TEXF_POINT), OK);
+    Texture* compressed = nullptr;
+    ASSERT_EQ(device->createTexture(4, 4, 1, 0, FMT_DXT5, POOL_MANAGED, &compressed), OK);
+    Surface* block = nullptr;
+    compressed->getSurfaceLevel(0, &block);
+    ASSERT_EQ(loadSurfaceFromSurface(block, nullptr, level, nullptr, TEXF_POINT), OK);
+    ASSERT_EQ(block->lockRect(&lr, nullptr, LOCK_READONLY), OK);
+    decodeImage(FMT_DXT5, static_cast<uint8_t*>(lr.bits), uint32_t(lr.pitch), 4, 4, argb);
+    block->unlockRect();
+    EXPECT_EQ(argb[0], 0xFFFF0000u);
+    EXPECT_EQ(argb[15], 0xFFFFFFFFu);
+    const Rect part{0, 0, 2, 2};
+    EXPECT_EQ(loadSurfaceFromSurface(block, &part, level, &part, TEXF_LINEAR), OK);
+    const Rect bad{0, 0, 5, 5};
+    EXPECT_EQ(loadSurfaceFromSurface(block, nullptr, level, &bad, TEXF_POINT), INVALIDCALL);
+    block->release();
+    compressed->release();
+    level->release();
     t->release();
 }
