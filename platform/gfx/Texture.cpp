@@ -76,6 +76,13 @@ BaseTexture* BaseTexture::create(Device* device, Kind kind, uint32_t width, uint
         return nullptr;
     if (gl.compressed && kind == Kind::Volume)
         return nullptr;
+    GLint maxSize = 0;
+    glGetIntegerv(kind == Kind::Volume ? GL_MAX_3D_TEXTURE_SIZE
+                  : kind == Kind::Cube ? GL_MAX_CUBE_MAP_TEXTURE_SIZE
+                                       : GL_MAX_TEXTURE_SIZE,
+                  &maxSize);
+    if (width > uint32_t(maxSize) || height > uint32_t(maxSize) || (kind == Kind::Volume && depth > uint32_t(maxSize)))
+        return nullptr;
 
     BaseTexture* t = kind == Kind::Texture2D ? static_cast<BaseTexture*>(new Texture)
                      : kind == Kind::Cube    ? static_cast<BaseTexture*>(new CubeTexture)
@@ -98,7 +105,7 @@ BaseTexture* BaseTexture::create(Device* device, Kind kind, uint32_t width, uint
     t->m_locks.resize(t->faceCount() * t->m_levels);
     t->m_surfaces.assign(t->m_locks.size(), nullptr);
 
-    while (glGetError() != GL_NO_ERROR)
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i)
     {
     }
     GLuint name = 0;

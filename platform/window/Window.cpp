@@ -243,6 +243,11 @@ void drawableSize(Window* window, int* width, int* height)
     SDL_GL_GetDrawableSize(window->sdl, width, height);
 }
 
+void showCursor(bool show)
+{
+    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
 uint32_t milliseconds()
 {
     return SDL_GetTicks();

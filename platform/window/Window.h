@@ -62,6 +62,8 @@ bool makeCurrent(Window* window, GlContext* context);
 void swapBuffers(Window* window);
 void drawableSize(Window* window, int* width, int* height);
 
+void showCursor(bool show);                            // the mouse cursor over the program's windows
+
 uint32_t milliseconds();                               // since `init`
 void pumpEvents();                                     // handles window events, leaves input events queued
 bool quitRequested();                                  // the session asked the program to end
