@@ -281,6 +281,7 @@ Device::~Device()
 
 void Device::releaseBuffers()
 {
+    m_attachmentsKnown = false;
     assign<Surface>(m_renderTarget, nullptr);
     assign<Surface>(m_depthStencil, nullptr);
     assign<Texture>(m_backBuffer, nullptr);
@@ -316,6 +317,7 @@ bool Device::createBuffers()
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFramebuffer);
     attach(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, m_renderTarget);
     attachDepth(GL_DRAW_FRAMEBUFFER, m_depthStencil);
+    m_attachmentsKnown = false;
     return glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
@@ -653,9 +655,12 @@ void Device::bindTarget()
         m_renderStatesDirty = m_samplersDirty = true;
     }
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFramebuffer);
+    if (m_attachmentsKnown)
+        return;
     attach(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, m_renderTarget);
     attachDepth(GL_DRAW_FRAMEBUFFER, m_depthStencil);
     glDrawBuffer(m_renderTarget ? GL_COLOR_ATTACHMENT0 : GL_NONE);
+    m_attachmentsKnown = true;
 }
 
 void Device::applyViewport()
@@ -761,6 +766,7 @@ Result Device::setRenderTarget(uint32_t index, Surface* surface)
     if (index != 0 || !isGpuSurface(surface) || !(surface->texture()->usage() & USAGE_RENDERTARGET))
         return INVALIDCALL;
     assign(m_renderTarget, surface);
+    m_attachmentsKnown = false;
     m_state.viewport = {0, 0, surface->width(), surface->height(), 0.0f, 1.0f};
     m_state.scissor = {0, 0, int32_t(surface->width()), int32_t(surface->height())};
     m_renderStatesDirty = true;
@@ -781,6 +787,7 @@ Result Device::setDepthStencilSurface(Surface* surface)
     if (surface && (!isGpuSurface(surface) || !(surface->texture()->usage() & USAGE_DEPTHSTENCIL)))
         return INVALIDCALL;
     assign(m_depthStencil, surface);
+    m_attachmentsKnown = false;
     m_renderStatesDirty = true;
     return OK;
 }
@@ -1443,14 +1450,32 @@ bool Device::bindVertexInput(const uint8_t* userVertices, uint32_t userStride, u
                              uint32_t vertexCount)
 {
     glBindVertexArray(m_vertexArray);
-    for (GLuint i = 0; i < MAX_VERTEX_ATTRIBUTES; ++i)
-        glDisableVertexAttribArray(i);
-    // What a vertex without the element reads: white diffuse, black specular.
-    glVertexAttrib4f(4, 1.0f, 1.0f, 1.0f, 1.0f);
-    glVertexAttrib4f(5, 0.0f, 0.0f, 0.0f, 0.0f);
-    for (GLuint i = 6; i < 14; ++i)
-        glVertexAttrib4f(i, 0.0f, 0.0f, 0.0f, 1.0f);
-    glVertexAttrib4f(3, 0.0f, 0.0f, 0.0f, 0.0f);
+    uint32_t wanted = 0;
+    for (const VertexElement& e : m_declaration->elements())
+    {
+        const int location = attributeLocation(e.usage, e.usageIndex);
+        if (location >= 0 && (!userVertices || e.stream == 0))
+            wanted |= 1u << location;
+    }
+    if (wanted != m_enabledAttributes)
+    {
+        for (GLuint i = 0; i < MAX_VERTEX_ATTRIBUTES; ++i)
+        {
+            const uint32_t bit = 1u << i;
+            if ((wanted & bit) && !(m_enabledAttributes & bit))
+                glEnableVertexAttribArray(i);
+            else if (!(wanted & bit) && (m_enabledAttributes & bit))
+                glDisableVertexAttribArray(i);
+        }
+        m_enabledAttributes = wanted;
+        // What a vertex without the element reads: white diffuse, black
+        // specular, texture coordinates (0, 0, 0, 1).
+        glVertexAttrib4f(4, 1.0f, 1.0f, 1.0f, 1.0f);
+        glVertexAttrib4f(5, 0.0f, 0.0f, 0.0f, 0.0f);
+        for (GLuint i = 6; i < 14; ++i)
+            glVertexAttrib4f(i, 0.0f, 0.0f, 0.0f, 1.0f);
+        glVertexAttrib4f(3, 0.0f, 0.0f, 0.0f, 0.0f);
+    }
 
     if (userVertices)
     {
@@ -1486,7 +1511,6 @@ bool Device::bindVertexInput(const uint8_t* userVertices, uint32_t userStride, u
             stride = s.stride;
             offset = s.offset + e.offset;
         }
-        glEnableVertexAttribArray(GLuint(location));
         glVertexAttribPointer(GLuint(location), f.size, f.type, f.normalized, GLsizei(stride),
                               reinterpret_cast<const void*>(uintptr_t(offset)));
     }

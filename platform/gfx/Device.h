@@ -231,6 +231,8 @@ private:
 
     DeviceState m_state;
     bool m_renderStatesDirty = true;
+    bool m_attachmentsKnown = false;      // the draw frame buffer holds the target and depth surfaces
+    uint32_t m_enabledAttributes = 0;     // bit per attribute location
     bool m_samplersDirty = true;
     VertexDeclaration* m_declaration = nullptr;
     VertexDeclaration* m_fvfDeclaration = nullptr;  // made by `setFVF`, owned
