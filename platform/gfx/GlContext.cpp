@@ -4,10 +4,22 @@
 
 #include <epoxy/gl.h>
 
+#include <cstdio>
+
 namespace gfx::glcontext
 {
 namespace
 {
+// GL reports its errors here: a GL error is a fault of this layer, so it
+// is written out where a developer sees it.
+// (Shader compile errors go to the caller of the compile instead.)
+void GLAPIENTRY onDebugMessage(GLenum source, GLenum type, GLuint, GLenum, GLsizei, const GLchar* message,
+                               const void*)
+{
+    if (type == GL_DEBUG_TYPE_ERROR && source != GL_DEBUG_SOURCE_SHADER_COMPILER)
+        std::fprintf(stderr, "GL error: %s\n", message);
+}
+
 window::Window* g_hidden = nullptr;
 window::GlContext* g_context = nullptr;
 window::Window* g_current = nullptr;
@@ -33,6 +45,11 @@ bool ensure()
         return false;
     }
     g_current = g_hidden;
+    if (epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_KHR_debug"))
+    {
+        glEnable(GL_DEBUG_OUTPUT);
+        glDebugMessageCallback(onDebugMessage, nullptr);
+    }
     return true;
 }
 
