@@ -22,6 +22,7 @@ public:
     uint32_t pool() const { return m_pool; }
     uint32_t glName() const { return m_name; }  // the GL buffer (GLuint)
     const uint8_t* contents() const { return m_bytes.data(); }
+    void preLoad() {}  // GL keeps buffers resident; nothing to do
 
 protected:
     Buffer(uint32_t length, uint32_t usage, uint32_t pool);

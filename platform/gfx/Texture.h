@@ -35,6 +35,7 @@ public:
     uint32_t levelDepth(uint32_t level) const;
     uint32_t samples() const { return m_samples; }
     Device* getDevice() const { return m_device; }
+    void preLoad() {}  // GL keeps textures resident; nothing to do
 
     // Makes every level below the top one from the level above it with a
     // 2×2 box filter (the platform's default filter for mip chains).
