@@ -58,6 +58,9 @@ bool init()
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0)
         return false;
     setGlAttributes();
+    // Keeps the GL library loaded while the video system runs, instead of
+    // loading and unloading it with every window.
+    SDL_GL_LoadLibrary(nullptr);
     g_quit = false;
     return true;
 }
@@ -65,7 +68,10 @@ bool init()
 void shutdown()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO))
+    {
+        SDL_GL_UnloadLibrary();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER);
+    }
 }
 
 std::string lastError()
