@@ -230,3 +230,88 @@ TEST_F(GfxFixture, PointsTakeThePointSize)
     EXPECT_EQ(lit, 16u);
     EXPECT_EQ(rgb(10, 10), 0xFFFFFFu);
 }
+
+TEST_F(GfxFixture, FiltersChooseTexelsAndMipLevels)
+{
+    // 2 × 2 level 0: black/white columns; level 1 is their average by the box filter.
+    Texture* t = nullptr;
+    ASSERT_EQ(device->createTexture(2, 2, 2, 0, FMT_X8R8G8B8, POOL_MANAGED, &t), OK);
+    LockedRect lr{};
+    t->lockRect(0, &lr, nullptr, 0);
+    const uint32_t row[2] = {0xFF000000, 0xFFFFFFFF};
+    std::memcpy(lr.bits, row, 8);
+    std::memcpy(static_cast<uint8_t*>(lr.bits) + lr.pitch, row, 8);
+    t->unlockRect(0);
+    ASSERT_EQ(t->generateMips(), OK);
+    device->setTexture(0, t);
+    device->setTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    device->setSamplerState(0, SAMP_ADDRESSU, TADDRESS_CLAMP);
+    device->setSamplerState(0, SAMP_ADDRESSV, TADDRESS_CLAMP);
+
+    // Magnified over 16 pixels: point gives a hard edge, linear a ramp.
+    device->setSamplerState(0, SAMP_MAGFILTER, TEXF_POINT);
+    clearAll(0xFF000000);
+    drawRect(0, 0, 16, 4, 0);
+    read();
+    EXPECT_EQ(rgb(6, 1), 0u);
+    EXPECT_EQ(rgb(9, 1), 0xFFFFFFu);
+    device->setSamplerState(0, SAMP_MAGFILTER, TEXF_LINEAR);
+    drawRect(0, 0, 16, 4, 0);
+    read();
+    const uint32_t ramp = rgb(6, 1) & 0xFF;
+    EXPECT_GT(ramp, 0x20u);
+    EXPECT_LT(ramp, 0xE0u);
+
+    // Minified to one pixel: with mip filtering the 1 × 1 level (grey) is read.
+    device->setSamplerState(0, SAMP_MINFILTER, TEXF_POINT);
+    device->setSamplerState(0, SAMP_MIPFILTER, TEXF_POINT);
+    drawRect(20, 0, 21, 1, 0);
+    read();
+    EXPECT_NEAR(double(rgb(20, 0) & 0xFF), 128.0, 1.0);
+    device->setSamplerState(0, SAMP_MIPFILTER, TEXF_NONE);
+    device->setSamplerState(0, SAMP_MINFILTER, TEXF_ANISOTROPIC);
+    device->setSamplerState(0, SAMP_MAXANISOTROPY, 8);
+    EXPECT_EQ(device->drawPrimitiveUP(PT_POINTLIST, 0, &lr, 4), OK) << "no primitives: nothing drawn";
+    device->setTexture(0, nullptr);
+    t->release();
+}
+
+TEST_F(GfxFixture, WireframeFillAndTwoSidedStencil)
+{
+    clearAll(0xFF000000);
+    device->setRenderState(RS_FILLMODE, FILL_WIREFRAME);
+    drawRect(10, 10, 30, 30, 0xFFFFFFFF);
+    device->setRenderState(RS_FILLMODE, FILL_SOLID);
+    read();
+    EXPECT_EQ(rgb(20, 15), 0u) << "inside stays empty";
+    EXPECT_EQ(rgb(9, 20) | rgb(10, 20), 0xFFFFFFu) << "the edge is drawn";
+
+    // Clockwise faces write 1, counter-clockwise faces write 2.
+    clearAll(0xFF000000);
+    device->setRenderState(RS_CULLMODE, CULL_NONE);
+    device->setRenderState(RS_STENCILENABLE, 1);
+    device->setRenderState(RS_TWOSIDEDSTENCILMODE, 1);
+    device->setRenderState(RS_STENCILFUNC, CMP_ALWAYS);
+    device->setRenderState(RS_STENCILPASS, STENCILOP_REPLACE);
+    device->setRenderState(RS_CCW_STENCILFUNC, CMP_ALWAYS);
+    device->setRenderState(RS_CCW_STENCILPASS, STENCILOP_INCR);
+    device->setRenderState(RS_STENCILREF, 1);
+    device->setRenderState(RS_COLORWRITEENABLE, 0);
+    const TVertex clockwise[3] = {{0, 0, 0.5f, 1, 0, 0, 0}, {20, 0, 0.5f, 1, 0, 0, 0}, {0, 20, 0.5f, 1, 0, 0, 0}};
+    const TVertex counter[3] = {{30, 0, 0.5f, 1, 0, 0, 0}, {30, 20, 0.5f, 1, 0, 0, 0}, {50, 0, 0.5f, 1, 0, 0, 0}};
+    device->setFVF(TVERTEX_FVF);
+    device->drawPrimitiveUP(PT_TRIANGLELIST, 1, clockwise, sizeof(TVertex));
+    device->drawPrimitiveUP(PT_TRIANGLELIST, 1, counter, sizeof(TVertex));
+    device->drawPrimitiveUP(PT_TRIANGLELIST, 1, counter, sizeof(TVertex));
+    device->setRenderState(RS_TWOSIDEDSTENCILMODE, 0);
+    device->setRenderState(RS_COLORWRITEENABLE, 0xF);
+    device->setRenderState(RS_STENCILPASS, STENCILOP_KEEP);
+    device->setRenderState(RS_STENCILFUNC, CMP_EQUAL);
+    device->setRenderState(RS_STENCILREF, 1);
+    drawRect(0, 0, WIDTH, HEIGHT, 0xFF00FF00);
+    device->setRenderState(RS_STENCILREF, 2);
+    drawRect(0, 0, WIDTH, HEIGHT, 0xFFFF0000);
+    read();
+    EXPECT_EQ(rgb(3, 3), 0x00FF00u);
+    EXPECT_EQ(rgb(33, 3), 0xFF0000u);
+}
