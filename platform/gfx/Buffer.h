@@ -23,6 +23,7 @@ public:
     uint32_t glName() const { return m_name; }  // the GL buffer (GLuint)
     const uint8_t* contents() const { return m_bytes.data(); }
     void preLoad() {}  // GL keeps buffers resident; nothing to do
+    uint32_t version() const { return m_version; }  // grows with every written unlock
 
 protected:
     Buffer(uint32_t length, uint32_t usage, uint32_t pool);
@@ -34,6 +35,7 @@ private:
     uint32_t m_name = 0;
     bool m_locked = false;
     uint32_t m_lockOffset = 0, m_lockSize = 0;
+    uint32_t m_version = 0;
     bool m_lockReadOnly = false;
 };
 
@@ -57,8 +59,16 @@ public:
     uint32_t format() const { return m_format; }  // FMT_INDEX16 or FMT_INDEX32
     uint32_t indexSize() const { return m_format == FMT_INDEX32 ? 4 : 2; }
     static IndexBuffer* create(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool);
+    // The smallest and largest index of `count` indices from `start`; false
+    // when they do not lie inside the buffer.
+    bool range(uint32_t start, uint32_t count, uint32_t* lowest, uint32_t* highest);
 
 private:
+    struct RangeCache
+    {
+        uint32_t start, count, version, lowest, highest;
+    };
+    std::vector<RangeCache> m_ranges;
     IndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool)
         : Buffer(length, usage, pool), m_format(format)
     {

@@ -474,7 +474,8 @@ void Device::setDefaultStates()
     s.viewport = {0, 0, m_parameters.backBufferWidth, m_parameters.backBufferHeight, 0.0f, 1.0f};
     s.scissor = {0, 0, int32_t(m_parameters.backBufferWidth), int32_t(m_parameters.backBufferHeight)};
     s.softwareVertexProcessing = false;
-    m_renderStatesDirty = m_samplersDirty = true;
+    m_renderStatesDirty = true;
+    m_samplerStatesDirty = m_texturesDirty = ALL_SAMPLERS;
     assign<VertexDeclaration>(m_fvfDeclaration, nullptr);
 }
 
@@ -652,7 +653,8 @@ void Device::bindTarget()
     if (glcontext::stateOwner() != this)
     {
         glcontext::stateOwner() = this;
-        m_renderStatesDirty = m_samplersDirty = true;
+        m_renderStatesDirty = true;
+        m_samplerStatesDirty = m_texturesDirty = ALL_SAMPLERS;
     }
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFramebuffer);
     if (m_attachmentsKnown)
@@ -919,7 +921,7 @@ Result Device::setSamplerState(uint32_t sampler, uint32_t type, uint32_t value)
     if (m_state.samplerStates[sampler][type] != value)
     {
         m_state.samplerStates[sampler][type] = value;
-        m_samplersDirty = true;
+        m_samplerStatesDirty |= 1u << sampler;
     }
     return OK;
 }
@@ -1068,7 +1070,7 @@ Result Device::setTexture(uint32_t sampler, BaseTexture* texture)
     if (m_state.textures[sampler] != texture)
     {
         assign(m_state.textures[sampler], texture);
-        m_samplersDirty = true;
+        m_texturesDirty |= 1u << sampler;
     }
     return OK;
 }
@@ -1201,6 +1203,19 @@ void Device::applySamplers()
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
     for (uint32_t i = 0; i < SAMPLER_COUNT; ++i)
     {
+        const uint32_t bit = 1u << i;
+        if (m_texturesDirty & bit)
+        {
+            glActiveTexture(GL_TEXTURE0 + i);
+            const BaseTexture* t = m_state.textures[i];
+            glBindTexture(GL_TEXTURE_2D, 0);
+            glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+            glBindTexture(GL_TEXTURE_3D, 0);
+            if (t)
+                glBindTexture(t->glTarget(), t->glName());
+        }
+        if (!(m_samplerStatesDirty & bit))
+            continue;
         const uint32_t* ss = m_state.samplerStates[i];
         const GLuint sampler = m_samplers[i];
         glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wrapMode(ss[SAMP_ADDRESSU]));
@@ -1227,16 +1242,8 @@ void Device::applySamplers()
         glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, bitsFloat(ss[SAMP_MIPMAPLODBIAS]));
         glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, float(ss[SAMP_MAXMIPLEVEL]));
         glBindSampler(i, sampler);
-
-        glActiveTexture(GL_TEXTURE0 + i);
-        const BaseTexture* t = m_state.textures[i];
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-        glBindTexture(GL_TEXTURE_3D, 0);
-        if (t)
-            glBindTexture(t->glTarget(), t->glName());
     }
-    m_samplersDirty = false;
+    m_samplerStatesDirty = m_texturesDirty = 0;
 }
 
 // --- objects -------------------------------------------------------------
@@ -1523,7 +1530,7 @@ bool Device::prepareDraw()
     applyViewport();
     if (m_renderStatesDirty)
         applyRenderStates();
-    if (m_samplersDirty)
+    if (m_samplerStatesDirty | m_texturesDirty)
         applySamplers();
     Program* program = m_program;
     const bool fixedFunction = program == nullptr;
@@ -1599,28 +1606,13 @@ Result Device::drawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t 
         return INVALIDCALL;
     const uint32_t count = vertexCountOf(type, primitiveCount);
     const uint32_t size = m_indices->indexSize();
-    if (uint64_t(startIndex) + count > m_indices->length() / size)
-        return INVALIDCALL;
-    // The vertices the indices reach, found from the buffer's own copy so
-    // that a wrong range from the caller cannot read outside a buffer.
-    uint32_t lowest = 0xFFFFFFFF, highest = 0;
-    const uint8_t* data = m_indices->contents() + size_t(startIndex) * size;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        uint32_t v;
-        if (size == 4)
-            std::memcpy(&v, data + 4 * i, 4);
-        else
-        {
-            uint16_t s;
-            std::memcpy(&s, data + 2 * i, 2);
-            v = s;
-        }
-        lowest = std::min(lowest, v);
-        highest = std::max(highest, v);
-    }
     if (count == 0)
         return drawCommon(type, primitiveCount, true, baseVertex, startIndex, size, nullptr, nullptr, 0, 0, 0);
+    // The vertices the indices reach, found from the buffer's own copy so
+    // that a wrong range from the caller cannot read outside a buffer.
+    uint32_t lowest = 0, highest = 0;
+    if (!m_indices->range(startIndex, count, &lowest, &highest))
+        return INVALIDCALL;
     const int64_t first = int64_t(baseVertex) + lowest, last = int64_t(baseVertex) + highest;
     if (first < 0)
         return INVALIDCALL;

@@ -233,7 +233,9 @@ private:
     bool m_renderStatesDirty = true;
     bool m_attachmentsKnown = false;      // the draw frame buffer holds the target and depth surfaces
     uint32_t m_enabledAttributes = 0;     // bit per attribute location
-    bool m_samplersDirty = true;
+    static constexpr uint32_t ALL_SAMPLERS = (1u << SAMPLER_COUNT) - 1;
+    uint32_t m_samplerStatesDirty = ALL_SAMPLERS;  // bit per sampler
+    uint32_t m_texturesDirty = ALL_SAMPLERS;
     VertexDeclaration* m_declaration = nullptr;
     VertexDeclaration* m_fvfDeclaration = nullptr;  // made by `setFVF`, owned
     Stream m_streams[16];
