@@ -334,3 +334,23 @@ TEST_F(DisplayFixture, AFailingDeviceIsTriedTwiceAndLogged)
     EXPECT_NE(log.find("CreateDevice first attempt failed, starting second attempt... failed! ("), std::string::npos);
     EXPECT_NE(log.find("CreateDevice failed... exiting..."), std::string::npos);
 }
+
+TEST_F(DisplayFixture, FullScreenDevicesTakeTheFullScreenSize)
+{
+    Display display;
+    ASSERT_TRUE(display.createDirect3D());
+    display.settings->windowed = 0;
+    display.settings->fullscreenWidth = 320;
+    display.settings->fullscreenHeight = 200;
+    ASSERT_TRUE(display.createWindows());
+    gfx::Device* device = display.heads[0].device;
+    EXPECT_FALSE(device->presentParameters().windowed);
+    std::vector<uint8_t> pixels;
+    uint32_t w = 0, h = 0;
+    device->clear(0, nullptr, gfx::CLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+    ASSERT_EQ(device->readBackBuffer(pixels, &w, &h), gfx::OK);
+    EXPECT_EQ(w, 320u);
+    EXPECT_EQ(h, 200u);
+    EXPECT_EQ(device->present(), gfx::OK);
+    display.hideWindows();
+}
