@@ -221,7 +221,6 @@ private:
     PresentParameters m_parameters;
     Caps m_caps;
     bool m_lost = false;
-    bool m_wasMinimised = false;
 
     Texture* m_backBuffer = nullptr;
     Texture* m_frontBuffer = nullptr;
