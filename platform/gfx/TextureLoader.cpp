@@ -61,10 +61,18 @@ Result createTextureFromFileInMemoryEx(Device* device, const void* data, size_t 
         return INVALIDCALL;
     const uint32_t w = fileValue(width) ? image.width : width;
     const uint32_t h = fileValue(height) ? image.height : height;
-    const uint32_t target = format == FMT_UNKNOWN || format == DEFAULT_VALUE ? image.format : format;
+    const bool fileFormat = format == FMT_UNKNOWN || format == DEFAULT_VALUE;
+    uint32_t target = fileFormat ? image.format : format;
     const uint32_t levels = mipLevels == DEFAULT_VALUE ? 0 : mipLevels;
     Texture* texture = nullptr;
     Result r = device->createTexture(w, h, levels, usage, target, pool, &texture);
+    if (failed(r) && fileFormat && target != FMT_A8R8G8B8)
+    {
+        // A file format the GL driver cannot hold (block compression
+        // without the extension) is converted instead.
+        target = FMT_A8R8G8B8;
+        r = device->createTexture(w, h, levels, usage, target, pool, &texture);
+    }
     if (failed(r))
         return r;
     const bool sameSize = w == image.width && h == image.height;
