@@ -585,14 +585,39 @@ Result Device::readFrontBuffer(std::vector<uint8_t>& bgra, uint32_t* width, uint
 
 Result Device::getFrontBufferData(Surface* destination)
 {
-    if (!destination || destination->texture() || destination->format() != FMT_A8R8G8B8 ||
-        destination->width() != m_parameters.backBufferWidth || destination->height() != m_parameters.backBufferHeight)
+    if (!destination || destination->texture() || destination->format() != FMT_A8R8G8B8)
         return INVALIDCALL;
     std::vector<uint8_t> bgra;
-    const Result r = readFrontBuffer(bgra, nullptr, nullptr);
-    if (succeeded(r))
-        destination->memory() = std::move(bgra);
-    return r;
+    uint32_t w = 0, h = 0;
+    const Result r = readFrontBuffer(bgra, &w, &h);
+    if (failed(r))
+        return r;
+    // The destination stands for the screen: a surface of the back buffer's
+    // size gets the picture alone, a larger one (the desktop's size) gets it
+    // where the window sits, on black.
+    std::vector<uint8_t>& out = destination->memory();
+    const uint32_t dw = destination->width(), dh = destination->height();
+    int32_t x0 = 0, y0 = 0;
+    if (dw != w || dh != h)
+    {
+        std::fill(out.begin(), out.end(), uint8_t(0));
+        const window::Rect placed = window::windowRect(m_window);
+        x0 = placed.x, y0 = placed.y;
+    }
+    for (uint32_t y = 0; y < h; ++y)
+    {
+        const int64_t ty = int64_t(y0) + y;
+        if (ty < 0 || ty >= int64_t(dh))
+            continue;
+        for (uint32_t x = 0; x < w; ++x)
+        {
+            const int64_t tx = int64_t(x0) + x;
+            if (tx < 0 || tx >= int64_t(dw))
+                continue;
+            std::memcpy(&out[(size_t(ty) * dw + size_t(tx)) * 4], &bgra[(size_t(y) * w + x) * 4], 4);
+        }
+    }
+    return OK;
 }
 
 // Gives a single-sampled texture image for a surface: its own, or a

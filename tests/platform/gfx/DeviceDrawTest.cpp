@@ -365,3 +365,48 @@ TEST_F(GfxFixture, FrontBufferHoldsThePresentedFrame)
     shot->unlockRect();
     shot->release();
 }
+
+TEST_F(GfxFixture, FrontBufferDataFillsAScreenSizedSurfaceAtTheWindowsPlace)
+{
+    clearAll(0xFF112233);
+    ASSERT_EQ(device->present(), OK);
+    Surface* screen = nullptr;
+    ASSERT_EQ(device->createOffscreenPlainSurface(WIDTH + 40, HEIGHT + 30, FMT_A8R8G8B8, POOL_SCRATCH, &screen), OK);
+    ASSERT_EQ(device->getFrontBufferData(screen), OK);
+    const window::Rect at = window::windowRect(win);
+    LockedRect lr{};
+    ASSERT_EQ(screen->lockRect(&lr, nullptr, LOCK_READONLY), OK);
+    auto pixel = [&](int x, int y) {
+        uint32_t v;
+        std::memcpy(&v, static_cast<uint8_t*>(lr.bits) + y * lr.pitch + x * 4, 4);
+        return v & 0xFFFFFF;
+    };
+    if (at.x >= 0 && at.y >= 0 && at.x < 40 && at.y < 30)
+    {
+        EXPECT_EQ(pixel(at.x + 1, at.y + 1), 0x112233u);
+        EXPECT_EQ(pixel(at.x + int(WIDTH) - 1, at.y + int(HEIGHT) - 1), 0x112233u);
+    }
+    screen->unlockRect();
+    screen->release();
+    Surface* wrong = nullptr;
+    device->createOffscreenPlainSurface(4, 4, FMT_R5G6B5, POOL_SCRATCH, &wrong);
+    EXPECT_EQ(device->getFrontBufferData(wrong), INVALIDCALL);
+    wrong->release();
+}
+
+TEST_F(GfxFixture, TheBackBufferLocksForReading)
+{
+    clearAll(0xFF445566);
+    drawRect(0, 0, 4, 2, 0xFFFFFFFF);
+    Surface* back = nullptr;
+    ASSERT_EQ(device->getBackBuffer(0, &back), OK);
+    LockedRect lr{};
+    ASSERT_EQ(back->lockRect(&lr, nullptr, LOCK_READONLY), OK);
+    uint32_t first, below;
+    std::memcpy(&first, lr.bits, 4);
+    std::memcpy(&below, static_cast<uint8_t*>(lr.bits) + 10 * lr.pitch, 4);
+    EXPECT_EQ(first & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(below & 0xFFFFFF, 0x445566u);
+    back->unlockRect();
+    back->release();
+}
