@@ -1590,7 +1590,7 @@ Result Device::drawCommon(uint32_t type, uint32_t primitiveCount, bool indexed, 
                           uint32_t userStride, uint32_t firstVertex, uint32_t vertexCount)
 {
     const GLenum mode = primitiveMode(type);
-    if (type < PT_POINTLIST || type > PT_TRIANGLEFAN || !m_declaration)
+    if (type < PT_POINTLIST || type > PT_TRIANGLEFAN || !m_declaration || primitiveCount > m_caps.maxPrimitiveCount)
         return INVALIDCALL;
     if (m_lost || primitiveCount == 0)
         return OK;
@@ -1627,7 +1627,7 @@ Result Device::drawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primi
 Result Device::drawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t /*minIndex*/,
                                     uint32_t /*numVertices*/, uint32_t startIndex, uint32_t primitiveCount)
 {
-    if (!m_indices)
+    if (!m_indices || primitiveCount > m_caps.maxPrimitiveCount)
         return INVALIDCALL;
     const uint32_t count = vertexCountOf(type, primitiveCount);
     const uint32_t size = m_indices->indexSize();
@@ -1659,6 +1659,8 @@ Result Device::drawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t
                                       const void* indices, uint32_t indexFormat, const void* vertices, uint32_t stride)
 {
     if (!indices || !vertices || stride == 0 || (indexFormat != FMT_INDEX16 && indexFormat != FMT_INDEX32))
+        return INVALIDCALL;
+    if (primitiveCount > m_caps.maxPrimitiveCount)
         return INVALIDCALL;
     const uint32_t size = indexFormat == FMT_INDEX32 ? 4 : 2;
     const uint32_t count = vertexCountOf(type, primitiveCount);
