@@ -136,33 +136,54 @@ void sortSuffixes(const Text& s, int32_t* sa, int32_t n, int32_t k)
     induce();
 }
 
-// The inverse walk with each row's next index and byte packed in one word,
-// so that every step costs a single random memory access.
+// The inverse walk for texts below 2^24 bytes: each row's successor and
+// byte share one word, so a step costs one random memory access, and two
+// independent walks run at once, one back from the end of the text (through
+// the last column) and one forward from its start (through the first), so
+// the processor waits for two misses at a time. Rows are numbered over all
+// n + 1 suffixes; the stored bytes omit row `primary`, the whole text. The
+// walks must meet at the same row: any other outcome is damaged data.
 bool inversePacked(const uint8_t* last, uint32_t n, uint32_t primary, const uint32_t* first, uint8_t* out)
 {
-    std::unique_ptr<uint32_t[]> next(new (std::nothrow) uint32_t[n]);
-    if (!next)
+    constexpr uint32_t kMask = 0xFFFFFF;
+    std::unique_ptr<uint32_t[]> back(new (std::nothrow) uint32_t[n]);
+    std::unique_ptr<uint32_t[]> ahead(new (std::nothrow) uint32_t[n + 1]);
+    if (!back || !ahead)
         return false;
     uint32_t cursor[256];
     std::copy(first, first + 256, cursor);
+    ahead[0] = 0;  // the empty suffix has no successor; never read below
     for (uint32_t i = 0; i < n; ++i)
-        next[i] = cursor[last[i]]++ | uint32_t(last[i]) << 24;
-    uint32_t j = 0;
-    uint32_t rank = 0;
-    for (uint32_t k = n; k-- > 0;)
     {
-        if (j >= n)
-            return false;
-        const uint32_t v = next[j];
-        out[k] = static_cast<uint8_t>(v >> 24);
-        rank = v & 0xFFFFFF;
-        // Rank primary - 1 leads to the row of the whole text, which only
-        // the last step may reach.
-        if (rank == primary - 1 && k != 0)
-            return false;
-        j = rank < primary ? rank + 1 : rank;
+        const uint32_t c = last[i];
+        const uint32_t rank = cursor[c]++;
+        const uint32_t row = i < primary ? i : i + 1;
+        back[i] = rank | c << 24;          // row rank + 1 holds the suffix one earlier
+        ahead[rank + 1] = row | c << 24;   // ...and its first byte is c
     }
-    return rank == primary - 1;
+    const uint32_t half = n / 2;
+    uint32_t backRow = 0;        // the empty suffix: its last-column byte is the final one
+    uint32_t aheadRow = primary; // the whole text
+    uint32_t k = n;
+    auto stepBack = [&] {
+        const uint32_t v = back[backRow < primary ? backRow : backRow - 1];
+        out[--k] = static_cast<uint8_t>(v >> 24);
+        backRow = (v & kMask) + 1;
+        return backRow != primary || k == 0;
+    };
+    uint32_t f = 0;
+    for (; f < half; ++f)
+    {
+        const uint32_t v = ahead[aheadRow];
+        out[f] = static_cast<uint8_t>(v >> 24);
+        aheadRow = v & kMask;
+        if (aheadRow == 0 || !stepBack())
+            return false;
+    }
+    while (k > half)
+        if (!stepBack())
+            return false;
+    return backRow == aheadRow;
 }
 
 bool inverseWide(const uint8_t* last, uint32_t n, uint32_t primary, const uint32_t* first, uint8_t* out)
@@ -244,7 +265,7 @@ bool Bwt::inverse(const ByteBuffer& source, uint32_t primary, ByteBuffer& target
         first[b] = sum;
         sum += count[b];
     }
-    const bool ok = n < (1u << 24) ? inversePacked(source.data, n, primary, first, target.data)
+    const bool ok = n < (1u << 24) - 1 ? inversePacked(source.data, n, primary, first, target.data)
                                    : inverseWide(source.data, n, primary, first, target.data);
     if (!ok)
         target.clear();
