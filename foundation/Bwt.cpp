@@ -3,10 +3,45 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <sys/mman.h>
 #include <vector>
 
 namespace
 {
+// A large array of 32-bit values for the transforms' random access: mapped
+// on its own and backed by huge pages where the system allows it, which
+// spares most of the address-translation misses of a walk over many
+// megabytes. Contents start at zero.
+template <class T>
+class WorkArray
+{
+public:
+    explicit WorkArray(size_t count) : m_bytes(std::max<size_t>(count, 1) * sizeof(T))
+    {
+        void* p = mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return;
+        if (m_bytes >= (2u << 20))
+            madvise(p, m_bytes, MADV_HUGEPAGE);
+        m_data = static_cast<T*>(p);
+    }
+    ~WorkArray()
+    {
+        if (m_data)
+            munmap(m_data, m_bytes);
+    }
+    WorkArray(const WorkArray&) = delete;
+    WorkArray& operator=(const WorkArray&) = delete;
+
+    explicit operator bool() const { return m_data != nullptr; }
+    T& operator[](size_t i) { return m_data[i]; }
+    T* get() { return m_data; }
+
+private:
+    size_t m_bytes;
+    T* m_data = nullptr;
+};
+
 // The text of the top level: byte values shifted up by one, with the unique
 // smallest value 0 as the end-of-text sentinel after the last byte.
 struct ByteText
@@ -146,8 +181,7 @@ void sortSuffixes(const Text& s, int32_t* sa, int32_t n, int32_t k)
 bool inversePacked(const uint8_t* last, uint32_t n, uint32_t primary, const uint32_t* first, uint8_t* out)
 {
     constexpr uint32_t kMask = 0xFFFFFF;
-    std::unique_ptr<uint32_t[]> back(new (std::nothrow) uint32_t[n]);
-    std::unique_ptr<uint32_t[]> ahead(new (std::nothrow) uint32_t[n + 1]);
+    WorkArray<uint32_t> back(n), ahead(size_t(n) + 1);
     if (!back || !ahead)
         return false;
     uint32_t cursor[256];
@@ -188,7 +222,7 @@ bool inversePacked(const uint8_t* last, uint32_t n, uint32_t primary, const uint
 
 bool inverseWide(const uint8_t* last, uint32_t n, uint32_t primary, const uint32_t* first, uint8_t* out)
 {
-    std::unique_ptr<uint32_t[]> next(new (std::nothrow) uint32_t[n]);
+    WorkArray<uint32_t> next(n);
     if (!next)
         return false;
     uint32_t cursor[256];
@@ -219,7 +253,7 @@ int32_t Bwt::forward(const ByteBuffer& source, ByteBuffer& target)
     target.position = 0;
     if (n == 0)
         return 0;
-    std::unique_ptr<int32_t[]> sa(new (std::nothrow) int32_t[static_cast<size_t>(n) + 1]);
+    WorkArray<int32_t> sa(static_cast<size_t>(n) + 1);
     if (!sa)
         return -1;
     try

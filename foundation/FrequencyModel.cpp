@@ -1,6 +1,8 @@
 #include "foundation/FrequencyModel.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 
 FrequencyModel::FrequencyModel(uint32_t count, uint32_t inc)
     : symbolCount(std::clamp<uint32_t>(count, 1, kMaxSymbols)), increment(inc), topBit(1), freq{}, tree{}, total(0)
@@ -14,6 +16,8 @@ FrequencyModel::FrequencyModel(uint32_t count, uint32_t inc)
 
 void FrequencyModel::rebuild()
 {
+    std::fill(std::begin(tree), std::end(tree), UINT32_MAX);
+    tree[0] = 0;
     total = 0;
     for (uint32_t i = 1; i <= symbolCount; ++i)
     {
@@ -39,17 +43,24 @@ uint32_t FrequencyModel::cumulative(uint32_t s) const
 
 uint32_t FrequencyModel::find(uint32_t value, uint32_t* below) const
 {
+    // After ranking, symbol 0 is by far the most frequent.
+    if (value < freq[0])
+    {
+        if (below)
+            *below = 0;
+        return 0;
+    }
+    // The descent without branches: they would be mispredicted half the time.
     uint32_t index = 0;
     uint32_t sum = 0;
     for (uint32_t mask = topBit; mask != 0; mask >>= 1)
     {
         const uint32_t t = index | mask;
-        if (t <= symbolCount && value >= tree[t])
-        {
-            index = t;
-            value -= tree[t];
-            sum += tree[t];
-        }
+        const uint32_t v = tree[t];
+        const bool take = value >= v;
+        index = take ? t : index;
+        value -= take ? v : 0;
+        sum += take ? v : 0;
     }
     if (below)
         *below = sum;

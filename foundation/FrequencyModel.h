@@ -26,7 +26,9 @@ public:
     uint32_t increment;
     uint32_t topBit;
     uint32_t freq[kMaxSymbols];
-    uint32_t tree[kMaxSymbols + 1];  // indexed 1..symbolCount
+    // Indexed 1..symbolCount; the entries above hold a value no search
+    // reaches, so the search needs no bounds test.
+    uint32_t tree[2 * 256 + 1];
     uint32_t total;
 
 private:
