@@ -1,7 +1,6 @@
 #include "foundation/Bwt.h"
 
 #include <algorithm>
-#include <memory>
 #include <new>
 #include <sys/mman.h>
 #include <vector>
