@@ -79,6 +79,8 @@ bool ArchiveFile::openArchive(const char* name)
         base->close();
         archiveName.clear();
         entries.clear();
+        versionWord = 0;
+        entryCount = 0;
         return fail(why);
     };
     const uint32_t fileSize = base->size;
