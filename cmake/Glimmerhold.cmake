@@ -69,8 +69,9 @@ endfunction()
 # Compiles files into executables as program resources: every executable
 # that links NAME finds the bytes of each FILE at start-up through
 # platform/resources under the type name TYPE and the numeric ID
-# (resources::find, or ResourceFile(TYPE, ID)). FILE may be made by the
-# build: name the target that makes it under DEPENDS. The bytes go in with
+# (resources::find, or ResourceFile(TYPE, ID)). A relative FILE is taken
+# from the calling folder; FILE may be made by the build: name the target
+# that makes it under DEPENDS. The bytes go in with
 # the assembler's .incbin, each with a registration object; NAME is an
 # interface library that links those objects whole
 # ($<LINK_LIBRARY:WHOLE_ARCHIVE,...>) so the linker cannot drop them as
@@ -109,6 +110,7 @@ function(glim_embed_resources name)
   set(index 0)
   while(items)
     list(POP_FRONT items type id file)
+    get_filename_component(file "${file}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     set(sym "${prefix}_${index}")
     set(src ${CMAKE_CURRENT_BINARY_DIR}/${name}_${index}.cpp)
     string(REPLACE "\\" "\\\\\\\\" path "${file}")
