@@ -170,77 +170,182 @@ void sortSuffixes(const Text& s, int32_t* sa, int32_t n, int32_t k)
     induce();
 }
 
-// The inverse walk for texts below 2^24 bytes: each row's successor and
-// byte share one word, so a step costs one random memory access, and two
-// independent walks run at once, one back from the end of the text (through
-// the last column) and one forward from its start (through the first), so
-// the processor waits for two misses at a time. Rows are numbered over all
-// n + 1 suffixes; the stored bytes omit row `primary`, the whole text. The
-// walks must meet at the same row: any other outcome is damaged data.
-bool inversePacked(const uint8_t* last, uint32_t n, uint32_t primary, const uint32_t* first, uint8_t* out)
+// The inverse walk. Each step goes from a row to the row of the suffix one
+// byte earlier and yields the byte before the row's suffix; a single walk
+// from row 0 (the empty suffix) back to row `primary` (the whole text) is
+// one long chain of dependent memory reads, one miss each once the rows
+// outgrow the caches. So the rows are cut at evenly spaced start rows into
+// segments that are walked side by side, many misses in flight at once,
+// each into chunks of a scratch buffer; the segments are then put in text
+// order by following where each one ended. Rows are numbered over all n + 1
+// suffixes; the stored bytes omit row `primary`. Damaged data shows as a
+// walk that runs too long, or segments that do not join into one text.
+class ChainWalk
 {
-    constexpr uint32_t kMask = 0xFFFFFF;
-    WorkArray<uint32_t> back(n), ahead(size_t(n) + 1);
-    if (!back || !ahead)
-        return false;
-    uint32_t cursor[256];
-    std::copy(first, first + 256, cursor);
-    ahead[0] = 0;  // the empty suffix has no successor; never read below
-    for (uint32_t i = 0; i < n; ++i)
-    {
-        const uint32_t c = last[i];
-        const uint32_t rank = cursor[c]++;
-        const uint32_t row = i < primary ? i : i + 1;
-        back[i] = rank | c << 24;          // row rank + 1 holds the suffix one earlier
-        ahead[rank + 1] = row | c << 24;   // ...and its first byte is c
-    }
-    const uint32_t half = n / 2;
-    uint32_t backRow = 0;        // the empty suffix: its last-column byte is the final one
-    uint32_t aheadRow = primary; // the whole text
-    uint32_t k = n;
-    auto stepBack = [&] {
-        const uint32_t v = back[backRow < primary ? backRow : backRow - 1];
-        out[--k] = static_cast<uint8_t>(v >> 24);
-        backRow = (v & kMask) + 1;
-        return backRow != primary || k == 0;
-    };
-    uint32_t f = 0;
-    for (; f < half; ++f)
-    {
-        const uint32_t v = ahead[aheadRow];
-        out[f] = static_cast<uint8_t>(v >> 24);
-        aheadRow = v & kMask;
-        if (aheadRow == 0 || !stepBack())
-            return false;
-    }
-    while (k > half)
-        if (!stepBack())
-            return false;
-    return backRow == aheadRow;
-}
+public:
+    static constexpr uint32_t kRowsPerChain = 1u << 16;
+    static constexpr uint32_t kChunk = 4096;
+    static constexpr size_t kLanes = 16;
 
-bool inverseWide(const uint8_t* last, uint32_t n, uint32_t primary, const uint32_t* first, uint8_t* out)
-{
-    WorkArray<uint32_t> next(n);
-    if (!next)
+    ChainWalk(uint32_t n, uint32_t primary)
+        : m_n(n), m_primary(primary), m_scratchSize(size_t(n) + size_t(std::max<uint32_t>(1, n / kRowsPerChain)) * kChunk),
+          m_scratch(m_scratchSize)
+    {
+        const uint32_t chains = std::max<uint32_t>(1, n / kRowsPerChain);
+        m_marks.assign(n / 64 + 1, 0);
+        for (uint32_t k = 0; k < chains; ++k)
+        {
+            uint32_t row = static_cast<uint32_t>(uint64_t(k) * (n + 1) / chains);
+            if (row == primary)
+                row = row < n ? row + 1 : row - 1;
+            m_chains.push_back({row, row, 0, {}});
+            m_marks[row / 64] |= uint64_t(1) << (row % 64);
+        }
+    }
+
+    // Whether a walk ends on arriving at `row`: at the whole text, or at
+    // the start of another segment.
+    bool stopsAt(uint32_t row) const { return row == m_primary || (m_marks[row / 64] >> (row % 64) & 1); }
+
+    // `next(index, &byte)`: the rank of the row at stored index `index`
+    // (the row of the earlier suffix is rank + 1) and its last-column byte.
+    template <class Next>
+    bool run(const Next& next, uint8_t* out)
+    {
+        size_t lanes[kLanes];
+        size_t active = std::min(kLanes, m_chains.size());
+        size_t waiting = active;
+        for (size_t a = 0; a < active; ++a)
+            lanes[a] = a;
+        uint64_t steps = 0;
+        while (active > 0)
+        {
+            for (size_t a = 0; a < active;)
+            {
+                Chain& c = m_chains[lanes[a]];
+                if (c.room == 0 && !newChunk(c))
+                    return false;
+                uint8_t byte;
+                const uint32_t rank = next(c.row < m_primary ? c.row : c.row - 1, &byte);
+                *c.cursor++ = byte;
+                --c.room;
+                ++c.count;
+                c.row = rank + 1;
+                if (++steps > m_n)
+                    return false;  // a cycle: the rows do not form one text
+                if (stopsAt(c.row))
+                {
+                    // Finished: the lane takes the next chain, or closes.
+                    if (waiting < m_chains.size())
+                        lanes[a] = waiting++;
+                    else
+                        lanes[a] = lanes[--active];
+                    continue;
+                }
+                ++a;
+            }
+        }
+        return join(out);
+    }
+
+private:
+    struct Chain
+    {
+        uint32_t start, row, count;
+        std::vector<size_t> chunks;
+        uint8_t* cursor = nullptr;
+        uint32_t room = 0;
+    };
+
+    bool newChunk(Chain& c)
+    {
+        if (!m_scratch || m_used + kChunk > m_scratchSize)
+            return false;
+        c.chunks.push_back(m_used);
+        c.cursor = m_scratch.get() + m_used;
+        c.room = kChunk;
+        m_used += kChunk;
+        return true;
+    }
+
+    // Lays the segments out from the end of the text: the chain from row 0
+    // yields its last bytes, each chain ends where the next one starts, and
+    // the chain that reaches row `primary` yields its first bytes.
+    bool join(uint8_t* out)
+    {
+        std::vector<bool> placed(m_chains.size());
+        uint32_t end = m_n;
+        size_t current = 0;
+        for (size_t visited = 0; visited < m_chains.size(); ++visited)
+        {
+            const Chain& c = m_chains[current];
+            if (placed[current] || c.count > end)
+                return false;
+            placed[current] = true;
+            end -= c.count;
+            uint8_t* to = out + end + c.count;
+            uint32_t left = c.count;
+            for (size_t chunk : c.chunks)
+            {
+                const uint32_t take = std::min(left, kChunk);
+                const uint8_t* from = m_scratch.get() + chunk;
+                for (uint32_t i = 0; i < take; ++i)
+                    *--to = from[i];
+                left -= take;
+            }
+            if (c.row == m_primary)
+                return end == 0 && visited + 1 == m_chains.size();
+            const auto found = std::lower_bound(m_chains.begin(), m_chains.end(), c.row,
+                                                [](const Chain& x, uint32_t row) { return x.start < row; });
+            if (found == m_chains.end() || found->start != c.row)
+                return false;
+            current = static_cast<size_t>(found - m_chains.begin());
+        }
         return false;
+    }
+
+    uint32_t m_n, m_primary;
+    std::vector<Chain> m_chains;  // in order of their start rows
+    std::vector<uint64_t> m_marks;
+    size_t m_scratchSize;
+    WorkArray<uint8_t> m_scratch;  // the segments' bytes, in chunks
+    size_t m_used = 0;
+};
+
+bool inverseWalk(const uint8_t* last, uint32_t n, uint32_t primary, const uint32_t* first, uint8_t* out)
+{
     uint32_t cursor[256];
     std::copy(first, first + 256, cursor);
-    for (uint32_t i = 0; i < n; ++i)
-        next[i] = cursor[last[i]]++;
-    uint32_t j = 0;
-    uint32_t rank = 0;
-    for (uint32_t k = n; k-- > 0;)
+    ChainWalk walk(n, primary);
+    if (n < (1u << 24))
     {
-        if (j >= n)
+        // Rank and byte share one word: one memory access per step.
+        WorkArray<uint32_t> words(n);
+        if (!words)
             return false;
-        out[k] = last[j];
-        rank = next[j];
-        if (rank == primary - 1 && k != 0)
-            return false;
-        j = rank < primary ? rank + 1 : rank;
+        for (uint32_t i = 0; i < n; ++i)
+            words[i] = cursor[last[i]]++ | uint32_t(last[i]) << 24;
+        const uint32_t* w = words.get();
+        return walk.run(
+            [w](uint32_t i, uint8_t* byte) {
+                const uint32_t v = w[i];
+                *byte = static_cast<uint8_t>(v >> 24);
+                return v & 0xFFFFFF;
+            },
+            out);
     }
-    return rank == primary - 1;
+    WorkArray<uint32_t> ranks(n);
+    if (!ranks)
+        return false;
+    for (uint32_t i = 0; i < n; ++i)
+        ranks[i] = cursor[last[i]]++;
+    const uint32_t* r = ranks.get();
+    return walk.run(
+        [r, last](uint32_t i, uint8_t* byte) {
+            *byte = last[i];
+            return r[i];
+        },
+        out);
 }
 }
 
@@ -298,8 +403,15 @@ bool Bwt::inverse(const ByteBuffer& source, uint32_t primary, ByteBuffer& target
         first[b] = sum;
         sum += count[b];
     }
-    const bool ok = n < (1u << 24) - 1 ? inversePacked(source.data, n, primary, first, target.data)
-                                   : inverseWide(source.data, n, primary, first, target.data);
+    bool ok;
+    try
+    {
+        ok = inverseWalk(source.data, n, primary, first, target.data);
+    }
+    catch (const std::bad_alloc&)
+    {
+        ok = false;
+    }
     if (!ok)
         target.clear();
     return ok;

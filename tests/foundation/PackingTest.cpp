@@ -273,3 +273,39 @@ TEST(Bwt, InverseRefusesImpossibleInput)
         }
     } while (std::next_permutation(perm.begin(), perm.end()));
 }
+
+TEST(Bwt, DamageInLongTextsIsRefusedOrConsistent)
+{
+    // Long enough to be walked in many segments at once.
+    const Bytes text = randomBytes(300000, 11, 4);
+    ByteBuffer src = bufferOf(text), bwt;
+    const int32_t primary = Bwt::forward(src, bwt);
+    ASSERT_GT(primary, 0);
+    const Bytes good = bytesOf(bwt);
+    struct Damage
+    {
+        const char* what;
+        size_t a, b;
+        int32_t primary;
+    } cases[] = {
+        {"swapped bytes", 10, 200000, primary},
+        {"swapped near the start", 0, 1, primary},
+        {"primary index moved", 0, 0, primary + 1},
+        {"primary index at the end", 0, 0, static_cast<int32_t>(text.size())},
+        {"primary index 1", 0, 0, 1},
+    };
+    for (const Damage& d : cases)
+    {
+        Bytes bytes = good;
+        std::swap(bytes[d.a], bytes[d.b]);
+        ByteBuffer in = bufferOf(bytes), back, again;
+        if (!Bwt::inverse(in, static_cast<uint32_t>(d.primary), back))
+        {
+            EXPECT_EQ(back.size, 0) << d.what;
+            continue;
+        }
+        // Accepted only when the result truly transforms to what was given.
+        EXPECT_EQ(Bwt::forward(back, again), d.primary) << d.what;
+        EXPECT_TRUE(bytesOf(again) == bytes) << d.what;
+    }
+}
