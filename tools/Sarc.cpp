@@ -24,7 +24,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -53,11 +52,15 @@ int failure(const std::string& message)
 
 bool readFile(const fs::path& path, std::string* out)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         return false;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    const std::streamoff length = in.tellg();
+    if (length < 0)
+        return false;
+    out->resize(static_cast<size_t>(length));
+    in.seekg(0);
+    return static_cast<bool>(in.read(out->data(), length));
 }
 
 bool parseNumber(const char* text, unsigned long max, unsigned long* out)

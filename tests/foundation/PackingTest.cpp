@@ -309,3 +309,19 @@ TEST(Bwt, DamageInLongTextsIsRefusedOrConsistent)
         EXPECT_TRUE(bytesOf(again) == bytes) << d.what;
     }
 }
+
+TEST(Bwt, TextsBeyondSixteenMegabytesRoundTrip)
+{
+    // Past 2^24 bytes the walk keeps ranks and bytes apart.
+    Bytes text(17u << 20);
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<uint8_t>("glimmer"[i % 7]);
+    for (size_t i = 0; i < text.size(); i += 1000003)
+        text[i] = static_cast<uint8_t>(i);
+    ByteBuffer src = bufferOf(text), bwt, back;
+    const int32_t primary = Bwt::forward(src, bwt);
+    ASSERT_GT(primary, 0);
+    ASSERT_TRUE(Bwt::inverse(bwt, static_cast<uint32_t>(primary), back));
+    EXPECT_TRUE(bytesOf(back) == text);
+    EXPECT_FALSE(Bwt::inverse(bwt, static_cast<uint32_t>(primary) + 1, back));
+}
