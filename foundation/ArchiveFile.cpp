@@ -120,7 +120,7 @@ bool ArchiveFile::readTable(uint32_t tableStart, uint32_t fileSize)
 {
     const uint64_t wanted = std::min<uint64_t>(uint64_t(entryCount) * kMaxRecord, fileSize - tableStart);
     std::vector<uint8_t> table(static_cast<size_t>(wanted));
-    if (!base->seek(tableStart) || base->read(table.data(), static_cast<uint32_t>(wanted)) != wanted)
+    if (!base->seek(tableStart) || !readBase(table.data(), static_cast<uint32_t>(wanted)))
         return fail("the entry table cannot be read");
     entries.clear();
     entries.reserve(static_cast<size_t>(entryCount));
@@ -174,6 +174,12 @@ bool ArchiveFile::exists(const char* name)
     return base && base->exists(converted.c_str());
 }
 
+bool ArchiveFile::readBase(void* to, uint32_t count)
+{
+    // Nothing to read may come with no buffer at all: never pass that on.
+    return count == 0 || base->read(to, count) == count;
+}
+
 bool ArchiveFile::unpack(const ArchiveEntry& e, ByteBuffer& out)
 {
     if (!base->seek(dataBase + e.offset))
@@ -187,7 +193,7 @@ bool ArchiveFile::unpack(const ArchiveEntry& e, ByteBuffer& out)
             return fail("its unpacked size " + std::to_string(e.unpackedSize) + " is impossible");
         if (!scratch.resize(static_cast<int32_t>(e.storedSize)) || !out.resize(static_cast<int32_t>(e.unpackedSize)))
             return fail("out of memory");
-        if (base->read(scratch.data, e.storedSize) != e.storedSize)
+        if (!readBase(scratch.data, e.storedSize))
             return fail("its data cannot be read");
         const bool ended = RangeDecoder::decode(scratch, out, static_cast<int32_t>(e.unpackedSize));
         if (!ended || out.size != static_cast<int32_t>(e.unpackedSize))
@@ -197,7 +203,7 @@ bool ArchiveFile::unpack(const ArchiveEntry& e, ByteBuffer& out)
     {
         if (!out.resize(static_cast<int32_t>(e.storedSize)))
             return fail("out of memory");
-        if (base->read(out.data, e.storedSize) != e.storedSize)
+        if (!readBase(out.data, e.storedSize))
             return fail("its data cannot be read");
     }
     if (e.flags & ArchiveEntry::TRANSFORMED)
@@ -246,7 +252,7 @@ bool ArchiveFile::openLoose(const std::string& name)
         return false;
     const uint32_t length = loose->size;
     const bool ok = length <= INT32_MAX && buffer.resize(static_cast<int32_t>(length)) &&
-                    loose->read(buffer.data, length) == length;
+                    (length == 0 || loose->read(buffer.data, length) == length);
     loose->close();
     if (!ok)
     {

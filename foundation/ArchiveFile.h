@@ -78,6 +78,7 @@ public:
 
 private:
     bool fail(const std::string& why);
+    bool readBase(void* to, uint32_t count);
     bool readTable(uint32_t tableStart, uint32_t tableLimit);
     const ArchiveEntry* findEntry(const std::string& name) const;
     bool openLoose(const std::string& name);

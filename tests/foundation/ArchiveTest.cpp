@@ -284,13 +284,25 @@ TEST(ArchiveFile, ReadsLayoutZeroWithOffsetsAfterTheTable)
     // the table, the second 4 bytes after the first's stored bytes.
     const Bytes cab = {99, 98, 99};
     MemoryArchive m(buildArchive(0, {{"shaders\\standard.fx", 2, cab, 3, true, 1},
-                                     {"plain.txt", 0, {'h', 'i'}, 2}}));
+                                     {"plain.txt", 0, {'h', 'i'}, 2},
+                                     {"empty", 2, {}, 0, true, 0}}));
     ASSERT_TRUE(m.opened) << m.archive->error();
     EXPECT_EQ(m.archive->entries[0].offset, 0u);
     EXPECT_EQ(m.archive->entries[1].offset, 7u);
     EXPECT_EQ(m.read("Shaders/Standard.FX"), "abc");
     EXPECT_EQ(m.read("plain.txt"), "hi");
+    EXPECT_EQ(m.read("empty"), "");
     EXPECT_FALSE(m.archive->openArchive("again")) << "an archive is already open";
+}
+
+TEST(ArchiveFile, OpensAnArchiveWithoutEntries)
+{
+    for (int layout : {0, 1})
+    {
+        MemoryArchive m(buildArchive(layout, {}));
+        EXPECT_TRUE(m.opened) << layout;
+        EXPECT_EQ(m.archive->entryCount, 0);
+    }
 }
 
 TEST(ArchiveFile, DecodesPastTheStoredBytesAsFF)
