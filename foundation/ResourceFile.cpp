@@ -70,6 +70,8 @@ uint32_t ResourceFile::read(void* buffer, uint32_t count)
     if (!isOpen)
         return 0;
     const uint32_t n = std::min(count, size - position);
+    if (n == 0)
+        return 0;
     std::memcpy(buffer, bytes + position, n);
     position += n;
     return n;
