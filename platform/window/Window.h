@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Windows, displays, the GL context, timers, message boxes and the event
+// pump. Everything that touches the window system goes through here; the
+// graphics layer reaches its GL context only through these calls.
+namespace window
+{
+struct DisplayMode
+{
+    int width = 0;
+    int height = 0;
+    int refreshRate = 0;  // Hz, 0 when unknown
+};
+
+struct Rect
+{
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+enum class MessageIcon
+{
+    Error,
+    Warning,
+    Information,
+};
+
+class Window;  // opaque: one top-level window
+class GlContext;  // opaque: the one GL context all windows share
+
+bool init();                                          // starts the video system; false with `lastError()` set
+void shutdown();                                      // after every window and context is gone
+std::string lastError();                              // text of the last failure
+
+int displayCount();                                   // displays (monitors), 0 when none
+std::string displayName(int display);
+Rect displayBounds(int display);                      // in desktop coordinates
+DisplayMode desktopMode(int display);                 // the mode the display runs now
+std::vector<DisplayMode> displayModes(int display);   // every mode, largest first
+
+// Creates a hidden window with the given client size, ready for GL drawing.
+Window* createWindow(const char* caption, int x, int y, int clientWidth, int clientHeight);
+void destroyWindow(Window* window);
+void showWindow(Window* window);
+void hideWindow(Window* window);
+void setCaption(Window* window, const char* caption);
+void setClientSize(Window* window, int width, int height);
+void clientSize(Window* window, int* width, int* height);
+Rect windowRect(Window* window);                       // position and client size
+bool isMinimised(Window* window);
+bool isCloseRequested(Window* window);                 // the user closed it since the last call
+void setFullscreen(Window* window, bool fullscreen, int width, int height);
+
+// The shared GL context: created once on any window (a 3.3 core context
+// with 8-bit colour channels), current on one window at a time.
+GlContext* createGlContext(Window* window);
+void destroyGlContext(GlContext* context);
+bool makeCurrent(Window* window, GlContext* context);
+void swapBuffers(Window* window);
+void drawableSize(Window* window, int* width, int* height);
+
+void showCursor(bool show);                            // the mouse cursor over the program's windows
+
+uint32_t milliseconds();                               // since `init`
+void pumpEvents();                                     // handles window events, leaves input events queued
+bool quitRequested();                                  // the session asked the program to end
+
+// Shows a modal message box (no owner window) and waits for it to be closed.
+void showMessageBox(const char* text, const char* caption, MessageIcon icon);
+}

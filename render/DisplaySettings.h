@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+
+// What the display setup chose, kept in the configuration between runs.
+class DisplaySettings
+{
+public:
+    int32_t fullscreenWidth = 1024;   // "ResolutionWidth"
+    int32_t fullscreenHeight = 768;   // "ResolutionHeight"
+    uint8_t windowed = 0;
+    int32_t windowWidth = 960;        // client size of an output window
+    int32_t windowHeight = 720;
+    uint8_t softwareVertexProcessing = 0;
+    uint8_t pureDevice = 0;
+    uint8_t referenceDevice = 0;
+    uint8_t engineFlag = 0;           // copied into the engine at its construction
+    uint8_t fixedFunction = 1;        // draw with the fixed-function pipeline
+    uint32_t setupWord = 0;           // kept for the setup dialogs
+    uint32_t backBufferFormat = 0;
+    uint32_t multisampleType = 0;     // "MultisampleType"
+    uint32_t multisampleQuality = 0;  // "MultisampleQuality"
+    int32_t adapterIndex = 0;         // the adapter of the first head
+
+    // Reads the four stored values; a missing value, or one of another type, keeps the default.
+    void load();
+    // Writes the four values.
+    void save() const;
+};
