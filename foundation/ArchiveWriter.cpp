@@ -1,0 +1,251 @@
+#include "foundation/ArchiveWriter.h"
+
+#include "foundation/Bwt.h"
+#include "foundation/Mtf.h"
+#include "foundation/RangeCoder.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace
+{
+void store32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+bool write32(File& f, uint32_t v)
+{
+    uint8_t b[4];
+    store32(b, v);
+    return f.write(b, 4) == 4;
+}
+
+std::string diskPath(std::string name)
+{
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+}
+
+ArchiveWriter::Shared::~Shared()
+{
+    abandon();
+}
+
+void ArchiveWriter::Shared::abandon()
+{
+    // An archive that was never finished leaves nothing behind.
+    if (writing && target)
+    {
+        target->close();
+        std::remove(diskPath(partName).c_str());
+    }
+    writing = false;
+    entries.clear();
+}
+
+ArchiveWriter::ArchiveWriter(File* target) : shared(std::make_shared<Shared>())
+{
+    shared->target.reset(target ? target->clone() : nullptr);
+}
+
+ArchiveWriter::~ArchiveWriter() = default;
+
+bool ArchiveWriter::fail(const std::string& why)
+{
+    shared->problem = why;
+    return false;
+}
+
+File* ArchiveWriter::clone() const
+{
+    ArchiveWriter* copy = new ArchiveWriter();
+    copy->shared = shared;
+    return copy;
+}
+
+bool ArchiveWriter::openArchive(const char* name, uint16_t id, uint8_t flagByte)
+{
+    File* target = shared->target.get();
+    if (!target || !name || !*name)
+        return fail("no archive name");
+    if (shared->writing)
+        return fail("an archive is already being written");
+    shared->archiveName = name;
+    shared->partName = shared->archiveName + ".part";
+    shared->entries.clear();
+    if (target->exists(name))
+        return startAppend(name);
+    if (!target->create(shared->partName.c_str()))
+        return fail("cannot create \"" + shared->partName + "\"");
+    shared->writing = true;
+    uint8_t header[16] = {'S', 'A', 'R', 'C'};
+    store32(header + 4, uint32_t(id) | uint32_t(flagByte) << 16 | 1u << 24);
+    if (target->write(header, 16) != 16)
+    {
+        shared->abandon();
+        return fail("cannot write the archive header");
+    }
+    return true;
+}
+
+bool ArchiveWriter::startAppend(const char* name)
+{
+    File* target = shared->target.get();
+    ArchiveFile old(target);
+    if (!old.openArchive(name))
+        return fail("cannot append to \"" + std::string(name) + "\": " + old.error());
+    if ((old.versionWord >> 24) != 1)
+        return fail("cannot append to \"" + std::string(name) + "\": only layout-1 archives take new entries");
+    uint8_t header[16];
+    if (!old.base->seek(0) || old.base->read(header, 16) != 16)
+        return fail("cannot read \"" + std::string(name) + "\"");
+    const uint32_t tableOffset = uint32_t(header[12]) | uint32_t(header[13]) << 8 | uint32_t(header[14]) << 16 |
+                                 uint32_t(header[15]) << 24;
+    if (!target->create(shared->partName.c_str()))
+        return fail("cannot create \"" + shared->partName + "\"");
+    shared->writing = true;
+    // Copy everything before the old table; new entries follow it.
+    std::vector<uint8_t> chunk(1 << 20);
+    for (uint32_t at = 0; at < tableOffset;)
+    {
+        const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(chunk.size()), tableOffset - at);
+        if (!old.base->seek(at) || old.base->read(chunk.data(), n) != n || target->write(chunk.data(), n) != n)
+        {
+            shared->abandon();
+            return fail("cannot copy \"" + std::string(name) + "\"");
+        }
+        at += n;
+    }
+    shared->entries = old.entries;
+    return true;
+}
+
+void ArchiveWriter::resetEntry()
+{
+    entryName.clear();
+    buffer.clear();
+    size = 0;
+}
+
+bool ArchiveWriter::create(const char* name)
+{
+    resetEntry();
+    entryName = name ? name : "";
+    return true;
+}
+
+uint32_t ArchiveWriter::write(const void* data, uint32_t count)
+{
+    if (count > INT32_MAX || !buffer.write(data, static_cast<int32_t>(count)))
+        return 0;
+    size = static_cast<uint32_t>(buffer.size);
+    return count;
+}
+
+bool ArchiveWriter::seek(uint32_t to)
+{
+    if (to > INT32_MAX)
+        return false;
+    buffer.position = static_cast<int32_t>(to);
+    return true;
+}
+
+bool ArchiveWriter::skip(int32_t delta)
+{
+    const int64_t to = int64_t(buffer.position) + delta;
+    if (to < 0 || to > INT32_MAX)
+        return false;
+    buffer.position = static_cast<int32_t>(to);
+    return true;
+}
+
+bool ArchiveWriter::close()
+{
+    if (entryName.empty())
+        return fail("the entry has no name");
+    File* target = shared->target.get();
+    if (!shared->writing)
+    {
+        resetEntry();
+        return fail("no archive is open");
+    }
+    ArchiveEntry e;
+    e.name = archiveEntryName(entryName.c_str()).substr(0, ArchiveEntry::kMaxName);
+    e.flags = ArchiveEntry::RANGE_CODED | ArchiveEntry::TRANSFORMED;
+    e.offset = target->tell();
+    e.unpackedSize = static_cast<uint32_t>(buffer.size);
+
+    ByteBuffer scratch;
+    const int32_t primary = Bwt::forward(buffer, scratch);
+    bool packed = primary >= 0 && Mtf::encode(scratch, buffer);
+    if (packed)
+    {
+        try
+        {
+            RangeEncoder::encode(buffer, scratch);
+        }
+        catch (const RangeEncoder::Error&)
+        {
+            packed = false;
+        }
+    }
+    if (!packed)
+    {
+        resetEntry();
+        return fail("out of memory packing \"" + e.name + "\"");
+    }
+    // Store whichever of the ranked and the coded bytes is shorter.
+    const ByteBuffer& stored = scratch.size < buffer.size ? scratch : buffer;
+    if (&stored == &buffer)
+        e.flags = ArchiveEntry::TRANSFORMED;
+    e.storedSize = static_cast<uint32_t>(stored.size);
+    if (uint64_t(e.offset) + e.storedSize + 4 > 0xFFFFFFFFu)
+    {
+        resetEntry();
+        return fail("the archive would exceed 4 GiB");
+    }
+    const bool written =
+        target->write(stored.data, e.storedSize) == e.storedSize && write32(*target, static_cast<uint32_t>(primary));
+    resetEntry();
+    if (!written)
+        return fail("cannot write entry \"" + e.name + "\"");
+    shared->entries.push_back(std::move(e));
+    return true;
+}
+
+bool ArchiveWriter::finish()
+{
+    File* target = shared->target.get();
+    if (!shared->writing)
+        return fail("no archive is open");
+    const uint32_t tableOffset = target->tell();
+    bool ok = true;
+    for (const ArchiveEntry& e : shared->entries)
+    {
+        uint8_t record[ArchiveEntry::kMaxName + 14];
+        const uint8_t length = static_cast<uint8_t>(std::min<size_t>(e.name.size(), ArchiveEntry::kMaxName));
+        record[0] = length;
+        std::copy(e.name.begin(), e.name.begin() + length, record + 1);
+        record[1 + length] = e.flags;
+        store32(record + 2 + length, e.offset);
+        store32(record + 6 + length, e.storedSize);
+        store32(record + 10 + length, e.unpackedSize);
+        ok = ok && target->write(record, 14u + length) == 14u + length;
+    }
+    ok = ok && target->seek(8) && write32(*target, static_cast<uint32_t>(shared->entries.size())) &&
+         write32(*target, tableOffset);
+    ok = target->close() && ok;
+    shared->writing = false;
+    shared->entries.clear();
+    const std::string part = diskPath(shared->partName);
+    if (ok && std::rename(part.c_str(), diskPath(shared->archiveName).c_str()) != 0)
+        ok = fail("cannot rename \"" + shared->partName + "\" to \"" + shared->archiveName + "\"");
+    else if (!ok)
+        fail("cannot write the entry table of \"" + shared->archiveName + "\"");
+    if (!ok)
+        std::remove(part.c_str());
+    return ok;
+}

@@ -1,0 +1,65 @@
+#include "foundation/Mtf.h"
+
+#include <cstring>
+#include <numeric>
+
+namespace
+{
+struct Table
+{
+    uint8_t order[256];
+    bool afterLowRank = false;
+
+    Table() { std::iota(order, order + 256, 0); }
+
+    // Applies the move for rank r and returns the byte it stood for.
+    uint8_t apply(uint32_t r)
+    {
+        const uint8_t b = order[r];
+        if (r == 0)
+            afterLowRank = true;
+        else if (r == 1)
+        {
+            order[1] = order[0];
+            order[0] = b;
+            afterLowRank = true;
+        }
+        else
+        {
+            const uint32_t p = afterLowRank ? 1 : 0;
+            std::memmove(order + p + 1, order + p, r - p);
+            order[p] = b;
+            afterLowRank = false;
+        }
+        return b;
+    }
+};
+}
+
+bool Mtf::encode(const ByteBuffer& source, ByteBuffer& target)
+{
+    if (!target.resize(source.size))
+        return false;
+    target.position = 0;
+    Table table;
+    for (int32_t i = 0; i < source.size; ++i)
+    {
+        const uint8_t b = source.data[i];
+        const uint8_t* at = static_cast<const uint8_t*>(std::memchr(table.order, b, 256));
+        const uint32_t r = static_cast<uint32_t>(at - table.order);
+        table.apply(r);
+        target.data[i] = static_cast<uint8_t>(r);
+    }
+    return true;
+}
+
+bool Mtf::decode(const ByteBuffer& source, ByteBuffer& target)
+{
+    if (!target.resize(source.size))
+        return false;
+    target.position = 0;
+    Table table;
+    for (int32_t i = 0; i < source.size; ++i)
+        target.data[i] = table.apply(source.data[i]);
+    return true;
+}

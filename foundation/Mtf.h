@@ -1,0 +1,17 @@
+#pragma once
+
+#include "foundation/ByteBuffer.h"
+
+// Move-to-front ranking in the archive's variant: a byte moves to the front
+// only when the previous rank was above 1; after a rank of 0 or 1 it moves
+// to position 1, so a single intruding byte does not push the dominant one
+// off the front. Both directions start from the table 0, 1, ..., 255.
+class Mtf
+{
+public:
+    // One rank per byte; `target` sized to the source. False when the
+    // target cannot be sized.
+    static bool encode(const ByteBuffer& source, ByteBuffer& target);
+    // One byte per rank; `target` sized to the source.
+    static bool decode(const ByteBuffer& source, ByteBuffer& target);
+};

@@ -1,0 +1,173 @@
+#include "foundation/RangeCoder.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr uint32_t kTop = 0x80000000u;
+constexpr uint32_t kBottom = 0x800000u;
+constexpr int kShift = 23;
+constexpr uint32_t kSettle = 0x7F800000u;
+constexpr uint32_t kEndSymbol = 256;
+}
+
+RangeEncoder::RangeEncoder(ByteBuffer* out) : model(257, 1), target(out)
+{
+}
+
+void RangeEncoder::encode(ByteBuffer& source, ByteBuffer& target)
+{
+    RangeEncoder encoder(&target);
+    // Room for the usual case up front; the buffer grows if coding expands.
+    target.resize(std::min<int64_t>(INT32_MAX, int64_t(source.size) + source.size / 16 + 16));
+    target.position = 0;
+    const uint8_t* p = source.data;
+    for (int32_t i = 0; i < source.size; ++i)
+        encoder.encodeSymbol(p[i]);
+    encoder.encodeSymbol(kEndSymbol);
+    encoder.flush();
+    target.resize(target.position);
+    target.position = 0;
+    source.position = 0;
+}
+
+void RangeEncoder::emit(uint8_t b)
+{
+    ByteBuffer& out = *target;
+    if (out.position < out.size)
+    {
+        out.data[out.position++] = b;
+        return;
+    }
+    if (!out.write(&b, 1))
+        throw Error("target buffer full");
+}
+
+void RangeEncoder::emitRun(uint8_t b, uint32_t count)
+{
+    for (; count > 0; --count)
+        emit(b);
+}
+
+void RangeEncoder::normalise()
+{
+    while (range <= kBottom)
+    {
+        if (low < kSettle)
+        {
+            emit(pending);
+            emitRun(0xFF, outstanding);
+            outstanding = 0;
+            pending = static_cast<uint8_t>(low >> kShift);
+        }
+        else if (low < kTop)
+        {
+            if (outstanding == 0xFFFFFFFEu)
+                throw Error("too many bytes outstanding");
+            ++outstanding;
+        }
+        else
+        {
+            emit(static_cast<uint8_t>(pending + 1));
+            emitRun(0x00, outstanding);
+            outstanding = 0;
+            pending = static_cast<uint8_t>(low >> kShift);
+        }
+        range <<= 8;
+        low = (low & (kBottom - 1)) << 8;
+    }
+}
+
+void RangeEncoder::encodeSymbol(uint32_t s)
+{
+    const uint32_t f = model.freq[s];
+    const uint32_t c = model.cumulative(s);
+    const uint32_t t = model.total;
+    normalise();
+    const uint32_t r = range / t;
+    low += r * c;
+    if (c + f < t)
+        range = r * f;
+    else
+        range -= r * c;  // the last symbol takes the rounding remainder
+    model.update(s);
+}
+
+void RangeEncoder::flush()
+{
+    normalise();
+    const uint32_t v = low >> kShift;
+    if (v > 0xFF)
+    {
+        emit(static_cast<uint8_t>(pending + 1));
+        emitRun(0x00, outstanding);
+    }
+    else
+    {
+        emit(pending);
+        emitRun(0xFF, outstanding);
+    }
+    emit(static_cast<uint8_t>(v));
+    emit(static_cast<uint8_t>(low >> 15));
+}
+
+bool RangeDecoder::decode(ByteBuffer& source, ByteBuffer& target, int32_t limit)
+{
+    FrequencyModel model(257, 1);
+    const uint8_t* in = source.data;
+    const uint8_t* inEnd = in + std::max(source.size, 0);
+    auto next = [&]() -> uint32_t { return in < inEnd ? *in++ : 0xFFu; };
+
+    limit = std::max(limit, 0);
+    // A caller that knows the decoded size pre-sizes the target; otherwise
+    // it grows as symbols arrive.
+    int32_t count = 0;
+    target.position = 0;
+    next();  // the encoder's initial pending byte
+    uint32_t lastByte = next();
+    uint32_t code = lastByte >> 1;
+    uint32_t range = 128;
+    bool ended = false;
+    for (;;)
+    {
+        while (range <= kBottom)
+        {
+            code = (code << 8) | ((lastByte & 1) << 7);
+            lastByte = next();
+            code |= lastByte >> 1;
+            range <<= 8;
+        }
+        const uint32_t t = model.total;
+        const uint32_t step = range / t;
+        const uint32_t v = std::min(code / step, t - 1);
+        uint32_t c;
+        const uint32_t s = model.find(v, &c);
+        if (s == kEndSymbol)
+        {
+            ended = true;
+            break;
+        }
+        if (count == limit)
+            break;
+        if (count < target.size)
+            target.data[count] = static_cast<uint8_t>(s);
+        else
+        {
+            target.position = count;
+            if (!target.writeByte(static_cast<uint8_t>(s)))
+                break;
+        }
+        ++count;
+        const uint32_t f = model.freq[s];
+        code -= step * c;
+        if (c + f < t)
+            range = step * f;
+        else
+            range -= step * c;
+        model.update(s);
+    }
+    target.resize(count);
+    target.position = 0;
+    source.position = 0;
+    return ended;
+}

@@ -1,0 +1,119 @@
+#include "TestSupport.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+namespace
+{
+struct Result
+{
+    int status;
+    std::string output;
+};
+
+// Runs sarc with the arguments (a shell word list) and collects stdout and stderr.
+Result sarc(const std::string& args)
+{
+    const std::string command = std::string(SARC_PATH) + " " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    Result r{-1, {}};
+    if (!pipe)
+        return r;
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        r.output.append(chunk, n);
+    const int status = pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+struct SarcFixture : ::testing::Test
+{
+    TempDir dir;
+    void SetUp() override
+    {
+        dir.write("src/readme.txt", "read me");
+        dir.write("src/Shaders/standard.fx", std::string(3000, 's'));
+        dir.write("src/empty.bin", "");
+    }
+    std::string path(const std::string& name) const { return dir / name; }
+};
+}
+
+TEST_F(SarcFixture, PacksListsAndExtracts)
+{
+    const std::string archive = path("out.sar");
+    Result r = sarc("pack " + archive + " --id 2 -C " + path("src") + " readme.txt Shaders empty.bin");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(readWholeFile(archive).substr(4, 4), std::string("\x02\x00\x00\x01", 4)) << "id 2, layout 1";
+
+    r = sarc("list " + archive);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("readme.txt"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Shaders\\standard.fx"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("3000"), std::string::npos) << "the unpacked size" << r.output;
+
+    r = sarc("extract " + archive + " " + path("back"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(readWholeFile(path("back/readme.txt")), "read me");
+    EXPECT_EQ(readWholeFile(path("back/Shaders/standard.fx")), std::string(3000, 's'));
+    EXPECT_TRUE(std::filesystem::exists(path("back/empty.bin")));
+}
+
+TEST_F(SarcFixture, PackReplacesAndAppendAdds)
+{
+    const std::string archive = path("out.sar");
+    ASSERT_EQ(sarc("pack " + archive + " -C " + path("src") + " readme.txt").status, 0);
+    ASSERT_EQ(sarc("pack " + archive + " -C " + path("src") + " empty.bin").status, 0);
+    Result r = sarc("list " + archive);
+    EXPECT_EQ(r.output.find("readme.txt"), std::string::npos) << "pack makes a new archive";
+    r = sarc("append " + archive + " -C " + path("src") + " readme.txt");
+    ASSERT_EQ(r.status, 0) << r.output;
+    r = sarc("list " + archive);
+    EXPECT_NE(r.output.find("readme.txt"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("empty.bin"), std::string::npos) << r.output;
+    EXPECT_NE(sarc("append " + path("missing.sar") + " " + path("src/readme.txt")).status, 0);
+}
+
+TEST_F(SarcFixture, DamagedOrUnsafeArchivesFailWithAMessage)
+{
+    const std::string archive = path("out.sar");
+    ASSERT_EQ(sarc("pack " + archive + " -C " + path("src") + " Shaders readme.txt").status, 0);
+    const std::string whole = readWholeFile(archive);
+    dir.write("cut.sar", whole.substr(0, whole.size() - 3));
+    std::string flipped = whole;
+    flipped[20] ^= 0x40;  // inside the coded bytes of the first entry
+    dir.write("flipped.sar", flipped);
+    dir.write("text.sar", "hello");
+
+    for (const char* name : {"cut.sar", "text.sar", "missing.sar"})
+    {
+        for (const char* command : {"list ", "extract "})
+        {
+            const Result r = sarc(command + path(name) + " " + (command[0] == 'e' ? path("x") : ""));
+            EXPECT_EQ(r.status, 1) << command << name;
+            EXPECT_NE(r.output.find("sarc: "), std::string::npos) << r.output;
+        }
+    }
+    Result r = sarc("extract " + path("flipped.sar") + " " + path("x"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("damaged"), std::string::npos) << r.output;
+    EXPECT_EQ(readWholeFile(path("x/readme.txt")), "read me") << "the intact entry is still extracted";
+
+    // Entry names that climb out of the target directory are refused.
+    dir.write("up/evil.txt", "evil");
+    ASSERT_EQ(sarc("pack " + path("evil.sar") + " -C " + path("up") + " ../up/evil.txt").status, 0);
+    dir.write("up/evil.txt", "original");
+    r = sarc("extract " + path("evil.sar") + " " + path("y"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(readWholeFile(path("up/evil.txt")), "original") << "y/../up/evil.txt was not written";
+    EXPECT_NE(r.output.find("outside"), std::string::npos) << r.output;
+}
+
+TEST_F(SarcFixture, WrongUsageExitsWithTwo)
+{
+    for (const char* args : {"", "pack", "pack x.sar", "pack x.sar --id 70000 f", "frobnicate a b", "list a b"})
+        EXPECT_EQ(sarc(args).status, 2) << args;
+}
