@@ -35,8 +35,9 @@ bool writeTextureLevel(gfx::Texture* texture, uint32_t level, const uint32_t* ar
 {
     if (!texture || level >= texture->getLevelCount())
         return false;
+    // The whole level is written: nothing needs to be read first.
     gfx::LockedRect locked{};
-    if (gfx::failed(texture->lockRect(level, &locked, nullptr, 0)))
+    if (gfx::failed(texture->lockRect(level, &locked, nullptr, gfx::LOCK_DISCARD)))
         return false;
     const bool ok = gfx::encodeImage(texture->format(), argb, texture->levelWidth(level),
                                      texture->levelHeight(level), static_cast<uint8_t*>(locked.bits),
@@ -252,10 +253,16 @@ void Texture::generateMips()
             gfx::succeeded(d->createTexture(uint32_t(width), uint32_t(height), count, 0, storageFormat(format), pool,
                                             &moved)))
         {
-            std::vector<uint32_t> argb;
             bool ok = true;
+            std::vector<uint8_t> bytes;
+            std::vector<uint32_t> argb;
             for (uint32_t level = 0; level < count && ok; ++level)
-                ok = readTextureLevel(staging, level, argb) && writeTextureLevel(moved, level, argb.data());
+            {
+                if (moved->format() == staging->format())
+                    ok = staging->readImage(0, level, bytes) && moved->writeImage(0, level, bytes.data());
+                else
+                    ok = readTextureLevel(staging, level, argb) && writeTextureLevel(moved, level, argb.data());
+            }
             if (ok)
             {
                 staging->release();
