@@ -266,7 +266,7 @@ TEST_F(ImageTextureTest, TexturesLoadFromInsideAnArchive)
     const std::string bmp = makeGreyBmp(16, 16, [](int32_t x, int32_t y) { return x * 16 + y; });
     std::vector<uint32_t> ddsPixels(4 * 4, 0xFF224466);
     {
-        ArchiveWriter writer(new DiskFile(""));
+        ArchiveWriter writer(&files);
         ASSERT_TRUE(writer.openArchive((dir / "demo.sar").c_str()));
         const auto add = [&](const char* name, const std::string& bytes) {
             ASSERT_TRUE(writer.create(name));
@@ -277,7 +277,7 @@ TEST_F(ImageTextureTest, TexturesLoadFromInsideAnArchive)
         add("textures\\sky.jpg.dds", makeDds(4, 4, ddsPixels));
         ASSERT_TRUE(writer.finish()) << writer.error();
     }
-    ArchiveFile archive(new DiskFile(""));
+    ArchiveFile archive(&files);
     ASSERT_TRUE(archive.openArchive((dir / "demo.sar").c_str())) << archive.error();
 
     ImageTexture floor(&engine);
