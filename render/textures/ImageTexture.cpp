@@ -131,10 +131,11 @@ void ImageTexture::textureSize(int32_t imageWidth, int32_t imageHeight, bool kee
     int32_t w = imageWidth, h = imageHeight;
     if (!keepSize)
     {
-        for (w = 128; w < imageWidth; w *= 2)
+        // Doubling stops at 2^30, beyond any device's limit, so it cannot overflow.
+        for (w = 128; w < imageWidth && w < (1 << 30); w *= 2)
         {
         }
-        for (h = 1; h < imageHeight; h *= 2)
+        for (h = 1; h < imageHeight && h < (1 << 30); h *= 2)
         {
         }
     }
