@@ -178,6 +178,17 @@ TEST_F(TextureTest, HeightMapBecomesANormalMap)
     EXPECT_EQ((inner >> 8) & 255, 128u);
     EXPECT_GT(inner & 255, 128u);
     EXPECT_EQ(inner >> 24, 0u);
+
+    // Neighbours wrap around the edges, also at a width that is not a power
+    // of two: the last column's right neighbour is the raised first column.
+    std::vector<uint32_t> edge(6 * 2, 0xFF000000);
+    edge[0] = edge[6] = 0xFFFFFFFF;
+    FilledTexture wrapped(&engine, TEXTURE_HEIGHT_MAP, 6, 2, edge);
+    wrapped.load();
+    const std::vector<uint32_t> n = level0(wrapped);
+    EXPECT_LT((n[5] >> 16) & 255, 128u);
+    EXPECT_GT((n[1] >> 16) & 255, 128u);
+    EXPECT_EQ((n[3] >> 16) & 255, 128u);
 }
 
 TEST_F(TextureTest, TestPatternAndFormatNames)
