@@ -119,11 +119,6 @@ std::string makeGreyBmp(int32_t width, int32_t height, Shade shade)
     return s;
 }
 
-inline void putBytes32(std::string& s, size_t at, uint32_t v)
-{
-    putU32(s, at, v);
-}
-
 // An uncompressed A8R8G8B8 ".dds" file of one level.
 inline std::string makeDds(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb)
 {
