@@ -116,6 +116,7 @@ public:
     // 0 keeps the image's alpha, 1 makes the image opaque.
     int32_t alphaMode = 0;
     float frameRate = 0.0f;
+    // Stored and copied with the settings; nothing reads it.
     float frameScale = 1.0f;
     uint32_t flags;
     ClipValue hue, brightness, contrast, saturation;
