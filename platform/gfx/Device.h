@@ -59,9 +59,8 @@ class Device;
 
 // The drawing path used while no program is bound: it turns the state
 // block into a program (and sets that program's uniforms) for each draw.
-// The layer's own stand-in, `BasicFixedFunction`, handles position,
-// diffuse colour and one texture stage; the full emulation replaces it
-// with `Device::setFixedFunctionPipeline`.
+// Every device starts with `FixedFunctionEmulation`; another pipeline
+// can take its place with `Device::setFixedFunctionPipeline`.
 class FixedFunctionPipeline
 {
 public:
