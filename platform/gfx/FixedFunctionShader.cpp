@@ -164,10 +164,16 @@ FixedFunctionKey FixedFunctionKey::fromState(const DeviceState& state, const Ver
     }
 
     k.specularAdd = rs[RS_SPECULARENABLE] != 0;
-    if (k.lighting)
+    bool generates = false;
+    for (int s = 0; s < k.stageCount; ++s)
+        generates |= k.stages[s].sampler && k.stages[s].coordGen;
+    if (k.lighting || generates)
     {
         k.localViewer = rs[RS_LOCALVIEWER] != 0;
         k.normalizeNormals = rs[RS_NORMALIZENORMALS] != 0;
+    }
+    if (k.lighting)
+    {
         k.specularLighting = k.specularAdd || readsSpecular;
         k.diffuseSource = colorSource(rs, RS_DIFFUSEMATERIALSOURCE, k.hasColor0, k.hasColor1);
         k.ambientSource = colorSource(rs, RS_AMBIENTMATERIALSOURCE, k.hasColor0, k.hasColor1);
