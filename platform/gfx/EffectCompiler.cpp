@@ -2,6 +2,7 @@
 
 #include "platform/gfx/Program.h"
 
+#include <cctype>
 #include <regex>
 
 namespace gfx
@@ -47,16 +48,52 @@ bool includeName(const std::string& line, std::string* name, bool* malformed)
     return true;
 }
 
+bool isWordChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+size_t skipSpace(const std::string& text, size_t i)
+{
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    return i;
+}
+
+// Whether the text defines or declares `vec4 entry()` (or `vec4 entry(void)`).
 bool hasEntry(const std::string& text, const std::string& entry)
 {
-    const std::regex pattern("\\bvec4\\s+" + entry + "\\s*\\(\\s*(void\\s*)?\\)");
-    return std::regex_search(text, pattern);
+    for (size_t at = text.find(entry); at != std::string::npos; at = text.find(entry, at + 1))
+    {
+        const size_t end = at + entry.size();
+        if ((at > 0 && isWordChar(text[at - 1])) || (end < text.size() && isWordChar(text[end])))
+            continue;
+        size_t before = at;
+        while (before > 0 && std::isspace(static_cast<unsigned char>(text[before - 1])))
+            --before;
+        if (before == at || before < 4 || text.compare(before - 4, 4, "vec4") != 0 ||
+            (before > 4 && isWordChar(text[before - 5])))
+            continue;
+        size_t i = skipSpace(text, end);
+        if (i >= text.size() || text[i] != '(')
+            continue;
+        i = skipSpace(text, i + 1);
+        if (text.compare(i, 4, "void") == 0)
+            i = skipSpace(text, i + 4);
+        if (i < text.size() && text[i] == ')')
+            return true;
+    }
+    return false;
 }
 
 bool validIdentifier(const std::string& name)
 {
-    static const std::regex pattern("[A-Za-z_][A-Za-z0-9_]*");
-    return std::regex_match(name, pattern);
+    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])))
+        return false;
+    for (char c : name)
+        if (!isWordChar(c))
+            return false;
+    return true;
 }
 }
 
