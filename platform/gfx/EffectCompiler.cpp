@@ -118,7 +118,7 @@ bool EffectCompiler::load(const std::string& name, const std::string& source, co
 bool EffectCompiler::expand(const std::string& source, int file, const IncludeResolver& include, int depth,
                             std::string* out, std::string* errors)
 {
-    const std::string& fileName = m_files[size_t(file - 1)];
+    const std::string fileName = m_files[size_t(file - 1)];  // a copy: includes grow the list
     size_t start = 0;
     int line = 1;
     while (start <= source.size())

@@ -195,8 +195,10 @@ TEST_F(Effect, ErrorsNameTheFileAndLine)
     }
 
     EffectCompiler missing;
-    EXPECT_FALSE(missing.load("effect.fx", "// first line\n#include \"nowhere.fxh\"\n", readEffectFile, &errors));
-    EXPECT_NE(errors.find("effect.fx(2): error: cannot open include file \"nowhere.fxh\""), std::string::npos)
+    const std::string source = "// first line\n#include \"test.fxh\"\n#include \"test.fxh\"\n#include \"test.fxh\"\n"
+                               "#include \"nowhere.fxh\"\n";
+    EXPECT_FALSE(missing.load("effect.fx", source, readEffectFile, &errors));
+    EXPECT_NE(errors.find("effect.fx(5): error: cannot open include file \"nowhere.fxh\""), std::string::npos)
         << errors;
     EXPECT_EQ(missing.compile("vshader", "pshader", &errors), nullptr);
 }
