@@ -76,10 +76,15 @@ FixedFunctionEmulation::~FixedFunctionEmulation()
 
 FixedFunctionEmulation::Variant* FixedFunctionEmulation::variantFor(const FixedFunctionKey& key)
 {
-    const std::string bytes = key.bytes();
+    std::string bytes = key.bytes();
+    if (m_lastVariant && bytes == m_lastKey)
+        return m_lastVariant;
     auto found = m_variants.find(bytes);
     if (found != m_variants.end())
-        return &found->second;
+    {
+        m_lastKey = std::move(bytes);
+        return m_lastVariant = &found->second;
+    }
 
     Variant v;
     std::string log;
@@ -124,7 +129,9 @@ FixedFunctionEmulation::Variant* FixedFunctionEmulation::variantFor(const FixedF
             v.program->setSamplerUnit(v.textures[i], int(i));
         }
     }
-    return &m_variants.emplace(bytes, v).first->second;
+    m_lastVariant = &m_variants.emplace(bytes, v).first->second;
+    m_lastKey = std::move(bytes);
+    return m_lastVariant;
 }
 
 Program* FixedFunctionEmulation::prepare(Device& device, const VertexDeclaration& declaration)

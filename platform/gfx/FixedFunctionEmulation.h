@@ -43,7 +43,9 @@ private:
     Variant* variantFor(const FixedFunctionKey& key);
     void setUniforms(Variant& v, const FixedFunctionKey& key, const DeviceState& s, const int lightSlots[]);
 
-    std::unordered_map<std::string, Variant> m_variants;
+    std::unordered_map<std::string, Variant> m_variants;  // nodes stay put, so pointers to them hold
+    std::string m_lastKey;  // the key of the previous draw and its variant, which most draws repeat
+    Variant* m_lastVariant = nullptr;
     uint32_t m_programsBuilt = 0;
 };
 }

@@ -147,7 +147,7 @@ FixedFunctionKey FixedFunctionKey::fromState(const DeviceState& state, const Ver
             const uint32_t index = t[TSS_TEXCOORDINDEX];
             stage.coordSet = uint8_t(index & 7);
             const uint32_t generation = index >> 16;
-            if (!k.pretransformed && generation <= (TSS_TCI_SPHEREMAP >> 16))
+            if (!k.pretransformed && generation <= (TSS_TCI_CAMERASPACEREFLECTIONVECTOR >> 16))
                 stage.coordGen = uint8_t(generation);
             if (stage.coordGen == 0 && (index & 0xFFFF) < 8)
                 if (const VertexElement* e = declaration.find(DECLUSAGE_TEXCOORD, index & 0xFFFF))
@@ -221,7 +221,6 @@ std::string stageCoordinate(const FixedFunctionKey& key, int s)
     case TSS_TCI_CAMERASPACENORMAL >> 16: return "vec4(N, 1.0)";
     case TSS_TCI_CAMERASPACEPOSITION >> 16: return "vec4(P, 1.0)";
     case TSS_TCI_CAMERASPACEREFLECTIONVECTOR >> 16: return "vec4(reflect(I, N), 1.0)";
-    case TSS_TCI_SPHEREMAP >> 16: return "sphereMap(reflect(I, N))";
     default: break;
     }
     switch (st.coordSize)
@@ -308,11 +307,6 @@ std::string fixedFunctionVertexSource(const FixedFunctionKey& key)
     for (int i = 0; i < key.stageCount; ++i)
         if (key.stages[i].sampler)
             s += "out vec4 vTexCoord" + num(i) + ";\n";
-    s += "vec4 sphereMap(vec3 r)\n"
-         "{\n"
-         "    float m = 2.0 * sqrt(r.x * r.x + r.y * r.y + (r.z - 1.0) * (r.z - 1.0));\n"
-         "    return m > 0.0 ? vec4(r.x / m + 0.5, r.y / m + 0.5, 0.0, 1.0) : vec4(0.5, 0.5, 0.0, 1.0);\n"
-         "}\n";
     s += "void main()\n{\n";
     if (key.pretransformed)
     {

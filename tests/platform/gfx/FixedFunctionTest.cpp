@@ -709,3 +709,51 @@ TEST_F(FixedFunction, OneProgramPerDistinctState)
     read();
     EXPECT_EQ(rgb(1, 1), 0x123456u);
 }
+
+TEST_F(FixedFunction, VolumeTextureWithThreeComponentTransform)
+{
+    // 2 × 2 × 2 texels: slice 0 black, slice 1 red in column 0 and green in column 1.
+    VolumeTexture* volume = nullptr;
+    ASSERT_EQ(device->createVolumeTexture(2, 2, 2, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &volume), OK);
+    LockedBox box{};
+    ASSERT_EQ(volume->lockBox(0, &box, nullptr, 0), OK);
+    for (uint32_t z = 0; z < 2; ++z)
+        for (uint32_t y = 0; y < 2; ++y)
+        {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(box.bits) + z * uint32_t(box.slicePitch) +
+                                                    y * uint32_t(box.rowPitch));
+            row[0] = z ? 0xFFFF0000 : 0xFF000000;
+            row[1] = z ? 0xFF00FF00 : 0xFF000000;
+        }
+    volume->unlockBox(0);
+    device->setTexture(0, volume);
+    device->setRenderState(RS_LIGHTING, 0);
+    device->setTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    struct Vertex
+    {
+        float x, y, z, u, v, w;
+    };
+    // Coordinates (0.25 + x/4 … , 0.25, 0.25): the left half reads column 0, the right column 1.
+    const Vertex quad[4] = {{-1, 1, 0.5f, 0, 0.25f, 0.25f},
+                            {1, 1, 0.5f, 1, 0.25f, 0.25f},
+                            {-1, -1, 0.5f, 0, 0.25f, 0.25f},
+                            {1, -1, 0.5f, 1, 0.25f, 0.25f}};
+    auto draw = [&] {
+        clearAll(0xFF000000);
+        device->setFVF(FVF_XYZ | (1 << FVF_TEXCOUNT_SHIFT) | fvfTexCoordSize(1, 0));
+        device->drawPrimitiveUP(PT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
+        read();
+    };
+    draw();
+    EXPECT_EQ(rgb(16, 24), 0u) << "slice 0";
+    // COUNT3: the fourth row moves w by 0.5, into slice 1.
+    Matrix m = Matrix::identity();
+    m.m[3][2] = 0.5f;
+    device->setTransform(TS_TEXTURE0, m);
+    device->setTextureStageState(0, TSS_TEXTURETRANSFORMFLAGS, TTFF_COUNT3);
+    draw();
+    EXPECT_EQ(rgb(16, 24), 0xFF0000u);
+    EXPECT_EQ(rgb(48, 24), 0x00FF00u);
+    device->setTexture(0, nullptr);
+    volume->release();
+}
