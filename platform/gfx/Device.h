@@ -138,6 +138,9 @@ public:
     Result getLight(uint32_t index, Light* out) const;
     Result lightEnable(uint32_t index, bool enable);
     Result getLightEnable(uint32_t index, bool* out) const;
+    // Planes a·x + b·y + c·z + d·w >= 0 keep: in world space for the
+    // fixed-function pipeline, in clip space while a program is bound (for
+    // programs that take `glimClipPlanes`, as effect programs do).
     Result setClipPlane(uint32_t index, const float plane[4]);
     Result getClipPlane(uint32_t index, float plane[4]) const;
     Result setSoftwareVertexProcessing(bool software);
