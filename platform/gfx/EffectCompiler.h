@@ -10,7 +10,8 @@
 //
 // Effect files are GLSL 3.30 bodies; one file holds the vertex and the
 // pixel entries of an effect and everything they share:
-// - `#include "name"` takes in another file through the caller's resolver.
+// - `#include "name"` takes in another file through the caller's resolver
+//   (before the GLSL preprocessor runs, so also inside an `#if`).
 // - The compiler defines VERTEX_SHADER or PIXEL_SHADER for the stage it
 //   compiles; code of one stage only (vertex inputs, `discard`,
 //   derivatives) sits under those.

@@ -757,3 +757,23 @@ TEST_F(FixedFunction, VolumeTextureWithThreeComponentTransform)
     device->setTexture(0, nullptr);
     volume->release();
 }
+
+TEST_F(FixedFunction, NormalsFollowTheInverseTransposeUnlessNormalised)
+{
+    // Halving the object doubles its normals' length (inverse transpose):
+    // unnormalised, N·L is 2 with the light straight on.
+    Matrix world = Matrix::identity();
+    world.m[0][0] = world.m[1][1] = world.m[2][2] = 0.5f;
+    device->setTransform(TS_WORLD, world);
+    Light l;
+    l.type = LIGHT_DIRECTIONAL;
+    l.diffuse = {0.3f, 0.2f, 0.1f, 1};
+    l.direction = {0, 0, 1};
+    setOnlyLight(l);
+    setMaterial({1, 1, 1});
+    drawLitQuad();
+    EXPECT_TRUE(near(rgb(32, 24), {0.6, 0.4, 0.2})) << "as Direct3D lights unnormalised normals";
+    device->setRenderState(RS_NORMALIZENORMALS, 1);
+    drawLitQuad();
+    EXPECT_TRUE(near(rgb(32, 24), {0.3, 0.2, 0.1}));
+}
