@@ -282,7 +282,8 @@ void appendLight(std::string& s, const FixedFunctionKey& key, int i)
          "        {\n"
          "            diffuse += f * nl * uLightDiffuse[" + n + "].rgb;\n";
     if (key.specularLighting)
-        s += "            float nh = dot(N, normalize(L + V));\n"
+        s += "            vec3 h = L + V;\n"
+             "            float nh = dot(h, h) > 0.0 ? dot(N, normalize(h)) : 0.0;\n"
              "            if (nh > 0.0)\n"
              "                specular += f * pow(nh, uMatPower) * uLightSpecular[" + n + "].rgb;\n";
     s += "        }\n    }\n";
