@@ -299,7 +299,8 @@ std::string fixedFunctionVertexSource(const FixedFunctionKey& key)
     s += "uniform mat4 uWorld;\nuniform mat4 uWorldView;\nuniform mat4 uWorldViewProj;\nuniform mat3 uNormalMatrix;\n"
          "uniform vec4 uViewport;\nuniform vec2 uDepthRange;\nuniform float uPointSize;\nuniform vec4 uClipPlanes[6];\n"
          "uniform mat4 uTexMatrix[8];\n"
-         "uniform vec4 uMatDiffuse;\nuniform vec4 uMatAmbient;\nuniform vec4 uMatSpecular;\nuniform vec4 uMatEmissive;\n"
+         "uniform vec4 uMatDiffuse;\nuniform vec4 uMatAmbient;\n"
+         "uniform vec4 uMatSpecular;\nuniform vec4 uMatEmissive;\n"
          "uniform float uMatPower;\nuniform vec3 uGlobalAmbient;\n"
          "uniform vec3 uLightPos[8];\nuniform vec3 uLightDir[8];\nuniform vec4 uLightDiffuse[8];\n"
          "uniform vec4 uLightSpecular[8];\nuniform vec4 uLightAmbient[8];\nuniform vec4 uLightAtten[8];\n"
@@ -355,7 +356,9 @@ std::string fixedFunctionVertexSource(const FixedFunctionKey& key)
                  "    vec4 Ca = " + colorOf(key.ambientSource, "uMatAmbient") + ";\n" +
                  "    vec4 Cs = " + colorOf(key.specularSource, "uMatSpecular") + ";\n" +
                  "    vec4 Ce = " + colorOf(key.emissiveSource, "uMatEmissive") + ";\n";
-            s += "    vDiffuse = clamp(vec4(Ce.rgb + Ca.rgb * (uGlobalAmbient + ambient) + Cd.rgb * diffuse, Cd.a), 0.0, 1.0);\n"
+            // Direct3D: emissive + ambient × (global + lights' ambient) + diffuse × lights' diffuse.
+            s += "    vec3 lit = Ce.rgb + Ca.rgb * (uGlobalAmbient + ambient) + Cd.rgb * diffuse;\n"
+                 "    vDiffuse = clamp(vec4(lit, Cd.a), 0.0, 1.0);\n"
                  "    vSpecular = clamp(vec4(Cs.rgb * specular, 0.0), 0.0, 1.0);\n";
         }
         else
@@ -379,7 +382,7 @@ std::string fixedFunctionVertexSource(const FixedFunctionKey& key)
 
 namespace
 {
-std::string argument(const FixedFunctionKey& key, int stage, uint8_t arg)
+std::string argument(int stage, uint8_t arg)
 {
     std::string v;
     switch (arg & TA_SELECTMASK)
@@ -392,7 +395,6 @@ std::string argument(const FixedFunctionKey& key, int stage, uint8_t arg)
     case TA_CONSTANT: v = "uStageConstant[" + num(stage) + "]"; break;
     default: v = "current"; break;
     }
-    (void)key;
     if (arg & TA_COMPLEMENT)
         v = "(vec4(1.0) - " + v + ")";
     if (arg & TA_ALPHAREPLICATE)
@@ -400,10 +402,10 @@ std::string argument(const FixedFunctionKey& key, int stage, uint8_t arg)
     return v;
 }
 
-std::string operation(const FixedFunctionKey& key, int stage, uint8_t op, const uint8_t* args)
+std::string operation(int stage, uint8_t op, const uint8_t* args)
 {
-    const std::string a0 = argument(key, stage, args[0]), a1 = argument(key, stage, args[1]),
-                      a2 = argument(key, stage, args[2]);
+    const std::string a0 = argument(stage, args[0]), a1 = argument(stage, args[1]),
+                      a2 = argument(stage, args[2]);
     const std::string tex = "tex" + num(stage);
     switch (op)
     {
@@ -478,13 +480,13 @@ std::string fixedFunctionFragmentSource(const FixedFunctionKey& key)
         if (st.sampler)
             s += "        vec4 tex" + num(i) + " = " + textureRead(st, i) + ";\n";
         s += "        vec4 r;\n";
-        s += "        r.rgb = (" + operation(key, i, st.colorOp, &st.colorArg0) + ").rgb;\n";
+        s += "        r.rgb = (" + operation(i, st.colorOp, &st.colorArg0) + ").rgb;\n";
         if (st.colorOp == TOP_DOTPRODUCT3)
             s += "        r.a = r.r;\n";
         else if (st.alphaOp == TOP_DISABLE)
             s += "        r.a = current.a;\n";
         else
-            s += "        r.a = (" + operation(key, i, st.alphaOp, &st.alphaArg0) + ").a;\n";
+            s += "        r.a = (" + operation(i, st.alphaOp, &st.alphaArg0) + ").a;\n";
         s += st.resultTemp ? "        temp = clamp(r, 0.0, 1.0);\n" : "        current = clamp(r, 0.0, 1.0);\n";
         s += "    }\n";
     }
