@@ -119,7 +119,8 @@ bool EffectCompiler::expand(const std::string& source, int file, const IncludeRe
                             std::string* out, std::string* errors)
 {
     const std::string fileName = m_files[size_t(file - 1)];  // a copy: includes grow the list
-    size_t start = 0;
+    // A UTF-8 byte-order mark is no GLSL.
+    size_t start = source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     int line = 1;
     while (start <= source.size())
     {

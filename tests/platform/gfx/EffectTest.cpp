@@ -194,6 +194,16 @@ TEST_F(Effect, ErrorsNameTheFileAndLine)
         EXPECT_NE(errors.find(c.expected), std::string::npos) << c.file << ":\n" << errors;
     }
 
+    // A byte-order mark and CR LF line ends, as editors save them, compile.
+    EffectCompiler marked;
+    ASSERT_TRUE(marked.load("marked.fx", "\xEF\xBB\xBFvec4 vshader() { return vec4(0.0); }\r\n"
+                                         "vec4 pshader() { return vec4(1.0); }\r\n",
+                            readEffectFile, &errors));
+    Program* program = marked.compile("vshader", "pshader", &errors);
+    EXPECT_NE(program, nullptr) << errors;
+    if (program)
+        program->release();
+
     EffectCompiler missing;
     const std::string source = "// first line\n#include \"test.fxh\"\n#include \"test.fxh\"\n#include \"test.fxh\"\n"
                                "#include \"nowhere.fxh\"\n";
