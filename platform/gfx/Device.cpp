@@ -1,6 +1,6 @@
 #include "platform/gfx/Device.h"
 
-#include "platform/gfx/BasicFixedFunction.h"
+#include "platform/gfx/FixedFunctionEmulation.h"
 #include "platform/gfx/GlContext.h"
 #include "platform/gfx/GlFormat.h"
 #include "platform/gfx/PixelFormat.h"
@@ -229,7 +229,7 @@ Device* Device::create(window::Window* window, const PresentParameters& paramete
     Device* d = new Device;
     d->m_window = window;
     d->m_caps = caps;
-    d->m_fixedFunction = std::make_unique<BasicFixedFunction>();
+    d->m_fixedFunction = std::make_unique<FixedFunctionEmulation>();
     GLuint names[4] = {};
     glGenVertexArrays(1, names);
     d->m_vertexArray = names[0];
@@ -1473,7 +1473,7 @@ Result Device::setProgram(Program* program)
 
 void Device::setFixedFunctionPipeline(std::unique_ptr<FixedFunctionPipeline> pipeline)
 {
-    m_fixedFunction = pipeline ? std::move(pipeline) : std::make_unique<BasicFixedFunction>();
+    m_fixedFunction = pipeline ? std::move(pipeline) : std::make_unique<FixedFunctionEmulation>();
 }
 
 // --- draws -----------------------------------------------------------------
@@ -1572,9 +1572,17 @@ bool Device::prepareDraw()
         glUniform1i(program->m_alphaFunc, rs[RS_ALPHATESTENABLE] ? GLint(rs[RS_ALPHAFUNC]) : GLint(CMP_ALWAYS));
         glUniform1f(program->m_alphaRef, float(rs[RS_ALPHAREF] & 0xFF));
     }
+    // User clip planes: the fixed-function programs write them for
+    // untransformed vertices, other programs when they declare the planes.
+    uint32_t planes = 0;
+    if (fixedFunction)
+        planes = m_declaration->pretransformed() ? 0 : m_state.renderStates[RS_CLIPPLANEENABLE];
+    else if (program->m_clipPlanes >= 0)
+    {
+        program->setFloats(program->m_clipPlanes, &m_state.clipPlanes[0][0], 24);
+        planes = m_state.renderStates[RS_CLIPPLANEENABLE];
+    }
     program->uploadChanged();
-    // User clip planes are written by the fixed-function programs only.
-    const uint32_t planes = fixedFunction && !m_declaration->pretransformed() ? m_state.renderStates[RS_CLIPPLANEENABLE] : 0;
     for (uint32_t i = 0; i < 6; ++i)
     {
         if (planes & (1u << i))

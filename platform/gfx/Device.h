@@ -59,9 +59,8 @@ class Device;
 
 // The drawing path used while no program is bound: it turns the state
 // block into a program (and sets that program's uniforms) for each draw.
-// The layer's own stand-in, `BasicFixedFunction`, handles position,
-// diffuse colour and one texture stage; the full emulation replaces it
-// with `Device::setFixedFunctionPipeline`.
+// Every device starts with `FixedFunctionEmulation`; another pipeline
+// can take its place with `Device::setFixedFunctionPipeline`.
 class FixedFunctionPipeline
 {
 public:
@@ -139,6 +138,9 @@ public:
     Result getLight(uint32_t index, Light* out) const;
     Result lightEnable(uint32_t index, bool enable);
     Result getLightEnable(uint32_t index, bool* out) const;
+    // Planes a·x + b·y + c·z + d·w >= 0 keep: in world space for the
+    // fixed-function pipeline, in clip space while a program is bound (for
+    // programs that take `glimClipPlanes`, as effect programs do).
     Result setClipPlane(uint32_t index, const float plane[4]);
     Result getClipPlane(uint32_t index, float plane[4]) const;
     Result setSoftwareVertexProcessing(bool software);

@@ -220,6 +220,7 @@ Program* Program::create(const std::string& vertexSource, const std::string& fra
         p->m_uniforms.push_back(u);
         p->m_values.push_back(v);
     }
+    p->m_clipPlanes = p->find("glimClipPlanes");
     p->uploadChanged();
     glUseProgram(0);
     return p;

@@ -48,7 +48,11 @@ public:
     // shader `glimPosition(vec4)`, which maps a Direct3D clip position to
     // GL's; the fragment shader gets `glimAlphaTest(float)`, which applies
     // the alpha-test render states and should run before the colour is
-    // written). The fragment output is `outColor`. Null with `log` filled on failure.
+    // written). The fragment output is `outColor`. A program that writes
+    // `gl_ClipDistance` from a uniform `vec4 glimClipPlanes[6]` gets the
+    // device's clip planes there (in clip space, as Direct3D applies them
+    // while a program is bound) and the enabled planes switched on. Null
+    // with `log` filled on failure.
     static Program* create(const std::string& vertexSource, const std::string& fragmentSource, std::string* log);
 
     // The prelude put before vertex and fragment shader bodies.
@@ -72,6 +76,7 @@ private:
     int m_halfPixel = -1;  // locations of the prelude's uniforms, set by the device
     int m_alphaFunc = -1;
     int m_alphaRef = -1;
+    int m_clipPlanes = -1;  // index of "glimClipPlanes" when the program writes user clip distances
     friend class Device;
 };
 }

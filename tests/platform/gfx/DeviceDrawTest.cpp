@@ -17,6 +17,7 @@ TEST_F(GfxFixture, TransformedQuadInUpperHalfLandsInUpperRows)
         {-1, 1, 0.5f, 0xFFFF0000}, {1, 1, 0.5f, 0xFFFF0000}, {-1, 0, 0.5f, 0xFFFF0000}, {1, 0, 0.5f, 0xFFFF0000}};
     ASSERT_EQ(device->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0), OK);
     device->setRenderState(RS_CULLMODE, CULL_NONE);
+    device->setRenderState(RS_LIGHTING, 0);  // unlit: the vertex colour as it is
     ASSERT_EQ(device->setFVF(FVF_XYZ | FVF_DIFFUSE), OK);
     ASSERT_EQ(device->drawPrimitiveUP(PT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), OK);
     read();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 // A device on a hidden 64 × 48 window with a D24S8 depth buffer, and
@@ -30,6 +31,9 @@ struct GfxFixture : ::testing::Test
 
     void SetUp() override
     {
+        // No disk cache of compiled shaders: its writer thread may still be
+        // finishing at exit, where the sanitizer build's leak check trips over it.
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
         system = gfx::System::create();
         ASSERT_NE(system, nullptr) << window::lastError();
         win = window::createWindow("test", 0, 0, int(WIDTH), int(HEIGHT));

@@ -165,6 +165,7 @@ TEST_F(GfxFixture, ClipPlanesCutTransformedGeometry)
     device->setClipPlane(0, keepLeft);
     device->setRenderState(RS_CLIPPLANEENABLE, 1);
     device->setRenderState(RS_CULLMODE, CULL_NONE);
+    device->setRenderState(RS_LIGHTING, 0);  // unlit, so the default white shows
     clearAll(0xFF000000);
     device->setFVF(FVF_XYZ);
     device->drawPrimitiveUP(PT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
