@@ -20,7 +20,9 @@ function(glim_library name dir)
 endfunction()
 
 # glim_test(NAME DIR DEPS ...): one GoogleTest executable per test folder,
-# every test registered with ctest and run headless.
+# every test registered with ctest and run headless. Mesa's shader disk cache
+# is off: its writer thread may still be finishing at exit, where the
+# sanitizer build's leak check trips over it.
 function(glim_test name dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT srcs OR GLIMMERHOLD_FUZZ)
@@ -32,7 +34,7 @@ function(glim_test name dir)
   target_compile_definitions(${name} PRIVATE GLIM_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LC_ALL=C.UTF-8")
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LC_ALL=C.UTF-8;MESA_SHADER_CACHE_DISABLE=true")
 endfunction()
 
 # glim_fuzzer(NAME SOURCE DEPS ...): a libFuzzer target, built only in the

@@ -23,7 +23,7 @@ for fuzzer in "${fuzzers[@]}"; do
     cp -r "tests/data/fuzz/$name/." "$corpus/"
   fi
   echo "== $name for ${seconds}s"
-  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=4096 \
+  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=4096 \
     -timeout=10 -print_final_stats=0 "$corpus" 2>&1 | tail -n 3
   rc=${PIPESTATUS[0]}
   rm -rf "$corpus"

@@ -31,9 +31,6 @@ struct GfxFixture : ::testing::Test
 
     void SetUp() override
     {
-        // No disk cache of compiled shaders: its writer thread may still be
-        // finishing at exit, where the sanitizer build's leak check trips over it.
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
         system = gfx::System::create();
         ASSERT_NE(system, nullptr) << window::lastError();
         win = window::createWindow("test", 0, 0, int(WIDTH), int(HEIGHT));
