@@ -20,21 +20,18 @@ function(glim_library name dir)
 endfunction()
 
 # glim_test(NAME DIR DEPS ...): one GoogleTest executable per test folder,
-# every test registered with ctest and run headless. Mesa's shader disk cache
-# is off: its writer thread may still be finishing at exit, where the
-# sanitizer build's leak check trips over it.
+# every test registered with ctest. tests/TestMain.cpp sets up the headless
+# environment, so a test runs the same under ctest and on its own.
 function(glim_test name dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT srcs OR GLIMMERHOLD_FUZZ)
     return()
   endif()
-  add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE GLIM_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LC_ALL=C.UTF-8;MESA_SHADER_CACHE_DISABLE=true")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
 
 # glim_fuzzer(NAME SOURCE DEPS ...): a libFuzzer target, built only in the
