@@ -64,20 +64,7 @@ Result Surface::lockRect(LockedRect* out, const Rect* rect, uint32_t flags)
     if (!out)
         return INVALIDCALL;
     if (m_texture)
-    {
-        Box box{};
-        if (rect)
-        {
-            if (rect->left < 0 || rect->top < 0)
-                return INVALIDCALL;
-            box = {uint32_t(rect->left), uint32_t(rect->top), uint32_t(rect->right), uint32_t(rect->bottom), 0, 1};
-        }
-        LockedBox locked{};
-        const Result r = m_texture->lockImage(m_face, m_level, rect ? &box : nullptr, flags, &locked);
-        out->pitch = locked.rowPitch;
-        out->bits = locked.bits;
-        return r;
-    }
+        return m_texture->lockImageRect(m_face, m_level, rect, flags, out);
     if (m_locked)
         return INVALIDCALL;
     const uint32_t pitch = rowPitch(m_desc.format, m_desc.width);

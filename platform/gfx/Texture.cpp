@@ -316,7 +316,7 @@ Result BaseTexture::generateMips()
     return OK;
 }
 
-Result Texture::lockRect(uint32_t level, LockedRect* out, const Rect* rect, uint32_t flags)
+Result BaseTexture::lockImageRect(uint32_t face, uint32_t level, const Rect* rect, uint32_t flags, LockedRect* out)
 {
     if (!out)
         return INVALIDCALL;
@@ -328,10 +328,15 @@ Result Texture::lockRect(uint32_t level, LockedRect* out, const Rect* rect, uint
         box = {uint32_t(rect->left), uint32_t(rect->top), uint32_t(rect->right), uint32_t(rect->bottom), 0, 1};
     }
     LockedBox locked{};
-    const Result r = lockImage(0, level, rect ? &box : nullptr, flags, &locked);
+    const Result r = lockImage(face, level, rect ? &box : nullptr, flags, &locked);
     out->pitch = locked.rowPitch;
     out->bits = locked.bits;
     return r;
+}
+
+Result Texture::lockRect(uint32_t level, LockedRect* out, const Rect* rect, uint32_t flags)
+{
+    return lockImageRect(0, level, rect, flags, out);
 }
 
 Result Texture::unlockRect(uint32_t level)
@@ -357,20 +362,7 @@ Result Texture::getLevelDesc(uint32_t level, SurfaceDesc* out) const
 
 Result CubeTexture::lockRect(uint32_t face, uint32_t level, LockedRect* out, const Rect* rect, uint32_t flags)
 {
-    if (!out)
-        return INVALIDCALL;
-    Box box{};
-    if (rect)
-    {
-        if (rect->left < 0 || rect->top < 0)
-            return INVALIDCALL;
-        box = {uint32_t(rect->left), uint32_t(rect->top), uint32_t(rect->right), uint32_t(rect->bottom), 0, 1};
-    }
-    LockedBox locked{};
-    const Result r = lockImage(face, level, rect ? &box : nullptr, flags, &locked);
-    out->pitch = locked.rowPitch;
-    out->bits = locked.bits;
-    return r;
+    return lockImageRect(face, level, rect, flags, out);
 }
 
 Result CubeTexture::unlockRect(uint32_t face, uint32_t level)

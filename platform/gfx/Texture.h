@@ -49,6 +49,8 @@ public:
     // the level or null for all of it.
     Result lockImage(uint32_t face, uint32_t level, const Box* box, uint32_t flags, LockedBox* out);
     Result unlockImage(uint32_t face, uint32_t level);
+    // `lockImage` of one face and level through a rectangle (null: all of it).
+    Result lockImageRect(uint32_t face, uint32_t level, const Rect* rect, uint32_t flags, LockedRect* out);
 
     // Reads a whole image into `bytes` in the texture's format (top-down rows).
     bool readImage(uint32_t face, uint32_t level, std::vector<uint8_t>& bytes) const;
