@@ -223,3 +223,56 @@ TEST(PolygonTriangulation, Zigzag)
     EXPECT_TRUE(zigzagTriangulate(2).empty());
     EXPECT_EQ(zigzagTriangulate(8).size(), 18u);
 }
+
+namespace
+{
+bool segmentsCross(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d)
+{
+    auto orient = [](const Vector3& p, const Vector3& q, const Vector3& r) {
+        return (double(q.x) - p.x) * (double(r.y) - p.y) - (double(q.y) - p.y) * (double(r.x) - p.x);
+    };
+    return orient(a, b, c) * orient(a, b, d) < 0 && orient(c, d, a) * orient(c, d, b) < 0;
+}
+
+// Random points joined in random order, then untangled: reversing the run
+// between two crossing edges shortens the outline, so this ends with a
+// simple polygon, in general neither convex nor star-shaped.
+std::vector<Vector3> randomSimplePolygon(std::mt19937& random, int n)
+{
+    std::uniform_real_distribution<float> unit(0, 1);
+    std::vector<Vector3> p(n);
+    for (Vector3& v : p)
+        v = {unit(random), unit(random), 0};
+    for (bool crossed = true; crossed;)
+    {
+        crossed = false;
+        for (int i = 0; i < n && !crossed; ++i)
+            for (int j = i + 2; j < n && !crossed; ++j)
+            {
+                if (i == 0 && j == n - 1)
+                    continue;
+                if (segmentsCross(p[i], p[i + 1], p[j], p[(j + 1) % n]))
+                {
+                    std::reverse(p.begin() + i + 1, p.begin() + j + 1);
+                    crossed = true;
+                }
+            }
+    }
+    return p;
+}
+}
+
+TEST(PolygonTriangulation, RandomSimplePolygonsFromEveryCorner)
+{
+    std::mt19937 random(777);
+    for (int round = 0; round < 400; ++round)
+    {
+        const int n = 4 + round % 21;
+        const Polygon polygon(randomSimplePolygon(random, n));
+        for (bool reversed : {false, true})
+            for (int start = 0; start < n; ++start)
+                expectExactCover(polygon.rotated(start, reversed), "round " + std::to_string(round) + " start " +
+                                                                       std::to_string(start) +
+                                                                       (reversed ? " reversed" : ""));
+    }
+}
