@@ -318,3 +318,26 @@ TEST(Camera, LetterboxAndPillarbox)
     EXPECT_LE(vp->x + vp->width, 512u);
     EXPECT_LE(vp->y + vp->height, 512u);
 }
+
+TEST(Camera, MonoAfterStereoDropsTheEyeOffset)
+{
+    // Stereo switched off after a right-eye pass: the next mono pass must
+    // see the camera where it stands, not half an eye to the right.
+    ViewSettings view;
+    Camera camera(nullptr, 0, 1, 2, 3, 0, 0, 0);
+    camera.view = &view;
+    for (int32_t eye : {0, 1})
+    {
+        view.currentEye = eye;
+        camera.invalidate();
+        camera.getMatrix(0.0, true);
+    }
+    view.currentEye = -1;
+    camera.invalidate();
+    const Matrix mono = camera.getMatrix(0.0, true);
+    expectVectorNear({mono.m[12], mono.m[13], mono.m[14]}, {1, 2, 3});
+    expectVectorNear(Vector3::transformCoord({0, 0, 0}, camera.getInvMatrix(0.0, true)), {-1, -2, -3});
+    // In mono the axis matrices are then kept from render to render.
+    camera.invalidate();
+    EXPECT_TRUE(camera.axisValid);
+}
