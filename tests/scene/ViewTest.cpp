@@ -341,3 +341,21 @@ TEST(Camera, MonoAfterStereoDropsTheEyeOffset)
     camera.invalidate();
     EXPECT_TRUE(camera.axisValid);
 }
+
+TEST(PerspectiveNode, DepthMappingStaysFiniteWhereTheMarginsVanish)
+{
+    // A flat object far out gives near = far; at this distance the margins
+    // are below the spacing of doubles and the depth range would be empty.
+    for (float distance : {1e13f, 1e18f})
+    {
+        SCOPED_TRACE(distance);
+        PerspectiveNode persp(nullptr, Node::TYPE_VIEW, 0);
+        OrthogonalNode ortho(nullptr, Node::TYPE_VIEW, 0);
+        const Matrix& p = *persp.getProjection(0.0, distance, distance);
+        expectFinite(p);
+        EXPECT_GT(p(2, 2), 1.0f);
+        const Matrix& o = *ortho.getProjection(0.0, distance, distance);
+        expectFinite(o);
+        EXPECT_GT(o(2, 2), 0.0f);
+    }
+}
