@@ -7,8 +7,12 @@
 class Bone : public PerspectiveNode
 {
 public:
-    // The id packs the two numbers as b × 65536 + a.
-    Bone(SceneBase* scene, int32_t a, int32_t b) : PerspectiveNode(scene, TYPE_BONE, b * 65536 + a) {}
+    // The id packs the two numbers as b × 65536 + a, wrapping in 32 bits
+    // (unsigned arithmetic: a huge bone count must not overflow).
+    Bone(SceneBase* scene, int32_t a, int32_t b)
+        : PerspectiveNode(scene, TYPE_BONE, static_cast<int32_t>(uint32_t(b) * 65536u + uint32_t(a)))
+    {
+    }
 
     // The rest matrices are not part of the node caches: `invalidate` leaves
     // them valid, and a loader that changes the rest fields clears `restValid`.

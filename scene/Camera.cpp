@@ -70,7 +70,8 @@ void Camera::updateAxisMatrices()
         break;
     }
     const ViewSettings& settings = viewSettings();
-    if (isEyePass(settings.currentEye))
+    m_axisForEye = isEyePass(settings.currentEye);
+    if (m_axisForEye)
     {
         const double e = double(settings.stereoExtrusion) * settings.stereoDepth * eyeSeparation;
         const float shift = static_cast<float>((settings.currentEye == EYE_LEFT ? -0.5 : 0.5) * e);
@@ -107,8 +108,9 @@ Matrix Camera::getInvMatrix(double t, bool withAxis)
 void Camera::invalidate()
 {
     Node::invalidate();
-    // In a stereo pass the axis matrices carry the eye being drawn.
-    if (isEyePass(viewSettings().currentEye))
+    // In a stereo pass the axis matrices carry the eye being drawn; after
+    // stereo is switched off they still carry the last eye until rebuilt.
+    if (isEyePass(viewSettings().currentEye) || m_axisForEye)
         axisValid = false;
 }
 

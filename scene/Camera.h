@@ -29,4 +29,8 @@ public:
     Matrix axisMatrix = Matrix::identity();
     Matrix invAxisMatrix = Matrix::identity();
     bool axisValid = false;
+
+private:
+    // The axis matrices carry an eye offset: a later mono pass rebuilds them.
+    bool m_axisForEye = false;
 };

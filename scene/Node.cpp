@@ -59,7 +59,12 @@ Matrix Node::getMatrix(double t, bool /*withAxis*/)
     if (m_building)
         return world;
     if (!worldValid)
+    {
+        // Recorded here, not in the update, so kinds that build their world
+        // their own way keep the cache they filled.
         updateMatrix(t);
+        worldTime = t;
+    }
     if (t == worldTime)
         return world;
     FlagScope building(m_building);
@@ -69,7 +74,10 @@ Matrix Node::getMatrix(double t, bool /*withAxis*/)
 Matrix Node::getInvMatrix(double t, bool /*withAxis*/)
 {
     if (!invWorldValid)
+    {
         updateInvMatrix(t);
+        invWorldTime = t;
+    }
     if (t == invWorldTime)
         return invWorld;
     return inverse(getMatrix(t, false));

@@ -46,6 +46,10 @@ const Matrix* OrthogonalNode::getProjection(double t, float near, float far)
     if (f < n)
         f = n;
     f += 0.000001;
+    // Far out the margins drop below the spacing of doubles: keep the depth
+    // range one step wide so the mapping stays finite.
+    if (!(f > n))
+        f = std::nextafter(n, HUGE_VAL);
     const double scale = 1.0 / (f - n);
     projection(2, 2) = static_cast<float>(scale);
     projection(3, 2) = static_cast<float>(-scale * n);

@@ -2,6 +2,8 @@
 
 #include "scene/ClipMask.h"
 
+#include <cmath>
+
 void PerspectiveNode::updateProjection(double /*t*/)
 {
     projection = Matrix{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0}};
@@ -23,6 +25,10 @@ const Matrix* PerspectiveNode::getProjection(double t, float near, float far)
     if (f < n)
         f = n;
     f += 0.0001;
+    // Far out the margins drop below the spacing of doubles: keep the depth
+    // range one step wide so the mapping stays finite.
+    if (!(f > n))
+        f = std::nextafter(n, HUGE_VAL);
     const double q = f / (f - n);
     projection(2, 2) = static_cast<float>(q);
     projection(3, 2) = static_cast<float>(-q * n);

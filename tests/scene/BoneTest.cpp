@@ -22,6 +22,12 @@ TEST(Bone, IdPacksBothNumbers)
     EXPECT_EQ(bone.id, 2 * 65536 + 3);
     EXPECT_EQ(bone.type, Node::TYPE_BONE);
     EXPECT_EQ(bone.minNear, 0.01f);
+
+    // A scene with more than 32767 bones wraps the 32-bit id instead of
+    // overflowing it.
+    volatile int32_t many = 40000;
+    Bone late(nullptr, 5, many);
+    EXPECT_EQ(late.id, static_cast<int32_t>(40000u * 65536u + 5u));
 }
 
 TEST(Bone, RestMatrices)

@@ -386,3 +386,27 @@ TEST(Node, CyclesEndWithFiniteMatrices)
     for (float f : d.getMatrix(1.0).m)
         EXPECT_TRUE(std::isfinite(f));
 }
+
+TEST(Node, OwnUpdateMatrixFillsTheCacheForItsTime)
+{
+    // A kind that builds its world its own way (a mirrored view) overrides
+    // only the update: the matrix it built is the one asked for at that time.
+    class FixedView : public TestNode
+    {
+    public:
+        void updateMatrix(double) override
+        {
+            world = Matrix::translation(7, 8, 9);
+            worldValid = true;
+        }
+        void updateInvMatrix(double) override
+        {
+            invWorld = Matrix::translation(-7, -8, -9);
+            invWorldValid = true;
+        }
+    };
+    FixedView view;
+    EXPECT_EQ(view.getMatrix(3.0), Matrix::translation(7, 8, 9));
+    EXPECT_EQ(view.getMatrix(3.0), Matrix::translation(7, 8, 9));
+    EXPECT_EQ(view.getInvMatrix(3.0), Matrix::translation(-7, -8, -9));
+}

@@ -318,3 +318,44 @@ TEST(Camera, LetterboxAndPillarbox)
     EXPECT_LE(vp->x + vp->width, 512u);
     EXPECT_LE(vp->y + vp->height, 512u);
 }
+
+TEST(Camera, MonoAfterStereoDropsTheEyeOffset)
+{
+    // Stereo switched off after a right-eye pass: the next mono pass must
+    // see the camera where it stands, not half an eye to the right.
+    ViewSettings view;
+    Camera camera(nullptr, 0, 1, 2, 3, 0, 0, 0);
+    camera.view = &view;
+    for (int32_t eye : {0, 1})
+    {
+        view.currentEye = eye;
+        camera.invalidate();
+        camera.getMatrix(0.0, true);
+    }
+    view.currentEye = -1;
+    camera.invalidate();
+    const Matrix mono = camera.getMatrix(0.0, true);
+    expectVectorNear({mono.m[12], mono.m[13], mono.m[14]}, {1, 2, 3});
+    expectVectorNear(Vector3::transformCoord({0, 0, 0}, camera.getInvMatrix(0.0, true)), {-1, -2, -3});
+    // In mono the axis matrices are then kept from render to render.
+    camera.invalidate();
+    EXPECT_TRUE(camera.axisValid);
+}
+
+TEST(PerspectiveNode, DepthMappingStaysFiniteWhereTheMarginsVanish)
+{
+    // A flat object far out gives near = far; at this distance the margins
+    // are below the spacing of doubles and the depth range would be empty.
+    for (float distance : {1e13f, 1e18f})
+    {
+        SCOPED_TRACE(distance);
+        PerspectiveNode persp(nullptr, Node::TYPE_VIEW, 0);
+        OrthogonalNode ortho(nullptr, Node::TYPE_VIEW, 0);
+        const Matrix& p = *persp.getProjection(0.0, distance, distance);
+        expectFinite(p);
+        EXPECT_GT(p(2, 2), 1.0f);
+        const Matrix& o = *ortho.getProjection(0.0, distance, distance);
+        expectFinite(o);
+        EXPECT_GT(o(2, 2), 0.0f);
+    }
+}
