@@ -28,7 +28,10 @@ public:
     T** operator&()
     {
         if (p)
+        {
             showMessage("- internal error -", "Assertion failed");
+            reset();  // the call about to fill the pointer would leak it
+        }
         return &p;
     }
 

@@ -234,34 +234,35 @@ void matrixMultiplyAffine(Matrix* out, const Matrix& a, const Matrix& b)
 
 void matrixInverseAffine(Matrix* out, const Matrix& m)
 {
-    const float a = m.m[0], b = m.m[1], c = m.m[2];
-    const float d = m.m[4], e = m.m[5], f = m.m[6];
-    const float g = m.m[8], h = m.m[9], i = m.m[10];
-    const float c00 = e * i - f * h, c01 = f * g - d * i, c02 = d * h - e * g;
-    const float det = a * c00 + b * c01 + c * c02;
-    if (det == 0.0f || !std::isfinite(det))
+    // In double: the determinant of a small scale underflows a float (or its
+    // reciprocal overflows) long before the inverse itself leaves the range.
+    const double a = m.m[0], b = m.m[1], c = m.m[2];
+    const double d = m.m[4], e = m.m[5], f = m.m[6];
+    const double g = m.m[8], h = m.m[9], i = m.m[10];
+    const double c00 = e * i - f * h, c01 = f * g - d * i, c02 = d * h - e * g;
+    const double det = a * c00 + b * c01 + c * c02;
+    if (det == 0.0 || !std::isfinite(det))
     {
         reportAssert(!"Singular trans mat encountered.\n");
         *out = Matrix::identity();
         return;
     }
-    const float k = 1.0f / det;
+    const double k = 1.0 / det;
+    const double inv[9] = {
+        c00 * k, (c * h - b * i) * k, (b * f - c * e) * k,  //
+        c01 * k, (a * i - c * g) * k, (c * d - a * f) * k,  //
+        c02 * k, (b * g - a * h) * k, (a * e - b * d) * k,
+    };
     Matrix r;
-    r.m[0] = c00 * k;
-    r.m[1] = (c * h - b * i) * k;
-    r.m[2] = (b * f - c * e) * k;
-    r.m[3] = 0.0f;
-    r.m[4] = c01 * k;
-    r.m[5] = (a * i - c * g) * k;
-    r.m[6] = (c * d - a * f) * k;
-    r.m[7] = 0.0f;
-    r.m[8] = c02 * k;
-    r.m[9] = (b * g - a * h) * k;
-    r.m[10] = (a * e - b * d) * k;
-    r.m[11] = 0.0f;
-    const float tx = m.m[12], ty = m.m[13], tz = m.m[14];
+    for (int row = 0; row < 3; ++row)
+    {
+        for (int col = 0; col < 3; ++col)
+            r.m[4 * row + col] = static_cast<float>(inv[3 * row + col]);
+        r.m[4 * row + 3] = 0.0f;
+    }
+    const double tx = m.m[12], ty = m.m[13], tz = m.m[14];
     for (int j = 0; j < 3; ++j)
-        r.m[12 + j] = -(tx * r.m[j] + ty * r.m[4 + j] + tz * r.m[8 + j]);
+        r.m[12 + j] = static_cast<float>(-(tx * inv[j] + ty * inv[3 + j] + tz * inv[6 + j]));
     r.m[15] = 1.0f;
     *out = r;
 }

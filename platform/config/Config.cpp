@@ -1,5 +1,6 @@
 #include "platform/config/Config.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -79,10 +80,12 @@ void parseInto(const std::string& path, Store& store)
     std::ifstream in(path);
     if (!in)
         return;
-    std::string line, section;
-    while (std::getline(in, line))
+    std::string raw, section;
+    while (std::getline(in, raw))
     {
-        line = trim(line);
+        if (!raw.empty() && raw.back() == '\r')
+            raw.pop_back();
+        const std::string line = trim(raw);
         if (line.empty() || line[0] == '#')
             continue;
         if (line.front() == '[' && line.back() == ']')
@@ -90,14 +93,17 @@ void parseInto(const std::string& path, Store& store)
             section = line.substr(1, line.size() - 2);
             continue;
         }
-        const size_t eq = line.find('=');
+        const size_t eq = raw.find('=');
         if (eq == std::string::npos)
             continue;
-        const std::string name = trim(line.substr(0, eq));
-        const std::string rest = trim(line.substr(eq + 1));
+        const std::string name = trim(raw.substr(0, eq));
+        // A text keeps the blanks at its end; only a number is trimmed.
+        std::string rest = raw.substr(eq + 1);
+        rest.erase(0, std::min(rest.size(), rest.find_first_not_of(" \t")));
         if (rest.size() < 2 || rest[1] != ':' || (rest[0] != 'i' && rest[0] != 's'))
             continue;
-        store[section][name] = Value{rest[0], unescape(rest.substr(2))};
+        const std::string text = rest.substr(2);
+        store[section][name] = Value{rest[0], rest[0] == 'i' ? trim(text) : unescape(text)};
     }
 }
 

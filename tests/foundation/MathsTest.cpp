@@ -125,6 +125,25 @@ TEST(Matrix, InverseAffineOfRotationIsTransposeWithNegatedTranslation)
     expectNear(inv, expected);
 }
 
+TEST(Matrix, InverseAffineOfATinyScaleStaysFinite)
+{
+    // The determinant (2e-39) is below the smallest normal float and its
+    // reciprocal beyond the largest, but the inverse is an ordinary float.
+    ReportCapture capture(3, false);
+    Matrix m = Matrix::scaling(1e-13f, 2e-13f, 1e-13f);
+    m.m[12] = 1e-13f;
+    Matrix inv;
+    matrixInverseAffine(&inv, m);
+    EXPECT_TRUE(ReportCapture::shown().empty());
+    const Vector3 back = Vector3::transformCoord({1e-13f, 2e-13f, 1e-13f}, inv);
+    EXPECT_NEAR(inv.m[0], 1e13f, 1e8f);
+    EXPECT_NEAR(inv.m[5], 5e12f, 5e7f);
+    EXPECT_NEAR(inv.m[10], 1e13f, 1e8f);
+    EXPECT_NEAR(back.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(back.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(back.z, 1.0f, 1e-5f);
+}
+
 TEST(Matrix, SingularInversesReportAndGiveIdentity)
 {
     ReportCapture capture(3, false);

@@ -50,3 +50,15 @@ TEST_F(ConfigFixture, DamagedLinesAreIgnored)
     ASSERT_TRUE(config::writeInt("S", "E", 5));
     EXPECT_EQ(config::readInt("S", "A"), 12u) << "a write keeps the other values";
 }
+
+TEST_F(ConfigFixture, TextsKeepTheirOuterBlanks)
+{
+    for (const std::string text : {"/opt/glim ", "  lead", "tab\t", " \t "})
+    {
+        ASSERT_TRUE(config::writeString("S", "T", text));
+        EXPECT_EQ(config::readString("S", "T"), text) << '"' << text << '"';
+    }
+    home.write("glimmerhold.conf", "[S]\r\nN = i:12  \r\nT = s:dos\r\n");
+    EXPECT_EQ(config::readInt("S", "N"), 12u) << "blanks after a number do not matter";
+    EXPECT_EQ(config::readString("S", "T"), "dos") << "a DOS line end is not part of the text";
+}
