@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -147,39 +148,54 @@ bool makeDirs(const std::string& dir)
     return true;
 }
 
+// Writes all of `text` to a new file and makes it durable before the
+// caller renames it into place.
+bool writeDurably(const std::string& path, const std::string& text)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (size_t done = 0; ok && done < text.size();)
+    {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += ok ? size_t(n) : 0;
+    }
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    return ok;
+}
+
 // Rewrites the user file with one change applied: a new file beside it,
-// then a rename, so a crash leaves either the old or the new file.
+// then a rename, so a crash leaves either the old or the new file. A user
+// file that exists but cannot be read is left alone rather than replaced by
+// one holding only the change.
 template <class Change>
 bool updateUserFile(Change change)
 {
     Store store;
     const std::string path = userFilePath();
+    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), R_OK) != 0)
+        return false;
     parseInto(path, store);
     change(store);
     if (!makeDirs(homeConfigDir()))
         return false;
-    const std::string temp = path + ".tmp" + std::to_string(getpid());
+    std::ostringstream out;
+    for (const auto& [section, values] : store)
     {
-        std::ofstream out(temp, std::ios::trunc);
-        if (!out)
-            return false;
-        for (const auto& [section, values] : store)
-        {
-            if (values.empty())
-                continue;
-            out << '[' << section << "]\n";
-            for (const auto& [name, value] : values)
-                out << name << " = " << value.type << ':' << escape(value.text) << '\n';
-            out << '\n';
-        }
-        out.flush();
-        if (!out)
-        {
-            std::remove(temp.c_str());
-            return false;
-        }
+        if (values.empty())
+            continue;
+        out << '[' << section << "]\n";
+        for (const auto& [name, value] : values)
+            out << name << " = " << value.type << ':' << escape(value.text) << '\n';
+        out << '\n';
     }
-    if (std::rename(temp.c_str(), path.c_str()) != 0)
+    const std::string temp = path + ".tmp" + std::to_string(getpid());
+    if (!writeDurably(temp, out.str()) || std::rename(temp.c_str(), path.c_str()) != 0)
     {
         std::remove(temp.c_str());
         return false;
