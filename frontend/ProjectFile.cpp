@@ -364,7 +364,8 @@ bool saveProjectFile(const char* name, const ProjectSettings& settings, File* fi
     if (written)
     {
         written = file->write(text.data(), static_cast<uint32_t>(text.size())) == text.size();
-        file->close();
+        // A failed close may mean the last bytes never reached the disk.
+        written = file->close() && written;
         written = written && std::rename(fresh.c_str(), target.c_str()) == 0;
         if (!written)
             std::remove(fresh.c_str());

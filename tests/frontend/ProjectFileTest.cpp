@@ -411,6 +411,28 @@ TEST_F(ProjectFileFixture, AFailedWriteKeepsTheOldFile)
     EXPECT_EQ(shown()[0].caption, "Fehler");
 }
 
+TEST_F(ProjectFileFixture, AFailedCloseKeepsTheOldFile)
+{
+    // A disk file that reports a failure when it is closed, as when the
+    // last buffered bytes cannot be stored.
+    struct FailingClose : DiskFile
+    {
+        bool close() override
+        {
+            DiskFile::close();
+            return false;
+        }
+    };
+    g_language = LANGUAGE_ENGLISH;
+    const std::string path = dir.write("keep.qzp", "old contents");
+    FailingClose file;
+    EXPECT_FALSE(saveProjectFile(path.c_str(), changedSettings(), &file));
+    EXPECT_EQ(readWholeFile(path), "old contents");
+    EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].message, "The Projectfile \"" + path + "\" could not be saved.");
+}
+
 TEST_F(ProjectFileFixture, SaveGoesBackToTheFileThatWasRead)
 {
     dir.write("project.qzp", "GlimmerholdVersion 1\nMoveSpeed 7\n");
