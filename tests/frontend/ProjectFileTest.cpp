@@ -433,6 +433,40 @@ TEST_F(ProjectFileFixture, AFailedCloseKeepsTheOldFile)
     EXPECT_EQ(shown()[0].message, "The Projectfile \"" + path + "\" could not be saved.");
 }
 
+TEST_F(ProjectFileFixture, SavingKeepsTheFilesModeAndLinks)
+{
+    namespace fs = std::filesystem;
+    // A private project stays private.
+    const std::string path = dir.write("private.qzp", "old contents");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    DiskFile file;
+    ASSERT_TRUE(saveProjectFile(path.c_str(), changedSettings(), &file));
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+    // Saving through a link writes the file it names and keeps the link.
+    const std::string real = dir.write("real.qzp", "old contents");
+    fs::create_symlink(real, dir / "link.qzp");
+    ASSERT_TRUE(saveProjectFile((dir / "link.qzp").c_str(), changedSettings(), &file));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.qzp"));
+    EXPECT_EQ(readWholeFile(real), projectFileText(changedSettings()));
+    EXPECT_FALSE(fs::exists(real + ".new"));
+    EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(ProjectFileFixture, AWriteProtectedFileIsNotReplaced)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "write protection does not hold for the superuser";
+    g_language = LANGUAGE_ENGLISH;
+    const std::string path = dir.write("locked.qzp", "old contents");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    DiskFile file;
+    EXPECT_FALSE(saveProjectFile(path.c_str(), changedSettings(), &file));
+    EXPECT_EQ(readWholeFile(path), "old contents");
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].message, "The Projectfile \"" + path + "\" could not be saved.");
+}
+
 TEST_F(ProjectFileFixture, SaveGoesBackToTheFileThatWasRead)
 {
     dir.write("project.qzp", "GlimmerholdVersion 1\nMoveSpeed 7\n");
