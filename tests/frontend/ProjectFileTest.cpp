@@ -210,8 +210,8 @@ TEST_F(ProjectFileFixture, ReadingRules)
              d.ProjectFile = s.ProjectFile;
              EXPECT_EQ(s, d) << "defaults, with stereo on in mode 2";
          }},
-        {"GlimmerholdVersion -4 StereoMode 7", [](const ProjectSettings& s) {
-             EXPECT_EQ(s.StereoMode, 2);
+        {"GlimmerholdVersion -4 StereoMode 1 StereoMode 7", [](const ProjectSettings& s) {
+             EXPECT_EQ(s.StereoMode, 2) << "an unknown mode stores 2, not the mode before";
              EXPECT_TRUE(s.StereoModeEnable);
          }},
         {"GlimmerholdVersion 1 StereoMode 1 StereoMode 0", [](const ProjectSettings& s) {
