@@ -333,10 +333,12 @@ bool readProject(TokenReader& reader, ProjectSettings& settings, const char* nam
         readKey(reader, reader.nextToken(), s);
 
     const std::string replaced = checkRanges(s);
+    // `name` may be the settings' own ProjectFile, which the assignment below
+    // frees: only the copy is used from here on.
     s.ProjectFile = name;
     settings = std::move(s);
     if (!replaced.empty())
-        showError(aboutFile(name, STR_VALUES_REPLACED) + replaced);
+        showError(aboutFile(settings.ProjectFile->c_str(), STR_VALUES_REPLACED) + replaced);
     return true;
 }
 }

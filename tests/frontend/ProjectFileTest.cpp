@@ -355,6 +355,21 @@ TEST_F(ProjectFileFixture, ValuesOutsideTheDialogRangesAreReplaced)
     }
 }
 
+TEST_F(ProjectFileFixture, RereadingTheCurrentProjectByItsOwnName)
+{
+    // The name handed in may be the settings' own, which the read replaces.
+    g_language = LANGUAGE_ENGLISH;
+    ProjectSettings s;
+    s.ProjectFile = std::string(200, 'p') + ".qzp";
+    const std::string name = *s.ProjectFile;
+    const std::string text = "GlimmerholdVersion 1 VideoFps 0";
+    ASSERT_TRUE(loadProjectText(s, text.data(), static_cast<uint32_t>(text.size()), s.ProjectFile->c_str()));
+    EXPECT_EQ(s.ProjectFile, name);
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].message,
+              "The Projectfile \"" + name + "\" holds values outside the allowed ranges. They were replaced:\nVideoFps 0 -> 25");
+}
+
 TEST_F(ProjectFileFixture, SaveRefusesAQuoteAndKeepsTheOldFile)
 {
     const std::string path = dir.write("keep.qzp", "old contents");
