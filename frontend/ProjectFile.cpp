@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <strings.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace
 {
@@ -150,6 +153,36 @@ std::string slashes(std::string s)
 {
     std::replace(s.begin(), s.end(), '\\', '/');
     return s;
+}
+
+// Where a save really goes: a symbolic link is followed to the file it
+// names, so that the link survives and the file beside it is replaced.
+std::string saveTarget(const std::string& name)
+{
+    std::error_code error;
+    if (!name.empty() && std::filesystem::is_symlink(name, error))
+    {
+        const std::filesystem::path real = std::filesystem::canonical(name, error);
+        if (!error)
+            return real.string();
+    }
+    return name;
+}
+
+// An existing file we may not write: the new file must not take its place.
+bool isWriteProtected(const std::string& path)
+{
+    return access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0;
+}
+
+// The new file takes the old one's permissions, which the replacing would
+// otherwise reset.
+void keepPermissions(const std::string& from, const std::string& to)
+{
+    std::error_code error;
+    const std::filesystem::file_status old = std::filesystem::status(from, error);
+    if (!error && std::filesystem::exists(old))
+        std::filesystem::permissions(to, old.permissions(), error);
 }
 
 // Reads the value of `key` from the token after it, when `key` is a known key.
@@ -300,10 +333,12 @@ bool readProject(TokenReader& reader, ProjectSettings& settings, const char* nam
         readKey(reader, reader.nextToken(), s);
 
     const std::string replaced = checkRanges(s);
+    // `name` may be the settings' own ProjectFile, which the assignment below
+    // frees: only the copy is used from here on.
     s.ProjectFile = name;
     settings = std::move(s);
     if (!replaced.empty())
-        showError(aboutFile(name, STR_VALUES_REPLACED) + replaced);
+        showError(aboutFile(settings.ProjectFile->c_str(), STR_VALUES_REPLACED) + replaced);
     return true;
 }
 }
@@ -358,13 +393,15 @@ bool saveProjectFile(const char* name, const ProjectSettings& settings, File* fi
         return false;
     }
     const std::string text = projectFileText(settings);
-    const std::string target = slashes(name ? name : "");
+    const std::string target = saveTarget(slashes(name ? name : ""));
     const std::string fresh = target + ".new";
-    bool written = !target.empty() && file->create(fresh.c_str());
+    bool written = !target.empty() && !isWriteProtected(target) && file->create(fresh.c_str());
     if (written)
     {
         written = file->write(text.data(), static_cast<uint32_t>(text.size())) == text.size();
-        file->close();
+        // A failed close may mean the last bytes never reached the disk.
+        written = file->close() && written;
+        keepPermissions(target, fresh);
         written = written && std::rename(fresh.c_str(), target.c_str()) == 0;
         if (!written)
             std::remove(fresh.c_str());

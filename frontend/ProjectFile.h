@@ -15,7 +15,9 @@ std::string projectFileText(const ProjectSettings& settings);
 
 // Writes `settings` to the file `name` through `file`, which must write to
 // the file system: the text goes to a new file beside it that then replaces
-// the old one, so a failed save leaves the old file intact. A value holding a
+// the old one, so a failed save leaves the old file intact. The new file keeps
+// the old one's permissions, a link is followed to the file it names, and a
+// write-protected file is not replaced. A value holding a
 // double quote cannot be stored and refuses the save. Every failure is shown
 // to the user; the result is false then.
 bool saveProjectFile(const char* name, const ProjectSettings& settings, File* file);

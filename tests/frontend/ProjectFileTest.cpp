@@ -210,8 +210,8 @@ TEST_F(ProjectFileFixture, ReadingRules)
              d.ProjectFile = s.ProjectFile;
              EXPECT_EQ(s, d) << "defaults, with stereo on in mode 2";
          }},
-        {"GlimmerholdVersion -4 StereoMode 7", [](const ProjectSettings& s) {
-             EXPECT_EQ(s.StereoMode, 2);
+        {"GlimmerholdVersion -4 StereoMode 1 StereoMode 7", [](const ProjectSettings& s) {
+             EXPECT_EQ(s.StereoMode, 2) << "an unknown mode stores 2, not the mode before";
              EXPECT_TRUE(s.StereoModeEnable);
          }},
         {"GlimmerholdVersion 1 StereoMode 1 StereoMode 0", [](const ProjectSettings& s) {
@@ -355,6 +355,21 @@ TEST_F(ProjectFileFixture, ValuesOutsideTheDialogRangesAreReplaced)
     }
 }
 
+TEST_F(ProjectFileFixture, RereadingTheCurrentProjectByItsOwnName)
+{
+    // The name handed in may be the settings' own, which the read replaces.
+    g_language = LANGUAGE_ENGLISH;
+    ProjectSettings s;
+    s.ProjectFile = std::string(200, 'p') + ".qzp";
+    const std::string name = *s.ProjectFile;
+    const std::string text = "GlimmerholdVersion 1 VideoFps 0";
+    ASSERT_TRUE(loadProjectText(s, text.data(), static_cast<uint32_t>(text.size()), s.ProjectFile->c_str()));
+    EXPECT_EQ(s.ProjectFile, name);
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].message,
+              "The Projectfile \"" + name + "\" holds values outside the allowed ranges. They were replaced:\nVideoFps 0 -> 25");
+}
+
 TEST_F(ProjectFileFixture, SaveRefusesAQuoteAndKeepsTheOldFile)
 {
     const std::string path = dir.write("keep.qzp", "old contents");
@@ -409,6 +424,62 @@ TEST_F(ProjectFileFixture, AFailedWriteKeepsTheOldFile)
     ASSERT_EQ(shown().size(), 1u);
     EXPECT_EQ(shown()[0].message, "Die Projektdatei \"" + path + "\" konnte nicht gespeichert werden.");
     EXPECT_EQ(shown()[0].caption, "Fehler");
+}
+
+TEST_F(ProjectFileFixture, AFailedCloseKeepsTheOldFile)
+{
+    // A disk file that reports a failure when it is closed, as when the
+    // last buffered bytes cannot be stored.
+    struct FailingClose : DiskFile
+    {
+        bool close() override
+        {
+            DiskFile::close();
+            return false;
+        }
+    };
+    g_language = LANGUAGE_ENGLISH;
+    const std::string path = dir.write("keep.qzp", "old contents");
+    FailingClose file;
+    EXPECT_FALSE(saveProjectFile(path.c_str(), changedSettings(), &file));
+    EXPECT_EQ(readWholeFile(path), "old contents");
+    EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].message, "The Projectfile \"" + path + "\" could not be saved.");
+}
+
+TEST_F(ProjectFileFixture, SavingKeepsTheFilesModeAndLinks)
+{
+    namespace fs = std::filesystem;
+    // A private project stays private.
+    const std::string path = dir.write("private.qzp", "old contents");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    DiskFile file;
+    ASSERT_TRUE(saveProjectFile(path.c_str(), changedSettings(), &file));
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+    // Saving through a link writes the file it names and keeps the link.
+    const std::string real = dir.write("real.qzp", "old contents");
+    fs::create_symlink(real, dir / "link.qzp");
+    ASSERT_TRUE(saveProjectFile((dir / "link.qzp").c_str(), changedSettings(), &file));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.qzp"));
+    EXPECT_EQ(readWholeFile(real), projectFileText(changedSettings()));
+    EXPECT_FALSE(fs::exists(real + ".new"));
+    EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(ProjectFileFixture, AWriteProtectedFileIsNotReplaced)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "write protection does not hold for the superuser";
+    g_language = LANGUAGE_ENGLISH;
+    const std::string path = dir.write("locked.qzp", "old contents");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    DiskFile file;
+    EXPECT_FALSE(saveProjectFile(path.c_str(), changedSettings(), &file));
+    EXPECT_EQ(readWholeFile(path), "old contents");
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].message, "The Projectfile \"" + path + "\" could not be saved.");
 }
 
 TEST_F(ProjectFileFixture, SaveGoesBackToTheFileThatWasRead)
