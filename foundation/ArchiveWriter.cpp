@@ -117,6 +117,8 @@ bool ArchiveWriter::startAppend(const char* name)
         return fail("cannot read \"" + std::string(name) + "\"");
     const uint32_t tableOffset = uint32_t(header[12]) | uint32_t(header[13]) << 8 | uint32_t(header[14]) << 16 |
                                  uint32_t(header[15]) << 24;
+    if (tableOffset < 16)
+        return fail("cannot append to \"" + std::string(name) + "\": it was never finished");
     if (!target->create(shared->partName.c_str()))
         return fail("cannot create \"" + shared->partName + "\"");
     shared->writing = true;

@@ -308,7 +308,11 @@ TEST_F(ArchiveDir, RefusesToAppendToLayoutZeroOrDamagedArchives)
     const Bytes layout0 = buildArchive(0, {{"a", 0, {'x'}, 1}});
     dir.write("old.sar", str(layout0));
     dir.write("junk.sar", "not an archive at all");
-    for (const char* name : {"old.sar", "junk.sar"})
+    Bytes unfinished = buildArchive(1, {{"a", 0, {'x'}, 1}});
+    unfinished.resize(17);
+    std::fill(unfinished.begin() + 8, unfinished.begin() + 16, 0);
+    dir.write("unfinished.sar", str(unfinished));
+    for (const char* name : {"old.sar", "junk.sar", "unfinished.sar"})
     {
         DiskFile disk("");
         ArchiveWriter w(&disk);
@@ -316,6 +320,7 @@ TEST_F(ArchiveDir, RefusesToAppendToLayoutZeroOrDamagedArchives)
         EXPECT_FALSE(w.error().empty());
     }
     EXPECT_EQ(readWholeFile(dir / "old.sar"), str(layout0));
+    EXPECT_EQ(readWholeFile(dir / "unfinished.sar"), str(unfinished));
 }
 
 TEST(ArchiveFile, ReadsLayoutZeroWithOffsetsAfterTheTable)
@@ -343,6 +348,14 @@ TEST(ArchiveFile, OpensAnArchiveWithoutEntries)
         EXPECT_TRUE(m.opened) << layout;
         EXPECT_EQ(m.archive->entryCount, 0);
     }
+    // A writer that never finished left its header with count 0 and table
+    // offset 0 after the entry data.
+    Bytes unfinished = buildArchive(1, {});
+    std::fill(unfinished.begin() + 12, unfinished.end(), 0);
+    unfinished.insert(unfinished.end(), {1, 2, 3, 4, 5});
+    MemoryArchive m(unfinished);
+    EXPECT_TRUE(m.opened) << m.archive->error();
+    EXPECT_EQ(m.archive->entryCount, 0);
 }
 
 TEST(ArchiveFile, DecodesPastTheStoredBytesAsFF)
