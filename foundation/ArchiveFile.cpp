@@ -98,6 +98,10 @@ bool ArchiveFile::openArchive(const char* name)
         if (fileSize < 16 || base->read(header + 12, 4) != 4)
             return refuse("the archive header is truncated");
         tableStart = load32(header + 12);
+        // A writer that never finished leaves count 0 and offset 0: there
+        // are no records to find, so the archive opens without entries.
+        if (count == 0)
+            tableStart = 16;
         if (tableStart < 16 || tableStart > fileSize)
             return refuse("the entry table lies outside the archive");
     }

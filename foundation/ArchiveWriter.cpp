@@ -1,6 +1,7 @@
 #include "foundation/ArchiveWriter.h"
 
 #include "foundation/Bwt.h"
+#include "foundation/DiskFile.h"
 #include "foundation/Mtf.h"
 #include "foundation/RangeCoder.h"
 
@@ -26,6 +27,18 @@ std::string diskPath(std::string name)
 {
     std::replace(name.begin(), name.end(), '\\', '/');
     return name;
+}
+
+// The file an archive name stands for on a disk target: an existing archive
+// where the search path and the case-blind name mapping find it, so that
+// appending replaces that very file; a new one with its folders mapped.
+std::string placeOf(File* target, const char* name)
+{
+    const DiskFile* disk = dynamic_cast<const DiskFile*>(target);
+    if (!disk)
+        return name;
+    const std::string found = disk->find(name);
+    return found.empty() ? DiskFile::mapName(name) : found;
 }
 }
 
@@ -73,11 +86,11 @@ bool ArchiveWriter::openArchive(const char* name, uint16_t id, uint8_t flagByte)
         return fail("no archive name");
     if (shared->writing)
         return fail("an archive is already being written");
-    shared->archiveName = name;
+    shared->archiveName = placeOf(target, name);
     shared->partName = shared->archiveName + ".part";
     shared->entries.clear();
-    if (target->exists(name))
-        return startAppend(name);
+    if (target->exists(shared->archiveName.c_str()))
+        return startAppend(shared->archiveName.c_str());
     if (!target->create(shared->partName.c_str()))
         return fail("cannot create \"" + shared->partName + "\"");
     shared->writing = true;
@@ -104,6 +117,8 @@ bool ArchiveWriter::startAppend(const char* name)
         return fail("cannot read \"" + std::string(name) + "\"");
     const uint32_t tableOffset = uint32_t(header[12]) | uint32_t(header[13]) << 8 | uint32_t(header[14]) << 16 |
                                  uint32_t(header[15]) << 24;
+    if (tableOffset < 16)
+        return fail("cannot append to \"" + std::string(name) + "\": it was never finished");
     if (!target->create(shared->partName.c_str()))
         return fail("cannot create \"" + shared->partName + "\"");
     shared->writing = true;

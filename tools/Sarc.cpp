@@ -147,7 +147,7 @@ bool collectFiles(const PackOptions& o, std::vector<fs::path>* out, std::string*
             out->insert(out->end(), found.begin(), found.end());
         }
         else if (fs::is_regular_file(full, ec))
-            out->push_back(fs::path(file));
+            out->push_back(fs::path(file).is_absolute() ? fs::relative(full, o.dir, ec) : fs::path(file));
         if (ec || !fs::exists(full))
         {
             *problem = "cannot read \"" + full.string() + "\"";

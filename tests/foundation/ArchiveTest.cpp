@@ -263,12 +263,56 @@ TEST_F(ArchiveDir, AppendingKeepsEarlierEntries)
     EXPECT_EQ(readEntry(a, "third"), "three");
 }
 
+TEST_F(ArchiveDir, AppendingUpdatesTheArchiveWhereItWasFound)
+{
+    // Found through the search path in the parent, or under another case in
+    // a sub-folder: the entries go into that file, and no second archive
+    // appears beside it.
+    ASSERT_TRUE(pack("up.sar", {{"first", "one"}}));
+    std::filesystem::create_directory(dir / "sub");
+    ASSERT_TRUE(pack("sub/low.sar", {{"first", "one"}}));
+    std::filesystem::create_directory(dir / "work");
+    WorkingDir inWork(dir / "work");
+    struct Case
+    {
+        const char* searchPath;
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {".\\;..\\", "up.sar", dir / "up.sar"},
+        {"", "..\\Sub\\LOW.SAR", dir / "sub/low.sar"},
+    };
+    for (const Case& c : cases)
+    {
+        DiskFile disk(c.searchPath);
+        ArchiveWriter w(&disk);
+        ASSERT_TRUE(w.openArchive(c.name)) << c.name << ": " << w.error();
+        w.create("second");
+        w.write("two", 3);
+        ASSERT_TRUE(w.close());
+        ASSERT_TRUE(w.finish()) << w.error();
+
+        DiskFile plain("");
+        ArchiveFile a(&plain);
+        ASSERT_TRUE(a.openArchive(c.file.c_str())) << c.name;
+        EXPECT_EQ(a.entryCount, 2) << c.name;
+        EXPECT_EQ(readEntry(a, "first"), "one") << c.name;
+        EXPECT_EQ(readEntry(a, "second"), "two") << c.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "work"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "sub"), {}), 1);
+}
+
 TEST_F(ArchiveDir, RefusesToAppendToLayoutZeroOrDamagedArchives)
 {
     const Bytes layout0 = buildArchive(0, {{"a", 0, {'x'}, 1}});
     dir.write("old.sar", str(layout0));
     dir.write("junk.sar", "not an archive at all");
-    for (const char* name : {"old.sar", "junk.sar"})
+    Bytes unfinished = buildArchive(1, {{"a", 0, {'x'}, 1}});
+    unfinished.resize(17);
+    std::fill(unfinished.begin() + 8, unfinished.begin() + 16, 0);
+    dir.write("unfinished.sar", str(unfinished));
+    for (const char* name : {"old.sar", "junk.sar", "unfinished.sar"})
     {
         DiskFile disk("");
         ArchiveWriter w(&disk);
@@ -276,6 +320,7 @@ TEST_F(ArchiveDir, RefusesToAppendToLayoutZeroOrDamagedArchives)
         EXPECT_FALSE(w.error().empty());
     }
     EXPECT_EQ(readWholeFile(dir / "old.sar"), str(layout0));
+    EXPECT_EQ(readWholeFile(dir / "unfinished.sar"), str(unfinished));
 }
 
 TEST(ArchiveFile, ReadsLayoutZeroWithOffsetsAfterTheTable)
@@ -303,6 +348,14 @@ TEST(ArchiveFile, OpensAnArchiveWithoutEntries)
         EXPECT_TRUE(m.opened) << layout;
         EXPECT_EQ(m.archive->entryCount, 0);
     }
+    // A writer that never finished left its header with count 0 and table
+    // offset 0 after the entry data.
+    Bytes unfinished = buildArchive(1, {});
+    std::fill(unfinished.begin() + 12, unfinished.end(), 0);
+    unfinished.insert(unfinished.end(), {1, 2, 3, 4, 5});
+    MemoryArchive m(unfinished);
+    EXPECT_TRUE(m.opened) << m.archive->error();
+    EXPECT_EQ(m.archive->entryCount, 0);
 }
 
 TEST(ArchiveFile, DecodesPastTheStoredBytesAsFF)

@@ -62,6 +62,19 @@ TEST_F(SarcFixture, PacksListsAndExtracts)
     EXPECT_TRUE(std::filesystem::exists(path("back/empty.bin")));
 }
 
+TEST_F(SarcFixture, EntriesAreNamedRelativeToTheFolderForAbsolutePathsToo)
+{
+    const std::string archive = path("abs.sar");
+    Result r = sarc("pack " + archive + " -C " + path("src") + " " + path("src/Shaders/standard.fx") + " " +
+                    path("src/Shaders"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    r = sarc("list " + archive);
+    EXPECT_EQ(r.output.find(dir.path().substr(1)), std::string::npos) << r.output;
+    r = sarc("extract " + archive + " " + path("back"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(readWholeFile(path("back/Shaders/standard.fx")), std::string(3000, 's'));
+}
+
 TEST_F(SarcFixture, PackReplacesAndAppendAdds)
 {
     const std::string archive = path("out.sar");
