@@ -10,11 +10,12 @@
 namespace
 {
 // Objects in load order; each removes itself when it is destroyed, so the
-// list never holds a freed object.
+// list never holds a freed object. The list itself is never destroyed: an
+// image held by a static object may be released during program exit.
 std::vector<RawImage*>& sharedImages()
 {
-    static std::vector<RawImage*> list;
-    return list;
+    static auto* list = new std::vector<RawImage*>;
+    return *list;
 }
 
 // Opens the name on its own stream, so the caller's stream is left as it was.

@@ -66,8 +66,11 @@ bool ImageTexture::setFile(const char* fileName, File& file, bool bottomUp)
     name = fileName ? fileName : "";
     if (!fileName)
         return false;
+    // Only a companion that is there is opened: most pictures have none, and
+    // an archive reports every name it is asked to open and cannot.
     const std::string companion = name + ".dds";
-    ddsData = loadRawFile(companion.c_str(), file);
+    if (file.exists(companion.c_str()))
+        ddsData = loadRawFile(companion.c_str(), file);
     if (ddsData)
         return true;
     image = loadImage(fileName, file, bottomUp);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace
@@ -146,6 +147,32 @@ TEST_F(ImageFilesTest, SameNameIsSharedAndLeavesTheListWithItsLastHolder)
     first.reset();
     EXPECT_EQ(findImage(path.c_str()), nullptr);
     EXPECT_EQ(sharedImageCount(), before);
+}
+
+// An image held by a static object made before the shared list existed is
+// released after the list's own static lifetime would have ended; the
+// sanitizer build sees any use of a list already destroyed.
+TEST_F(ImageFilesTest, ImageHeldUntilProgramExitLeavesTheListSafely)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string path = write("kept.bmp", makeBmp(2, 2));
+    EXPECT_EXIT(
+        {
+            struct Holder
+            {
+                Holder() : image(nullptr) {}
+                ~Holder()
+                {
+                    if (image)
+                        image->release();
+                }
+                Image* image;
+            };
+            static Holder holder;
+            holder.image = loadImage(path.c_str(), file, false);
+            std::exit(holder.image ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ImageFilesTest, ReaderIsChosenByTheEndingOfTheName)

@@ -280,9 +280,14 @@ TEST_F(ImageTextureTest, TexturesLoadFromInsideAnArchive)
     ArchiveFile archive(&files);
     ASSERT_TRUE(archive.openArchive((dir / "demo.sar").c_str())) << archive.error();
 
+    // A picture without a ".dds" companion loads without any report: the
+    // companion is looked for, not opened blindly (the archive reports every
+    // name it cannot open).
+    ReportCapture capture(REPORT_LOAD);
     ImageTexture floor(&engine);
     ASSERT_TRUE(floor.setFile("textures/floor.bmp", archive, false));
     floor.load();
+    EXPECT_TRUE(ReportCapture::shown().empty()) << ReportCapture::shown()[0].message;
     ASSERT_NE(floor.getPrimaryTexture(), nullptr);
     EXPECT_EQ(floor.width, 128);
     EXPECT_EQ(floor.height, 16);
