@@ -101,14 +101,14 @@ Texture::~Texture()
 
 void Texture::releaseTextures()
 {
-    for (gfx::Texture*& t : textures)
-    {
+    for (gfx::Texture* t : textures)
         if (t)
             t->release();
-        t = nullptr;
-    }
-    for (gfx::BaseTexture*& b : baseTextures)
-        b = nullptr;
+    // One slot per device the engine has now: a texture made before the
+    // engine had its devices gets its slots when it first creates them.
+    const size_t count = engine ? engine->devices.size() : 0;
+    textures.assign(count, nullptr);
+    baseTextures.assign(count, nullptr);
 }
 
 gfx::Device* Texture::device(size_t index) const

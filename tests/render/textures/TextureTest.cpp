@@ -53,6 +53,17 @@ TEST_F(TextureTest, StagedTextureGetsAChosenFormatAnd8BitStorage)
     EXPECT_EQ(last, std::vector<uint32_t>{0x80402010u});
 }
 
+TEST_F(TextureTest, ATextureMadeBeforeTheDevicesExistLoadsOnceTheyDo)
+{
+    const std::vector<gfx::Device*> all = engine.devices;
+    engine.devices.clear();
+    FilledTexture t(&engine, TEXTURE_STAGED, 4, 4, std::vector<uint32_t>(16, 0xFF00FF00));
+    engine.devices = all;
+    t.load();
+    ASSERT_NE(t.getPrimaryTexture(), nullptr);
+    EXPECT_EQ(level0(t)[0], 0xFF00FF00u);
+}
+
 TEST_F(TextureTest, FormatChoiceFollowsTheFlagsAndTheAlphaSettings)
 {
     struct Case
