@@ -7,9 +7,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
+bool syncToDisk(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
+}
+
 void store32(uint8_t* p, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
@@ -256,7 +267,11 @@ bool ArchiveWriter::finish()
     shared->writing = false;
     shared->entries.clear();
     const std::string part = diskPath(shared->partName);
-    if (ok && std::rename(part.c_str(), diskPath(shared->archiveName).c_str()) != 0)
+    // The new archive reaches the disk before it replaces the old one, so a
+    // power loss cannot leave an empty file in its place.
+    if (ok && !syncToDisk(part))
+        ok = fail("cannot write \"" + shared->partName + "\" to the disk");
+    else if (ok && std::rename(part.c_str(), diskPath(shared->archiveName).c_str()) != 0)
         ok = fail("cannot rename \"" + shared->partName + "\" to \"" + shared->archiveName + "\"");
     else if (!ok)
         fail("cannot write the entry table of \"" + shared->archiveName + "\"");
