@@ -47,12 +47,7 @@ bool isEyePass(int32_t eye)
 Camera::Camera(SceneBase* scene, int32_t id, float x, float y, float z, float heading, float pitch, float bank)
     : Camera(scene, id)
 {
-    position[0].value = x;
-    position[1].value = y;
-    position[2].value = z;
-    this->heading.value = heading;
-    this->pitch.value = pitch;
-    this->bank.value = bank;
+    place(x, y, z, heading, pitch, bank);
 }
 
 void Camera::updateAxisMatrices()

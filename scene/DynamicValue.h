@@ -15,6 +15,17 @@ public:
     virtual Envelope* asEnvelope() { return nullptr; }
 };
 
+// The value of an animated float at t: the envelope's value, stored back
+// into `value`, or the constant when there is no envelope.
+inline double evaluateInto(float& value, const DynamicValue* envelope, double t)
+{
+    if (!envelope)
+        return value;
+    const double v = envelope->evaluate(t);
+    value = static_cast<float>(v);
+    return v;
+}
+
 // A float with an optional envelope that animates it. While an envelope is
 // attached, `value` holds the last evaluated value; otherwise it is the
 // constant.
@@ -26,12 +37,5 @@ struct AnimatedFloat
     AnimatedFloat() = default;
     AnimatedFloat(float constant) : value(constant) {}
 
-    double get(double t)
-    {
-        if (!envelope)
-            return value;
-        const double v = envelope->evaluate(t);
-        value = static_cast<float>(v);
-        return v;
-    }
+    double get(double t) { return evaluateInto(value, envelope.get(), t); }
 };

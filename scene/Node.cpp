@@ -83,6 +83,16 @@ Matrix Node::getInvMatrix(double t, bool /*withAxis*/)
     return inverse(getMatrix(t, false));
 }
 
+void Node::place(float x, float y, float z, float h, float p, float b)
+{
+    position[0].value = x;
+    position[1].value = y;
+    position[2].value = z;
+    heading.value = h;
+    pitch.value = p;
+    bank.value = b;
+}
+
 void Node::invalidate()
 {
     worldValid = false;

@@ -162,6 +162,8 @@ protected:
     // The node's own time for scene time t.
     double runClock(double t, bool advanceClock);
     const ViewSettings& viewSettings() const;
+    // Sets the constant position and rotation of a node placed by hand.
+    void place(float x, float y, float z, float h, float p, float b);
 
     // Times the caches were built for.
     double worldTime = 0.0;

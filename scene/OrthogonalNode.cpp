@@ -20,12 +20,7 @@ OrthogonalNode::OrthogonalNode(SceneBase* scene, int32_t type, int32_t id, float
                                float pitch, float bank)
     : Node(scene, type, id)
 {
-    position[0].value = x;
-    position[1].value = y;
-    position[2].value = z;
-    this->heading.value = heading;
-    this->pitch.value = pitch;
-    this->bank.value = bank;
+    place(x, y, z, heading, pitch, bank);
 }
 
 void OrthogonalNode::updateProjection(double /*t*/)

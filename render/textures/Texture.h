@@ -45,14 +45,7 @@ struct ClipValue
     float value = 0.0f;
     std::shared_ptr<DynamicValue> envelope;
 
-    double get(double t)
-    {
-        if (!envelope)
-            return value;
-        const double v = envelope->evaluate(t);
-        value = static_cast<float>(v);
-        return v;
-    }
+    double get(double t) { return evaluateInto(value, envelope.get(), t); }
 };
 
 // The common base of every texture drawn with: one device texture per
