@@ -1,11 +1,11 @@
 #pragma once
 
+#include "animation/DynamicValue.h"
 #include "foundation/Matrix.h"
 #include "foundation/Vector.h"
 #include "render/EngineResource.h"
-#include "scene/DynamicValue.h"
-#include "scene/ViewSettings.h"
 #include "scene/Viewport.h"
+#include "scene/ViewSettings.h"
 
 #include <cfloat>
 #include <cstdint>

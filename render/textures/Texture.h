@@ -1,9 +1,9 @@
 #pragma once
 
+#include "animation/DynamicValue.h"
 #include "platform/gfx/Texture.h"
 #include "render/EngineResource.h"
 #include "render/textures/EngineDevices.h"
-#include "scene/DynamicValue.h"
 
 #include <cstdint>
 #include <memory>
