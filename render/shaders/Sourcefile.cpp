@@ -12,7 +12,10 @@ Sourcefile::~Sourcefile() = default;
 
 bool Sourcefile::readFile(const std::string& name, std::string* text)
 {
-    if (!text || !file || !file->open(name.c_str()))
+    if (!text)
+        return false;
+    text->clear();
+    if (!file || !file->open(name.c_str()))
         return false;
     bool whole = false;
     try

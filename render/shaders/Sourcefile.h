@@ -19,8 +19,8 @@ public:
     Sourcefile(const Sourcefile&) = delete;
     Sourcefile& operator=(const Sourcefile&) = delete;
 
-    // The whole named file; false when it cannot be opened, is too large to
-    // hold, or ends before its size.
+    // The whole named file; false, with `text` empty, when it cannot be
+    // opened, is too large to hold, or ends before its size.
     bool readFile(const std::string& name, std::string* text);
     // Reads includes through `readFile`; valid while this object lives.
     gfx::IncludeResolver includeResolver();
