@@ -97,7 +97,7 @@ public:
     const AdapterInfo* adapterInfo = nullptr;
     uint32_t renderTargetFormat = 0;  // of render-target textures; 0 when none fits
     uint32_t shadowDepthFormat = 0;   // of shadow-map depth textures; 0 when none fits
-    // The first head's depth-stencil format is not of the unlockable kind.
+    // The first head's depth-stencil format is lockable (lacks the unlockable flag).
     bool depthProperty1 = false;
     // The first head's depth-stencil format has stencil bits (frames clear it too).
     bool depthHasStencil = false;

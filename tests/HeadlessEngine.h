@@ -43,7 +43,6 @@ public:
         return engine->numDevices > 0 &&
                std::all_of(engine->devices.begin(), engine->devices.end(), [](gfx::Device* d) { return d; });
     }
-    gfx::Device* device(int head = 0) const { return engine->devices[size_t(head)]; }
 
 private:
     TempDir m_config;
