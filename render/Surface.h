@@ -1,10 +1,10 @@
 #pragma once
 
+#include "animation/DynamicValue.h"
 #include "foundation/Color4f.h"
 #include "foundation/Vector.h"
-#include "render/TextureLayer.h"
 #include "render/meshes/PolyMesh.h"
-#include "scene/DynamicValue.h"
+#include "render/TextureLayer.h"
 
 #include <cstddef>
 #include <cstdint>

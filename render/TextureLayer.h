@@ -1,8 +1,8 @@
 #pragma once
 
+#include "animation/DynamicValue.h"
 #include "foundation/Matrix.h"
 #include "render/meshes/PolyMesh.h"
-#include "scene/DynamicValue.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,7 @@
 #include "scene/Camera.h"
 
+#include "render/Engine.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -64,12 +66,12 @@ void Camera::updateAxisMatrices()
         axisMatrix = Matrix::identity();
         break;
     }
-    const ViewSettings& settings = viewSettings();
-    m_axisForEye = isEyePass(settings.currentEye);
+    const Engine& renderer = renderEngine();
+    m_axisForEye = isEyePass(renderer.currentEye);
     if (m_axisForEye)
     {
-        const double e = double(settings.stereoExtrusion) * settings.stereoDepth * eyeSeparation;
-        const float shift = static_cast<float>((settings.currentEye == EYE_LEFT ? -0.5 : 0.5) * e);
+        const double e = double(renderer.stereoExtrusion) * renderer.stereoDepth * eyeSeparation;
+        const float shift = static_cast<float>((renderer.currentEye == EYE_LEFT ? -0.5 : 0.5) * e);
         matrixMultiplyAffine(&axisMatrix, Matrix::translation(shift, 0.0f, 0.0f), axisMatrix);
     }
     matrixInverseAffine(&invAxisMatrix, axisMatrix);
@@ -105,28 +107,28 @@ void Camera::invalidate()
     Node::invalidate();
     // In a stereo pass the axis matrices carry the eye being drawn; after
     // stereo is switched off they still carry the last eye until rebuilt.
-    if (isEyePass(viewSettings().currentEye) || m_axisForEye)
+    if (isEyePass(renderEngine().currentEye) || m_axisForEye)
         axisValid = false;
 }
 
 void Camera::updateProjection(double t)
 {
     const double focal = static_cast<float>(zoom.get(t) * FOCAL_PER_ZOOM);
-    if (view)
-        view->focalLength = static_cast<float>(focal);
-    const ViewSettings& settings = viewSettings();
-    const double q = focal / nonZero(settings.referenceFocalLength);
-    const double sx = q / nonZero(std::tan(settings.fieldOfViewH * HALF_ANGLE));
-    const double sy = q / nonZero(std::tan(settings.fieldOfViewV * HALF_ANGLE));
+    if (engine)
+        engine->focalLength = static_cast<float>(focal);
+    const Engine& renderer = renderEngine();
+    const double q = focal / nonZero(renderer.referenceFocalLength);
+    const double sx = q / nonZero(std::tan(renderer.fieldOfViewH * HALF_ANGLE));
+    const double sy = q / nonZero(std::tan(renderer.fieldOfViewV * HALF_ANGLE));
 
     double shift = 0.0;
-    switch (settings.currentEye)
+    switch (renderer.currentEye)
     {
     case EYE_LEFT:
-        shift = double(settings.stereoDepth) * eyeSeparation * sx * -0.5;
+        shift = double(renderer.stereoDepth) * eyeSeparation * sx * -0.5;
         break;
     case EYE_RIGHT:
-        shift = double(settings.stereoDepth) * eyeSeparation * sx * 0.5;
+        shift = double(renderer.stereoDepth) * eyeSeparation * sx * 0.5;
         break;
     case EYE_SIDE_LEFT:
         shift = 1.0;
@@ -147,30 +149,30 @@ void Camera::updateProjection(double t)
 
 const Viewport* Camera::getViewport()
 {
-    const ViewSettings& settings = viewSettings();
-    double a = std::tan(settings.fieldOfViewH * HALF_ANGLE);
-    if (!settings.fixedFunction && settings.cylindricalAngle > 0.0001f)
+    const Engine& renderer = renderEngine();
+    double a = std::tan(renderer.fieldOfViewH * HALF_ANGLE);
+    if (!renderer.fixedFunction && renderer.cylindricalAngle > 0.0001f)
     {
         // A cylindrical view spreads the same frame over a wider angle.
-        const double h = settings.cylindricalAngle * HALF_ANGLE;
+        const double h = renderer.cylindricalAngle * HALF_ANGLE;
         a = a * h / nonZero(std::tan(h));
     }
-    const double r = std::tan(settings.fieldOfViewV * HALF_ANGLE) * 100.0 / nonZero(a);
-    const double p = settings.aspectPercent;
+    const double r = std::tan(renderer.fieldOfViewV * HALF_ANGLE) * 100.0 / nonZero(a);
+    const double p = renderer.aspectPercent;
     if (r <= p)
     {
         // Wider than the target: full width, a centred band of rows.
         viewport.x = 0;
-        viewport.width = pixels(settings.renderWidth, settings.renderWidth);
-        viewport.height = pixels(r / nonZero(p) * settings.renderHeight, settings.renderHeight);
-        viewport.y = pixels((double(settings.renderHeight) - viewport.height) * 0.5, settings.renderHeight);
+        viewport.width = pixels(renderer.renderWidth, renderer.renderWidth);
+        viewport.height = pixels(r / nonZero(p) * renderer.renderHeight, renderer.renderHeight);
+        viewport.y = pixels((double(renderer.renderHeight) - viewport.height) * 0.5, renderer.renderHeight);
     }
     else
     {
         // Taller than the target: full height, a centred band of columns.
-        viewport.width = pixels(p / r * settings.renderWidth, settings.renderWidth);
-        viewport.height = pixels(settings.renderHeight, settings.renderHeight);
-        viewport.x = pixels((double(settings.renderWidth) - viewport.width) * 0.5, settings.renderWidth);
+        viewport.width = pixels(p / r * renderer.renderWidth, renderer.renderWidth);
+        viewport.height = pixels(renderer.renderHeight, renderer.renderHeight);
+        viewport.x = pixels((double(renderer.renderWidth) - viewport.width) * 0.5, renderer.renderWidth);
         viewport.y = 0;
     }
     viewport.minZ = 0.0f;

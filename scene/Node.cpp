@@ -1,5 +1,7 @@
 #include "scene/Node.h"
 
+#include "render/Engine.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -48,10 +50,10 @@ Node::Node(SceneBase* scene, int32_t type, int32_t id) : scene(scene), type(type
 {
 }
 
-const ViewSettings& Node::viewSettings() const
+const Engine& Node::renderEngine() const
 {
-    static const ViewSettings startUp;
-    return view ? *view : startUp;
+    static const Engine startUp(nullptr);
+    return engine ? *engine : startUp;
 }
 
 Matrix Node::getMatrix(double t, bool /*withAxis*/)

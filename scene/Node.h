@@ -1,10 +1,9 @@
 #pragma once
 
+#include "animation/DynamicValue.h"
 #include "foundation/Matrix.h"
 #include "foundation/Vector.h"
 #include "render/EngineResource.h"
-#include "scene/DynamicValue.h"
-#include "scene/ViewSettings.h"
 #include "scene/Viewport.h"
 
 #include <cfloat>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class Engine;
 class Mesh;
 class SceneBase;
 
@@ -133,9 +133,9 @@ public:
     // A second wire mesh drawn with the node; a bone owns the one it puts here.
     Mesh* extraWireMesh = nullptr;
     SceneBase* scene;
-    // The renderer's view values; null until the node joins a renderer, when
-    // the start-up values stand in.
-    ViewSettings* view = nullptr;
+    // The renderer; null until the node joins one, when the renderer's
+    // start-up values stand in for what the node reads of it.
+    Engine* engine = nullptr;
     int32_t type;
     int32_t id;
     bool positionLimited = false;
@@ -161,7 +161,8 @@ protected:
     virtual Matrix computeWorld(double t, bool advanceClock);
     // The node's own time for scene time t.
     double runClock(double t, bool advanceClock);
-    const ViewSettings& viewSettings() const;
+    // `engine`, or an engine without devices in its start-up state.
+    const Engine& renderEngine() const;
     // Sets the constant position and rotation of a node placed by hand.
     void place(float x, float y, float z, float h, float p, float b);
 

@@ -1,5 +1,6 @@
 #include "scene/OrthogonalNode.h"
 
+#include "render/Engine.h"
 #include "scene/ClipMask.h"
 
 #include <algorithm>
@@ -64,11 +65,11 @@ bool OrthogonalNode::isBoxClipped(const Vector4 corners[8]) const
 
 const Viewport* OrthogonalNode::getViewport()
 {
-    const ViewSettings& settings = viewSettings();
+    const Engine& renderer = renderEngine();
     viewport.x = 0;
     viewport.y = 0;
-    viewport.width = static_cast<uint32_t>(std::max(settings.renderWidth, 0));
-    viewport.height = static_cast<uint32_t>(std::max(settings.renderHeight, 0));
+    viewport.width = static_cast<uint32_t>(std::max(renderer.renderWidth, 0));
+    viewport.height = static_cast<uint32_t>(std::max(renderer.renderHeight, 0));
     viewport.minZ = 0.0f;
     viewport.maxZ = 1.0f;
     return &viewport;

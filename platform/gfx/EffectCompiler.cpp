@@ -280,7 +280,12 @@ std::string EffectCompiler::translateLog(const std::string& log) const
         const std::string name = file >= 1 && file <= m_files.size() ? m_files[file - 1] : m_name + " (generated)";
         out += log.substr(last, size_t(m.position(0)) - last);
         out += name + "(" + std::to_string(number % LINES_PER_FILE);
-        out += (withColumn ? "," + m[2].str() : std::string()) + ")";
+        if (withColumn)
+        {
+            out += ',';
+            out += m[2].str();
+        }
+        out += ')';
         last = size_t(m.position(0) + m.length(0));
     }
     out += log.substr(last);

@@ -3,7 +3,7 @@
 #include "foundation/Color4f.h"
 #include "render/TextureLayer.h"
 
-GradientTexture::GradientTexture(EngineDevices* engine, TextureLayer* layer)
+GradientTexture::GradientTexture(Engine* engine, TextureLayer* layer)
     : Texture(engine, TEXTURE_STAGED | TEXTURE_MIPMAPPED), layer(layer)
 {
 }

@@ -8,7 +8,7 @@ class TextureLayer;
 class GradientTexture : public Texture
 {
 public:
-    GradientTexture(EngineDevices* engine, TextureLayer* layer);
+    GradientTexture(Engine* engine, TextureLayer* layer);
 
     Texture* clone() const override;
     // Draws the ramp: the colour at the gradient's start in the last texel.

@@ -6,6 +6,7 @@
 #include "platform/gfx/Device.h"
 #include "platform/gfx/PixelFormat.h"
 #include "platform/gfx/TextureLoader.h"
+#include "render/Engine.h"
 #include "render/textures/Image.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ uint32_t intensity(uint32_t argb)
 }
 }
 
-ImageTexture::ImageTexture(EngineDevices* engine, uint32_t flags) : Texture(engine, flags)
+ImageTexture::ImageTexture(Engine* engine, uint32_t flags) : Texture(engine, flags)
 {
 }
 

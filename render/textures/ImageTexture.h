@@ -15,7 +15,7 @@ class RawImage;
 class ImageTexture : public Texture
 {
 public:
-    explicit ImageTexture(EngineDevices* engine, uint32_t flags = TEXTURE_STAGED | TEXTURE_MIPMAPPED);
+    explicit ImageTexture(Engine* engine, uint32_t flags = TEXTURE_STAGED | TEXTURE_MIPMAPPED);
     ~ImageTexture() override;
 
     Texture* clone() const override;

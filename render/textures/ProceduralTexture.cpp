@@ -43,7 +43,7 @@ void copySettings(TextureLayer& to, const TextureLayer& from)
 }
 }
 
-ProceduralTexture::ProceduralTexture(EngineDevices* engine, const TextureLayer* source)
+ProceduralTexture::ProceduralTexture(Engine* engine, const TextureLayer* source)
     : Texture(engine, TEXTURE_STAGED | TEXTURE_MIPMAPPED)
 {
     if (source)

@@ -8,7 +8,7 @@ class ProceduralTexture : public Texture
 {
 public:
     // Keeps its own copy of the layer's settings (null: a default layer).
-    ProceduralTexture(EngineDevices* engine, const TextureLayer* source);
+    ProceduralTexture(Engine* engine, const TextureLayer* source);
 
     Texture* clone() const override;
     // "Turbulence", "Crumple" and "Value" (exact names) make a texture;

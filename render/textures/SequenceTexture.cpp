@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-SequenceTexture::SequenceTexture(EngineDevices* engine) : Texture(engine, TEXTURE_STAGED | TEXTURE_MIPMAPPED)
+SequenceTexture::SequenceTexture(Engine* engine) : Texture(engine, TEXTURE_STAGED | TEXTURE_MIPMAPPED)
 {
     loopMode = LOOP_REPEAT;
 }

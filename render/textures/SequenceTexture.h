@@ -18,7 +18,7 @@ public:
         LOOP_PINGPONG = 0x100,  // back and forth, starting backwards
     };
 
-    explicit SequenceTexture(EngineDevices* engine);
+    explicit SequenceTexture(Engine* engine);
 
     // The settings without frames.
     Texture* clone() const override;

@@ -32,7 +32,7 @@ const char* const FLARE_NAMES[] = {"(flare)", "(flare BRIGHTCTR)", "(flare EVENC
                                    "(flare RING)"};
 }
 
-SpecialTexture::SpecialTexture(EngineDevices* engine, int32_t kind) : Texture(engine, TEXTURE_STAGED | TEXTURE_MIPMAPPED)
+SpecialTexture::SpecialTexture(Engine* engine, int32_t kind) : Texture(engine, TEXTURE_STAGED | TEXTURE_MIPMAPPED)
 {
     if (kind == KIND_TEXCOORD_RAMP)
         createTexcoordRamp();

@@ -16,7 +16,7 @@ public:
 
     // Kind 5 draws the 1D ramp, kind 7 the particle sprite; any other kind
     // leaves the texture empty for one of the drawing operations.
-    SpecialTexture(EngineDevices* engine, int32_t kind);
+    SpecialTexture(Engine* engine, int32_t kind);
 
     Texture* clone() const override;
     void load() override {}

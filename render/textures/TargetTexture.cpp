@@ -1,8 +1,9 @@
 #include "render/textures/TargetTexture.h"
 
 #include "platform/gfx/Device.h"
+#include "render/Engine.h"
 
-TargetTexture::TargetTexture(EngineDevices* engine, const char* targetName) : Texture(engine, 3)
+TargetTexture::TargetTexture(Engine* engine, const char* targetName) : Texture(engine, 3)
 {
     name = targetName ? targetName : "";
     const bool anySize = engine && (engine->caps.textureCaps & gfx::PTEXTURECAPS_NONPOW2CONDITIONAL);
@@ -11,7 +12,7 @@ TargetTexture::TargetTexture(EngineDevices* engine, const char* targetName) : Te
     createTargets();
 }
 
-TargetTexture::TargetTexture(EngineDevices* engine, const char* targetName, int32_t targetWidth,
+TargetTexture::TargetTexture(Engine* engine, const char* targetName, int32_t targetWidth,
                              int32_t targetHeight)
     : Texture(engine, 3)
 {

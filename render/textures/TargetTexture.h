@@ -9,8 +9,8 @@ class TargetTexture : public Texture
 {
 public:
     // The back buffer's size where the device allows any texture size, else 512 × 512.
-    TargetTexture(EngineDevices* engine, const char* targetName);
-    TargetTexture(EngineDevices* engine, const char* targetName, int32_t targetWidth, int32_t targetHeight);
+    TargetTexture(Engine* engine, const char* targetName);
+    TargetTexture(Engine* engine, const char* targetName, int32_t targetWidth, int32_t targetHeight);
 
     Texture* clone() const override;
     void load() override {}

@@ -5,6 +5,7 @@
 #include "platform/gfx/PixelFormat.h"
 #include "platform/gfx/Surface.h"
 #include "render/Display.h"
+#include "render/Engine.h"
 #include "render/FormatRequirement.h"
 
 #include <algorithm>
@@ -61,7 +62,7 @@ bool readTextureLevel(gfx::Texture* texture, uint32_t level, std::vector<uint32_
     return ok;
 }
 
-Texture::Texture(EngineDevices* engine, uint32_t flags) : engine(engine), flags(flags)
+Texture::Texture(Engine* engine, uint32_t flags) : engine(engine), flags(flags)
 {
     const size_t count = engine ? engine->devices.size() : 0;
     textures.assign(count, nullptr);

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "animation/DynamicValue.h"
 #include "platform/gfx/Texture.h"
 #include "render/EngineResource.h"
-#include "render/textures/EngineDevices.h"
-#include "scene/DynamicValue.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+class Engine;
 class Image;
 
 namespace gfx
@@ -60,7 +60,7 @@ struct ClipValue
 class Texture : public EngineResource
 {
 public:
-    Texture(EngineDevices* engine, uint32_t flags);
+    Texture(Engine* engine, uint32_t flags);
     ~Texture() override;
     Texture& operator=(const Texture&) = delete;
 
@@ -102,7 +102,7 @@ public:
     // The device format a texture of `chosen` format is stored in.
     static uint32_t storageFormat(uint32_t chosen);
 
-    EngineDevices* engine;
+    Engine* engine;
     std::string name;
     // An image texture whose image gives this texture's alpha; not owned.
     Texture* alphaTexture = nullptr;

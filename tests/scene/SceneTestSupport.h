@@ -1,8 +1,8 @@
 #pragma once
 
+#include "animation/Envelope.h"
 #include "foundation/Matrix.h"
 #include "foundation/Vector.h"
-#include "scene/Envelope.h"
 
 #include <gtest/gtest.h>
 #include <memory>

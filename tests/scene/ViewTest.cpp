@@ -1,3 +1,4 @@
+#include "HeadlessEngine.h"
 #include "SceneTestSupport.h"
 #include "scene/Camera.h"
 #include "scene/OrthogonalNode.h"
@@ -101,10 +102,11 @@ TEST(OrthogonalNode, ProjectionAndViewport)
     EXPECT_TRUE(placed.isOrthographic());
     expectVectorNear(Vector3::transformCoord({0, 0, 1}, placed.getMatrix(0.0)), {2, 2, 3});
 
-    ViewSettings view;
-    view.renderWidth = 640;
-    view.renderHeight = 200;
-    placed.view = &view;
+    HeadlessEngine headless(0);
+    Engine& engine = *headless.engine;
+    engine.renderWidth = 640;
+    engine.renderHeight = 200;
+    placed.engine = &engine;
     const Viewport* vp = placed.getViewport();
     EXPECT_EQ(vp->x, 0u);
     EXPECT_EQ(vp->y, 0u);
@@ -179,11 +181,12 @@ TEST(PerspectiveNode, BoxClipIsConservative)
 
 TEST(Camera, ZoomSetsFocalLengthAndFieldOfView)
 {
-    ViewSettings view;
+    HeadlessEngine headless(0);
+    Engine& engine = *headless.engine;
     Camera camera(nullptr, 0);
-    camera.view = &view;
+    camera.engine = &engine;
     const Matrix& p = *camera.getProjection(0.0, 1, 100);
-    EXPECT_FLOAT_EQ(view.focalLength, 100.0f);
+    EXPECT_FLOAT_EQ(engine.focalLength, 100.0f);
     // The start-up fields of view have tangents 1/2.4 and 1/3.2.
     EXPECT_NEAR(p(0, 0), 2.4, 1e-5);
     EXPECT_NEAR(p(1, 1), 3.2, 1e-5);
@@ -193,15 +196,15 @@ TEST(Camera, ZoomSetsFocalLengthAndFieldOfView)
 
     // An animated zoom doubling to 6.4, against a reference focal length of 160.
     camera.zoom.envelope = linearEnvelope(0, 3.2f, 1, 6.4f);
-    view.referenceFocalLength = 160.0f;
+    engine.referenceFocalLength = 160.0f;
     camera.invalidate();
     const Matrix& zoomed = *camera.getProjection(1.0, 1, 100);
-    EXPECT_FLOAT_EQ(view.focalLength, 200.0f);
+    EXPECT_FLOAT_EQ(engine.focalLength, 200.0f);
     EXPECT_NEAR(zoomed(0, 0), 2.4 * 200.0 / 160.0, 1e-5);
 
     // A zero field of view gives a finite projection.
-    view.fieldOfViewH = 0.0f;
-    view.referenceFocalLength = 0.0f;
+    engine.fieldOfViewH = 0.0f;
+    engine.referenceFocalLength = 0.0f;
     camera.invalidate();
     expectFinite(*camera.getProjection(1.0, 1, 100));
 }
@@ -226,11 +229,12 @@ TEST(Camera, StereoEyes)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "eye " << c.eye);
-        ViewSettings view;
-        view.currentEye = c.eye;
+        HeadlessEngine headless(0);
+        Engine& engine = *headless.engine;
+        engine.currentEye = c.eye;
         // Turned by heading π/2, the camera's own X axis is world −Z.
         Camera camera(nullptr, 0, 1, 2, 3, HALF_PI, 0, 0);
-        camera.view = &view;
+        camera.engine = &engine;
         EXPECT_NEAR((*camera.getProjection(0.0, 1, 100))(2, 0), c.shift, 1e-6);
         const Matrix eyeMatrix = camera.getMatrix(0.0, true);
         expectVectorNear({eyeMatrix.m[12], eyeMatrix.m[13], eyeMatrix.m[14]}, {1, 2, 3 - c.eyeOffset}, 1e-6f);
@@ -272,7 +276,8 @@ TEST(Camera, LetterboxAndPillarbox)
         bool fixedFunction;
         uint32_t x, y, w, h;
     };
-    const ViewSettings startUp;
+    HeadlessEngine headless(0);
+    const Engine& startUp = *headless.engine;
     const float fh = startUp.fieldOfViewH, fv = startUp.fieldOfViewV;
     const Case cases[] = {
         {512, 512, 75, fh, fv, 0, true, 0, 0, 512, 512},
@@ -289,16 +294,17 @@ TEST(Camera, LetterboxAndPillarbox)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " fov " << c.fovH << "/" << c.fovV);
-        ViewSettings view;
-        view.renderWidth = c.width;
-        view.renderHeight = c.height;
-        view.aspectPercent = c.aspect;
-        view.fieldOfViewH = c.fovH;
-        view.fieldOfViewV = c.fovV;
-        view.cylindricalAngle = c.cylindrical;
-        view.fixedFunction = c.fixedFunction;
+        HeadlessEngine target(0);
+        Engine& engine = *target.engine;
+        engine.renderWidth = c.width;
+        engine.renderHeight = c.height;
+        engine.aspectPercent = c.aspect;
+        engine.fieldOfViewH = c.fovH;
+        engine.fieldOfViewV = c.fovV;
+        engine.cylindricalAngle = c.cylindrical;
+        engine.fixedFunction = c.fixedFunction;
         Camera camera(nullptr, 0);
-        camera.view = &view;
+        camera.engine = &engine;
         const Viewport* vp = camera.getViewport();
         EXPECT_EQ(vp->x, c.x);
         EXPECT_EQ(vp->y, c.y);
@@ -309,11 +315,12 @@ TEST(Camera, LetterboxAndPillarbox)
     }
 
     // Degenerate settings give an empty or full viewport, never garbage.
-    ViewSettings broken;
+    HeadlessEngine none(0);
+    Engine& broken = *none.engine;
     broken.fieldOfViewH = 0.0f;
     broken.aspectPercent = 0.0f;
     Camera camera(nullptr, 0);
-    camera.view = &broken;
+    camera.engine = &broken;
     const Viewport* vp = camera.getViewport();
     EXPECT_LE(vp->x + vp->width, 512u);
     EXPECT_LE(vp->y + vp->height, 512u);
@@ -323,16 +330,17 @@ TEST(Camera, MonoAfterStereoDropsTheEyeOffset)
 {
     // Stereo switched off after a right-eye pass: the next mono pass must
     // see the camera where it stands, not half an eye to the right.
-    ViewSettings view;
+    HeadlessEngine headless(0);
+    Engine& engine = *headless.engine;
     Camera camera(nullptr, 0, 1, 2, 3, 0, 0, 0);
-    camera.view = &view;
+    camera.engine = &engine;
     for (int32_t eye : {0, 1})
     {
-        view.currentEye = eye;
+        engine.currentEye = eye;
         camera.invalidate();
         camera.getMatrix(0.0, true);
     }
-    view.currentEye = -1;
+    engine.currentEye = -1;
     camera.invalidate();
     const Matrix mono = camera.getMatrix(0.0, true);
     expectVectorNear({mono.m[12], mono.m[13], mono.m[14]}, {1, 2, 3});

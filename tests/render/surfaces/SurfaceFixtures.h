@@ -1,7 +1,7 @@
 #pragma once
 
+#include "animation/Envelope.h"
 #include "render/Surface.h"
-#include "scene/Envelope.h"
 
 #include <memory>
 

@@ -28,7 +28,7 @@ struct Identity : DynamicValue
 
 TEST_F(GeneratedTextureTest, ParticleSprite)
 {
-    SpecialTexture particle(&engine, SpecialTexture::KIND_PARTICLE);
+    SpecialTexture particle(engine, SpecialTexture::KIND_PARTICLE);
     EXPECT_EQ(particle.name, "(particle)");
     EXPECT_EQ(particle.levels, 8u);
     const std::vector<uint32_t> t = level0(particle);
@@ -42,20 +42,20 @@ TEST_F(GeneratedTextureTest, ParticleSprite)
 
 TEST_F(GeneratedTextureTest, TexcoordRamp)
 {
-    SpecialTexture ramp(&engine, SpecialTexture::KIND_TEXCOORD_RAMP);
+    SpecialTexture ramp(engine, SpecialTexture::KIND_TEXCOORD_RAMP);
     EXPECT_EQ(ramp.name, "(texcoord 1D map)");
     const std::vector<uint32_t> t = level0(ramp);
     ASSERT_EQ(t.size(), 256u);
     for (uint32_t i = 0; i < 256; ++i)
         ASSERT_EQ(t[i], i * 0x01010101u);
     // Other kinds stay empty until drawn.
-    SpecialTexture empty(&engine, 3);
+    SpecialTexture empty(engine, 3);
     EXPECT_EQ(empty.getPrimaryTexture(), nullptr);
 }
 
 TEST_F(GeneratedTextureTest, SpotCone)
 {
-    SpecialTexture spot(&engine, 0);
+    SpecialTexture spot(engine, 0);
     spot.createSpot(1.0f, 0.1f, 0.5f);
     EXPECT_EQ(spot.name, "(Spot)");
     const std::vector<uint32_t> t = level0(spot);
@@ -64,7 +64,7 @@ TEST_F(GeneratedTextureTest, SpotCone)
     // Outside the cone the whole texel is 0, alpha too.
     EXPECT_EQ(texel(t, 512, 0, 0), 0u);
     // In the soft edge: K × d ÷ E with K = 0.1, below full intensity.
-    SpecialTexture dim(&engine, 0);
+    SpecialTexture dim(engine, 0);
     dim.createSpot(0.0125f, 0.5f, 0.5f);
     const uint32_t centre = texel(level0(dim), 512, 256, 256);
     EXPECT_EQ(centre >> 24, 255u);
@@ -97,18 +97,18 @@ TEST_F(GeneratedTextureTest, FlareShapes)
     };
     for (const Case& c : cases)
     {
-        SpecialTexture flare(&engine, 0);
+        SpecialTexture flare(engine, 0);
         flare.createFlare(c.shape);
         EXPECT_EQ(flare.name, c.name);
         EXPECT_EQ(texel(level0(flare), 512, c.x, c.y), c.value) << c.name << " " << c.x << "," << c.y;
     }
 
-    SpecialTexture rays(&engine, 0);
+    SpecialTexture rays(engine, 0);
     rays.createFlare(0);
     EXPECT_EQ(rays.name, "(flare)");
     for (uint32_t v : level0(rays))
         ASSERT_EQ(v >> 24, 255u);
-    SpecialTexture none(&engine, 0);
+    SpecialTexture none(engine, 0);
     none.createFlare(5);
     EXPECT_EQ(none.getPrimaryTexture(), nullptr);
 }
@@ -118,7 +118,7 @@ TEST_F(GeneratedTextureTest, ProceduralPatterns)
     TextureLayer layer;
     layer.proceduralName = "Crumple";
     runtimeSrand(1);
-    ProceduralTexture crumple(&engine, &layer);
+    ProceduralTexture crumple(engine, &layer);
     crumple.load();
     EXPECT_EQ(crumple.name, "(Procedural Crumple)");
     const std::vector<uint32_t> t = level0(crumple);
@@ -137,7 +137,7 @@ TEST_F(GeneratedTextureTest, ProceduralPatterns)
     for (const Case& c : undrawn)
     {
         layer.proceduralName = c.pattern;
-        ProceduralTexture p(&engine, &layer);
+        ProceduralTexture p(engine, &layer);
         p.load();
         EXPECT_EQ(p.name, c.name);
         EXPECT_EQ(p.width, c.w);
@@ -149,18 +149,18 @@ TEST_F(GeneratedTextureTest, ProceduralPatterns)
     for (const char* other : {"value", "Value ", ""})
     {
         layer.proceduralName = other;
-        ProceduralTexture p(&engine, &layer);
+        ProceduralTexture p(engine, &layer);
         p.load();
         EXPECT_EQ(p.getPrimaryTexture(), nullptr) << other;
     }
 
     // A clone keeps its own copy of the layer.
     layer.proceduralName = "Value";
-    ProceduralTexture source(&engine, &layer);
+    ProceduralTexture source(engine, &layer);
     layer.proceduralName = "Crumple";
     std::unique_ptr<Texture> copy(source.clone());
     EXPECT_EQ(static_cast<ProceduralTexture*>(copy.get())->layer.proceduralName, "Value");
-    ProceduralTexture defaults(&engine, nullptr);
+    ProceduralTexture defaults(engine, nullptr);
     defaults.load();
     EXPECT_EQ(defaults.getPrimaryTexture(), nullptr);
 }
@@ -174,7 +174,7 @@ TEST_F(GeneratedTextureTest, GradientRampRunsFromTheEnd)
     layer.gradientColor[1].value = 0.5f;
     layer.gradientColor[2].value = 2.0f;
     layer.gradientColor[3].value = 1.0f;
-    GradientTexture gradient(&engine, &layer);
+    GradientTexture gradient(engine, &layer);
     gradient.load();
     EXPECT_EQ(gradient.name, "(gradient texture)");
     std::vector<uint32_t> t = level0(gradient);
@@ -187,7 +187,7 @@ TEST_F(GeneratedTextureTest, GradientRampRunsFromTheEnd)
 
     // On the transparency channel alpha follows red.
     layer.channel = TextureLayer::CHANNEL_TRAN;
-    GradientTexture transparency(&engine, &layer);
+    GradientTexture transparency(engine, &layer);
     transparency.load();
     t = level0(transparency);
     EXPECT_EQ(t[1023], 0x000080FFu);
@@ -196,8 +196,8 @@ TEST_F(GeneratedTextureTest, GradientRampRunsFromTheEnd)
 
 TEST_F(GeneratedTextureTest, RenderTargetsOnEveryDevice)
 {
-    addDevice();
-    TargetTexture sized(&engine, "scene1", 32, 16);
+    useTwoHeads();
+    TargetTexture sized(engine, "scene1", 32, 16);
     EXPECT_EQ(sized.name, "scene1");
     EXPECT_EQ(sized.flags, 0u);
     EXPECT_EQ(sized.format, uint32_t(gfx::FMT_A8R8G8B8));
@@ -209,18 +209,18 @@ TEST_F(GeneratedTextureTest, RenderTargetsOnEveryDevice)
         EXPECT_EQ(t->levelWidth(0), 32u);
         EXPECT_EQ(t->getLevelCount(), 1u);
     }
-    EXPECT_EQ(sized.textures[1]->getDevice(), devices[1]);
+    EXPECT_EQ(sized.textures[1]->getDevice(), engine->devices[1]);
     gfx::Surface* surface = sized.getSurface();
     ASSERT_NE(surface, nullptr);
     EXPECT_EQ(surface->width(), 32u);
     surface->release();
 
     // The back buffer's size where any size is allowed, else 512 × 512.
-    TargetTexture screen(&engine, "scene2");
+    TargetTexture screen(engine, "scene2");
     EXPECT_EQ(screen.width, int32_t(WIDTH));
     EXPECT_EQ(screen.height, int32_t(HEIGHT));
-    engine.caps.textureCaps &= ~uint32_t(gfx::PTEXTURECAPS_NONPOW2CONDITIONAL);
-    TargetTexture square(&engine, "scene3");
+    engine->caps.textureCaps &= ~uint32_t(gfx::PTEXTURECAPS_NONPOW2CONDITIONAL);
+    TargetTexture square(engine, "scene3");
     EXPECT_EQ(square.width, 512);
     EXPECT_EQ(square.textures[0]->levelHeight(0), 512u);
 

@@ -22,7 +22,7 @@ struct ImageTextureTest : TextureFixture
     std::unique_ptr<ImageTexture> bound(const std::string& name, const std::string& bytes, uint32_t flags = 3)
     {
         const std::string path = dir.write(name, bytes);
-        auto t = std::make_unique<ImageTexture>(&engine, flags);
+        auto t = std::make_unique<ImageTexture>(engine, flags);
         EXPECT_TRUE(t->setFile(path.c_str(), files, false)) << name;
         return t;
     }
@@ -31,7 +31,7 @@ struct ImageTextureTest : TextureFixture
     std::unique_ptr<ImageTexture> withImage(int32_t w, int32_t h, const std::vector<uint32_t>& pixels,
                                             uint32_t flags = 3)
     {
-        auto t = std::make_unique<ImageTexture>(&engine, flags);
+        auto t = std::make_unique<ImageTexture>(engine, flags);
         t->name = "made";
         t->image = makeImage(w, h, pixels);
         return t;
@@ -164,13 +164,13 @@ TEST_F(ImageTextureTest, LogoWithAlphaImageFromFiles)
 TEST_F(ImageTextureTest, MissingImagesAreReported)
 {
     ReportCapture capture(REPORT_LOAD, true);
-    ImageTexture none(&engine);
+    ImageTexture none(engine);
     EXPECT_FALSE(none.setFile((dir / "absent.jpg").c_str(), files, true));
     none.load();
     EXPECT_EQ(none.getPrimaryTexture(), nullptr);
     EXPECT_EQ(std::string(lastError.c_str()), "Missing texture \"" + dir / "absent.jpg" + "\" !!!\n");
 
-    ImageTexture noAlpha(&engine);
+    ImageTexture noAlpha(engine);
     noAlpha.name = "alpha.bmp";
     auto t = withImage(2, 1, {0x80FFFFFF, 0x80FFFFFF});
     t->alphaTexture = &noAlpha;
@@ -211,7 +211,7 @@ TEST_F(ImageTextureTest, DamagedDdsIsReportedAndLeavesNoTexture)
     for (const std::string& damaged : damagedCopies(good))
     {
         dir.write("d.bmp.dds", damaged);
-        ImageTexture t(&engine);
+        ImageTexture t(engine);
         ASSERT_TRUE(t.setFile((dir / "d.bmp").c_str(), files, false));
         lastError = "";
         t.load();
@@ -243,13 +243,13 @@ TEST_F(ImageTextureTest, DamagedImagesOfEveryKindFailCleanly)
         for (const std::string& damaged : damagedCopies(kind.bytes))
         {
             const std::string path = dir.write(kind.name, damaged);
-            ImageTexture t(&engine);
+            ImageTexture t(engine);
             if (t.setFile(path.c_str(), files, true))
             {
                 t.load();
                 ASSERT_NE(t.getPrimaryTexture(), nullptr);
                 EXPECT_EQ(t.getPrimaryTexture()->levelHeight(0) >= uint32_t(t.getImage()->height) ||
-                              t.getImage()->height > int32_t(engine.caps.maxTextureHeight),
+                              t.getImage()->height > int32_t(engine->caps.maxTextureHeight),
                           true);
             }
             else
@@ -284,7 +284,7 @@ TEST_F(ImageTextureTest, TexturesLoadFromInsideAnArchive)
     // companion is looked for, not opened blindly (the archive reports every
     // name it cannot open).
     ReportCapture capture(REPORT_LOAD);
-    ImageTexture floor(&engine);
+    ImageTexture floor(engine);
     ASSERT_TRUE(floor.setFile("textures/floor.bmp", archive, false));
     floor.load();
     EXPECT_TRUE(ReportCapture::shown().empty()) << ReportCapture::shown()[0].message;
@@ -296,7 +296,7 @@ TEST_F(ImageTextureTest, TexturesLoadFromInsideAnArchive)
     EXPECT_EQ(texels[127 + 128 * 15], 0xFFFFFFFFu);
     EXPECT_EQ(texels[16 + 128 * 3], 0xFF232323u);
 
-    ImageTexture sky(&engine);
+    ImageTexture sky(engine);
     ASSERT_TRUE(sky.setFile("textures/sky.jpg", archive, false));
     sky.load();
     ASSERT_NE(sky.getPrimaryTexture(), nullptr);

@@ -1,5 +1,6 @@
 #include "render/textures/SequenceTexture.h"
 
+#include "HeadlessEngine.h"
 #include "render/textures/SpecialTexture.h"
 
 #include <gtest/gtest.h>
@@ -11,15 +12,16 @@ namespace
 // Frames without devices: the choice is checked on the frame objects.
 struct Sequence
 {
-    EngineDevices engine;
-    SequenceTexture sequence{&engine};
+    HeadlessEngine none{0};
+    Engine* engine = none.engine.get();
+    SequenceTexture sequence{engine};
 
     Sequence(uint32_t first, uint32_t last, float rate = 25.0f)
     {
         sequence.frameRate = rate;
         sequence.setFrameRange(first, last);
         for (auto& frame : sequence.frames)
-            frame = std::make_unique<SpecialTexture>(&engine, 0);
+            frame = std::make_unique<SpecialTexture>(engine, 0);
     }
 
     // Index of the frame shown at time t; -1 for none.
@@ -115,7 +117,7 @@ TEST(SequenceTexture, ClonesHaveNoFramesAndFlagsReachEveryFrame)
     EXPECT_EQ(clone->getFrame(0.0), nullptr);
 
     // A range that ends before it starts has no frames and chooses none.
-    SequenceTexture empty(&s.engine);
+    SequenceTexture empty(s.engine);
     empty.setFrameRange(5, 4);
     EXPECT_TRUE(empty.frames.empty());
     EXPECT_EQ(empty.getFrame(1.0), nullptr);

@@ -1,11 +1,9 @@
 #pragma once
 
+#include "HeadlessEngine.h"
 #include "ImageFixtures.h"
-#include "platform/gfx/System.h"
 #include "platform/window/Window.h"
-#include "render/Display.h"
 #include "render/FormatRequirement.h"
-#include "render/textures/EngineDevices.h"
 #include "render/textures/Image.h"
 #include "render/textures/Texture.h"
 
@@ -13,63 +11,31 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
-// Headless devices (one per head) with what textures read of the renderer:
-// capabilities, the adapter's texture formats as the display manager lists
-// them, a render-target format and the back-buffer size.
+// A headless display of one head (or two) with its engine: what textures
+// read of the renderer comes from the real thing.
 struct TextureFixture : ::testing::Test
 {
     static constexpr uint32_t WIDTH = 64, HEIGHT = 48;
 
-    gfx::System* system = nullptr;
-    std::vector<window::Window*> windows;
-    std::vector<gfx::Device*> devices;
-    AdapterInfo adapter;
-    EngineDevices engine;
+    std::unique_ptr<HeadlessEngine> headless;
+    Engine* engine = nullptr;
 
-    void SetUp() override
-    {
-        system = gfx::System::create();
-        ASSERT_NE(system, nullptr) << window::lastError();
-        addDevice();
-        ASSERT_FALSE(devices.empty());
-        ASSERT_EQ(devices[0]->getDeviceCaps(&engine.caps), gfx::OK);
-        adapter.caps = engine.caps;
-        const FormatDescription* table = formatTable();
-        for (size_t i = 0; i < formatTableSize(); ++i)
-            if (gfx::succeeded(system->checkDeviceFormat(0, gfx::DEVTYPE_HAL, gfx::FMT_X8R8G8B8, 0,
-                                                         gfx::RTYPE_TEXTURE, table[i].format)))
-                adapter.textureFormats.push_back(&table[i]);
-        engine.adapterInfo = &adapter;
-        engine.renderTargetFormat = gfx::FMT_A8R8G8B8;
-        engine.backBufferWidth = int32_t(WIDTH);
-        engine.backBufferHeight = int32_t(HEIGHT);
-    }
+    void SetUp() override { build(1); }
 
-    void addDevice()
-    {
-        window::Window* win = window::createWindow("test", 0, 0, int(WIDTH), int(HEIGHT));
-        ASSERT_NE(win, nullptr);
-        windows.push_back(win);
-        gfx::PresentParameters pp;
-        pp.backBufferFormat = gfx::FMT_X8R8G8B8;
-        gfx::Device* device = nullptr;
-        ASSERT_EQ(system->createDevice(0, gfx::DEVTYPE_HAL, win, 0, &pp, &device), gfx::OK);
-        devices.push_back(device);
-        engine.devices = devices;
-        engine.setCurrentDevice(0);
-    }
+    // Builds the display again with two heads.
+    void useTwoHeads() { build(2); }
 
-    void TearDown() override
+    void build(int heads)
     {
-        for (gfx::Device* d : devices)
-            d->release();
-        for (window::Window* w : windows)
-            window::destroyWindow(w);
-        if (system)
-            system->release();
+        headless.reset();
+        headless = std::make_unique<HeadlessEngine>(heads, int(WIDTH), int(HEIGHT));
+        engine = headless->engine.get();
+        ASSERT_TRUE(headless->ready()) << window::lastError();
+        ASSERT_EQ(engine->numDevices, heads);
     }
 
     // Level 0 of the texture on device `device`.

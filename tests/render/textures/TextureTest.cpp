@@ -16,7 +16,7 @@ namespace
 class FilledTexture : public Texture
 {
 public:
-    FilledTexture(EngineDevices* engine, uint32_t flags, int32_t w, int32_t h, std::vector<uint32_t> pixels)
+    FilledTexture(Engine* engine, uint32_t flags, int32_t w, int32_t h, std::vector<uint32_t> pixels)
         : Texture(engine, flags), m_w(w), m_h(h), m_pixels(std::move(pixels))
     {
     }
@@ -38,7 +38,7 @@ using TextureTest = TextureFixture;
 
 TEST_F(TextureTest, StagedTextureGetsAChosenFormatAnd8BitStorage)
 {
-    FilledTexture t(&engine, TEXTURE_STAGED | TEXTURE_MIPMAPPED, 8, 4, std::vector<uint32_t>(32, 0x80402010));
+    FilledTexture t(engine, TEXTURE_STAGED | TEXTURE_MIPMAPPED, 8, 4, std::vector<uint32_t>(32, 0x80402010));
     t.load();
     ASSERT_NE(t.getPrimaryTexture(), nullptr);
     // The choice keeps its code; the device texture holds 8 bits per channel.
@@ -55,10 +55,10 @@ TEST_F(TextureTest, StagedTextureGetsAChosenFormatAnd8BitStorage)
 
 TEST_F(TextureTest, ATextureMadeBeforeTheDevicesExistLoadsOnceTheyDo)
 {
-    const std::vector<gfx::Device*> all = engine.devices;
-    engine.devices.clear();
-    FilledTexture t(&engine, TEXTURE_STAGED, 4, 4, std::vector<uint32_t>(16, 0xFF00FF00));
-    engine.devices = all;
+    const std::vector<gfx::Device*> all = engine->devices;
+    engine->devices.clear();
+    FilledTexture t(engine, TEXTURE_STAGED, 4, 4, std::vector<uint32_t>(16, 0xFF00FF00));
+    engine->devices = all;
     t.load();
     ASSERT_NE(t.getPrimaryTexture(), nullptr);
     EXPECT_EQ(level0(t)[0], 0xFF00FF00u);
@@ -79,10 +79,10 @@ TEST_F(TextureTest, FormatChoiceFollowsTheFlagsAndTheAlphaSettings)
         {TEXTURE_STAGED | TEXTURE_ALPHA_ONLY, 0, false, false, true},
         {TEXTURE_STAGED | TEXTURE_ALPHA_ONLY | TEXTURE_COLOR, 0, false, true, true},
     };
-    SpecialTexture alphaSource(&engine, 0);
+    SpecialTexture alphaSource(engine, 0);
     for (const Case& c : cases)
     {
-        SpecialTexture t(&engine, 0);
+        SpecialTexture t(engine, 0);
         t.flags = c.flags;
         t.alphaMode = c.alphaMode;
         t.alphaTexture = c.alphaTexture ? &alphaSource : nullptr;
@@ -98,8 +98,8 @@ TEST_F(TextureTest, FormatChoiceFollowsTheFlagsAndTheAlphaSettings)
     // Without candidates nothing fits: format 0 and an assertion.
     ReportCapture capture(REPORT_ASSERT);
     AdapterInfo none;
-    engine.adapterInfo = &none;
-    FilledTexture t(&engine, TEXTURE_STAGED, 4, 4, std::vector<uint32_t>(16, 0xFFFFFFFF));
+    engine->adapterInfo = &none;
+    FilledTexture t(engine, TEXTURE_STAGED, 4, 4, std::vector<uint32_t>(16, 0xFFFFFFFF));
     t.load();
     EXPECT_EQ(t.format, 0u);
     ASSERT_EQ(ReportCapture::shown().size(), 1u);
@@ -111,7 +111,7 @@ TEST_F(TextureTest, FormatChoiceFollowsTheFlagsAndTheAlphaSettings)
 
 TEST_F(TextureTest, DynamicTextureIsNotStaged)
 {
-    FilledTexture t(&engine, TEXTURE_DYNAMIC, 4, 4, std::vector<uint32_t>(16, 0x11223344));
+    FilledTexture t(engine, TEXTURE_DYNAMIC, 4, 4, std::vector<uint32_t>(16, 0x11223344));
     t.format = gfx::FMT_X8R8G8B8;
     t.load();
     ASSERT_NE(t.getPrimaryTexture(), nullptr);
@@ -128,19 +128,19 @@ TEST_F(TextureTest, DynamicTextureIsNotStaged)
 
 TEST_F(TextureTest, EveryDeviceGetsTheSameTexture)
 {
-    addDevice();
-    ASSERT_EQ(engine.numDevices(), 2);
+    useTwoHeads();
+    ASSERT_EQ(engine->numDevices, 2);
     std::vector<uint32_t> pixels(16 * 8);
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = 0xFF000000u | uint32_t(i * 0x020301);
-    FilledTexture t(&engine, TEXTURE_STAGED | TEXTURE_MIPMAPPED, 16, 8, pixels);
+    FilledTexture t(engine, TEXTURE_STAGED | TEXTURE_MIPMAPPED, 16, 8, pixels);
     t.load();
     ASSERT_NE(t.textures[0], nullptr);
     ASSERT_NE(t.textures[1], nullptr);
     EXPECT_EQ(t.textures[0]->format(), t.textures[1]->format());
     EXPECT_EQ(t.textures[1]->getLevelCount(), 5u);
     EXPECT_EQ(t.textures[0]->getLevelCount(), 5u);
-    EXPECT_EQ(t.textures[1]->getDevice(), devices[1]);
+    EXPECT_EQ(t.textures[1]->getDevice(), engine->devices[1]);
     for (uint32_t level = 0; level < 5; ++level)
     {
         std::vector<uint32_t> a, b;
@@ -149,7 +149,7 @@ TEST_F(TextureTest, EveryDeviceGetsTheSameTexture)
         EXPECT_EQ(a, b) << level;
     }
     EXPECT_EQ(t.getTexture(0.0), t.baseTextures[0]);
-    engine.setCurrentDevice(1);
+    engine->setCurrentDevice(1);
     EXPECT_EQ(t.getTexture(0.0), t.baseTextures[1]);
 
     // A clone has the settings and no device textures.
@@ -164,7 +164,7 @@ TEST_F(TextureTest, EveryDeviceGetsTheSameTexture)
 TEST_F(TextureTest, HeightMapBecomesANormalMap)
 {
     // Flat: every level is the neutral normal.
-    FilledTexture flat(&engine, TEXTURE_MIPMAPPED | TEXTURE_HEIGHT_MAP, 8, 8, std::vector<uint32_t>(64, 0xFF606060));
+    FilledTexture flat(engine, TEXTURE_MIPMAPPED | TEXTURE_HEIGHT_MAP, 8, 8, std::vector<uint32_t>(64, 0xFF606060));
     flat.load();
     EXPECT_EQ(flat.format, uint32_t(gfx::FMT_A8R8G8B8));
     for (uint32_t level = 0; level < 4; ++level)
@@ -181,7 +181,7 @@ TEST_F(TextureTest, HeightMapBecomesANormalMap)
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
             ramp[size_t(y * 8 + x)] = 0xFF000000u | uint32_t(x * 20) * 0x010101u;
-    FilledTexture slope(&engine, TEXTURE_HEIGHT_MAP, 8, 8, ramp);
+    FilledTexture slope(engine, TEXTURE_HEIGHT_MAP, 8, 8, ramp);
     slope.load();
     const std::vector<uint32_t> normals = level0(slope);
     const uint32_t inner = normals[3 * 8 + 3];
@@ -194,7 +194,7 @@ TEST_F(TextureTest, HeightMapBecomesANormalMap)
     // of two: the last column's right neighbour is the raised first column.
     std::vector<uint32_t> edge(6 * 2, 0xFF000000);
     edge[0] = edge[6] = 0xFFFFFFFF;
-    FilledTexture wrapped(&engine, TEXTURE_HEIGHT_MAP, 6, 2, edge);
+    FilledTexture wrapped(engine, TEXTURE_HEIGHT_MAP, 6, 2, edge);
     wrapped.load();
     const std::vector<uint32_t> n = level0(wrapped);
     EXPECT_LT((n[5] >> 16) & 255, 128u);
@@ -204,7 +204,7 @@ TEST_F(TextureTest, HeightMapBecomesANormalMap)
 
 TEST_F(TextureTest, TestPatternAndFormatNames)
 {
-    SpecialTexture t(&engine, 0);
+    SpecialTexture t(engine, 0);
     t.createTestPattern();
     const std::vector<uint32_t> texels = level0(t);
     ASSERT_EQ(texels.size(), 128u * 8u);
@@ -228,7 +228,7 @@ TEST_F(TextureTest, ClipValuesAreSharedWithClones)
         int& alive;
     };
     int alive = 0;
-    auto original = std::make_unique<SpecialTexture>(&engine, 0);
+    auto original = std::make_unique<SpecialTexture>(engine, 0);
     original->hue.envelope = std::make_shared<Counter>(alive);
     EXPECT_DOUBLE_EQ(original->gamma.get(3.0), 1.0);
     std::unique_ptr<Texture> copy(original->clone());
@@ -241,8 +241,8 @@ TEST_F(TextureTest, ClipValuesAreSharedWithClones)
 
 TEST(TextureWithoutDevices, NothingIsCreatedOrLocked)
 {
-    EngineDevices none;
-    SpecialTexture t(&none, SpecialTexture::KIND_PARTICLE);
+    HeadlessEngine none(0);
+    SpecialTexture t(none.engine.get(), SpecialTexture::KIND_PARTICLE);
     EXPECT_EQ(t.getPrimaryTexture(), nullptr);
     EXPECT_EQ(t.getTexture(0.0), nullptr);
     EXPECT_EQ(t.getSurface(), nullptr);

@@ -1,4 +1,4 @@
-#include "../HeadlessEngine.h"
+#include "HeadlessEngine.h"
 #include "render/textures/Image.h"
 #include "render/textures/ImageTexture.h"
 #include "render/textures/SpecialTexture.h"
@@ -22,7 +22,7 @@ void imageTexture(benchmark::State& state)
         image->pixels()[i] = 0xFF000000u | (uint32_t(i) * 2654435761u >> 8);
     for (auto _ : state)
     {
-        ImageTexture t(&h.engine);
+        ImageTexture t(h.engine.get());
         t.image = image;
         image->addRef();
         t.load();
@@ -38,7 +38,7 @@ void flareTexture(benchmark::State& state)
     HeadlessEngine h;
     for (auto _ : state)
     {
-        SpecialTexture t(&h.engine, 0);
+        SpecialTexture t(h.engine.get(), 0);
         t.createFlare(0);
         benchmark::DoNotOptimize(t.getPrimaryTexture());
     }

@@ -1,7 +1,7 @@
 #include "render/textures/Image.h"
 #include "render/textures/ImageTexture.h"
 
-#include "../HeadlessEngine.h"
+#include "HeadlessEngine.h"
 #include "MemoryFile.h"
 #include "foundation/Report.h"
 
@@ -36,7 +36,7 @@ private:
 HeadlessEngine& headless()
 {
     static HeadlessEngine h;
-    h.engine.caps.maxTextureWidth = h.engine.caps.maxTextureHeight = 1024;
+    h.engine->caps.maxTextureWidth = h.engine->caps.maxTextureHeight = 1024;
     return h;
 }
 }
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     reportLevel = 0;
     HeadlessEngine& h = headless();
-    if (!h.device)
+    if (!h.ready())
         return 0;
     const uint8_t control = data[0];
     const int kind = control % 3;
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     flags |= (control & 0x10) ? TEXTURE_NON_POW2 : 0;
     flags &= (control & 0x20) ? ~uint32_t(TEXTURE_STAGED) : ~0u;
     OneFile file(data + 1, size - 1, kind == 2);
-    ImageTexture texture(&h.engine, flags);
+    ImageTexture texture(h.engine.get(), flags);
     texture.alphaMode = (control >> 6) & 1;
     if (texture.setFile(kind == 0 ? "fuzz.bmp" : "fuzz.jpg", file, (control & 0x80) != 0))
         texture.load();

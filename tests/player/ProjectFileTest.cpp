@@ -1,9 +1,9 @@
 #include "ReportCapture.h"
 #include "TestSupport.h"
 #include "foundation/DiskFile.h"
-#include "frontend/ProjectFile.h"
-#include "frontend/ProjectSettings.h"
 #include "player/LocalizedString.h"
+#include "player/ProjectFile.h"
+#include "player/ProjectSettings.h"
 
 #include <clocale>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/DynamicValue.h"
+#include "animation/DynamicValue.h"
 
 #include <cstdint>
 #include <string>

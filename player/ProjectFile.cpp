@@ -1,11 +1,11 @@
-#include "frontend/ProjectFile.h"
+#include "player/ProjectFile.h"
 
 #include "foundation/CLocale.h"
 #include "foundation/DiskFile.h"
 #include "foundation/Report.h"
 #include "foundation/TokenReader.h"
-#include "frontend/ProjectSettings.h"
 #include "player/LocalizedString.h"
+#include "player/ProjectSettings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "scene/Envelope.h"
+#include "animation/Envelope.h"
 
 #include <algorithm>
 #include <cmath>

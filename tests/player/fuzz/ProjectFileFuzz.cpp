@@ -1,6 +1,6 @@
 #include "foundation/Report.h"
-#include "frontend/ProjectFile.h"
-#include "frontend/ProjectSettings.h"
+#include "player/ProjectFile.h"
+#include "player/ProjectSettings.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "scene/Envelope.h"
+#include "animation/Envelope.h"
 
 #include <cmath>
 #include <functional>

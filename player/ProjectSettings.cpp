@@ -1,4 +1,4 @@
-#include "frontend/ProjectSettings.h"
+#include "player/ProjectSettings.h"
 
 #include "platform/config/Config.h"
 

@@ -1,0 +1,16 @@
+#pragma once
+
+// The interactive camera rig the renderer owns: a camera hung on a pivot,
+// with which the user flies through or examines a scene. scene/ installs
+// the real rig (`Engine::SceneInteraction`), whose nodes these move.
+class CameraRig
+{
+public:
+    virtual ~CameraRig() = default;
+    // Moves the camera along its local z by delta at time t (the value of
+    // an envelope at t when it has one), never in front of the pivot (z ≤ 0).
+    virtual void dollyCamera(float delta, double t) = 0;
+    // Moves the pivot by (dx, dy, dz) given in its own axes at time t, and
+    // a dragged object with it.
+    virtual void movePivot(double t, float dx, float dy, float dz) = 0;
+};

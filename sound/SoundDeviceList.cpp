@@ -1,0 +1,8 @@
+#include "sound/SoundDeviceList.h"
+
+#include "sound/SoundDevice.h"
+
+SoundDeviceList::~SoundDeviceList()
+{
+    delete device;
+}
