@@ -134,7 +134,11 @@ TEST(LwsReader, SkipBlock)
         r.skipBlock();
         std::string rest;
         for (size_t i = r.index(); i < r.tokens().count(); ++i)
-            rest += (rest.empty() ? "" : " ") + std::string(r.tokens().token(i));
+        {
+            if (!rest.empty())
+                rest += ' ';
+            rest += r.tokens().token(i);
+        }
         EXPECT_EQ(rest, c.next) << c.text;
         EXPECT_EQ(r.truncated(), c.truncated) << c.text;
     }
