@@ -102,6 +102,66 @@ bool addKey(Envelope& envelope, const KeyRecord& k, double scale)
         return false;
     }
 }
+
+// What an envelope block holds after its "{". Read while the reader is held
+// to the block, so nothing after its "}" is taken.
+struct EnvelopeText
+{
+    int32_t count = 0;
+    std::vector<KeyRecord> keys;
+    int32_t pre = Envelope::BEHAVIOUR_CONSTANT;
+    int32_t post = Envelope::BEHAVIOUR_CONSTANT;
+};
+
+// Reads up to the count of keys while "Key" lines follow, then the
+// behaviours after "Behaviors" wherever it stands.
+EnvelopeText readEnvelopeText(LwsReader& r)
+{
+    EnvelopeText text;
+    r.readToken();  // "Envelope"
+    text.count = r.readInt();
+    while (static_cast<int64_t>(text.keys.size()) < text.count && r.peek() == "Key")
+    {
+        r.readToken();
+        KeyRecord k;
+        k.value = r.readDouble();
+        k.time = r.readDouble();
+        k.shape = r.readInt();
+        for (double& p : k.p)
+            p = r.readDouble();
+        text.keys.push_back(k);
+    }
+    while (!r.atEnd() && r.peek() != "Behaviors")
+        r.readToken();
+    r.readToken();
+    if (!r.atEnd())
+        text.pre = r.readInt();
+    if (!r.atEnd())
+        text.post = r.readInt();
+    return text;
+}
+
+// One key sets the plain value; two or more make the value's envelope. No
+// key, or no key of a known shape, leaves the value as it was.
+void store(const EnvelopeText& text, AnimatedFloat& value, double scale, bool reportShapes)
+{
+    if (text.keys.empty())
+        return;
+    if (text.count < 2)
+    {
+        value.value = static_cast<float>(text.keys.front().value * scale);
+        return;
+    }
+    auto envelope = std::make_unique<Envelope>();
+    for (const KeyRecord& k : text.keys)
+        if (!addKey(*envelope, k, scale) && reportShapes)
+            reportAssert(!"unsupported curvetype");
+    if (envelope->keys.empty())
+        return;
+    envelope->preBehaviour = text.pre;
+    envelope->postBehaviour = text.post;
+    value.envelope = std::move(envelope);
+}
 }
 
 LwsReader::LwsReader(LwsTokens tokens) : m_tokens(std::move(tokens)), m_limit(m_tokens.count())
@@ -256,53 +316,15 @@ void LwsReader::readEnvelopeBlock(AnimatedFloat& value, bool degrees, bool repor
     if (close == std::string_view::npos)
     {
         // The text ends inside the block: nothing of it is kept.
-        m_index = m_limit;
-        noteEnd();
+        skipBlock();
         return;
     }
     const size_t outerLimit = m_limit;
     m_limit = close;
-
-    readToken();  // "Envelope"
-    const int32_t count = readInt();
-    std::vector<KeyRecord> keys;
-    while (static_cast<int64_t>(keys.size()) < count && peek() == "Key")
-    {
-        readToken();
-        KeyRecord k;
-        k.value = readDouble();
-        k.time = readDouble();
-        k.shape = readInt();
-        for (double& p : k.p)
-            p = readDouble();
-        keys.push_back(k);
-    }
-    while (!atEnd() && peek() != "Behaviors")
-        ++m_index;
-    readToken();
-    const int32_t pre = atEnd() ? Envelope::BEHAVIOUR_CONSTANT : readInt();
-    const int32_t post = atEnd() ? Envelope::BEHAVIOUR_CONSTANT : readInt();
-
+    const EnvelopeText text = readEnvelopeText(*this);
     m_limit = outerLimit;
     m_index = close + 1;
-
-    const double scale = degrees ? DEGREES_TO_RADIANS : 1.0;
-    if (keys.empty())
-        return;
-    if (count < 2)
-    {
-        value.value = static_cast<float>(keys.front().value * scale);
-        return;
-    }
-    auto envelope = std::make_unique<Envelope>();
-    for (const KeyRecord& k : keys)
-        if (!addKey(*envelope, k, scale) && reportShapes)
-            reportAssert(!"unsupported curvetype");
-    if (envelope->keys.empty())
-        return;
-    envelope->preBehaviour = pre;
-    envelope->postBehaviour = post;
-    value.envelope = std::move(envelope);
+    store(text, value, degrees ? DEGREES_TO_RADIANS : 1.0, reportShapes);
 }
 
 void LwsReader::skipEnvelopeBlock()
