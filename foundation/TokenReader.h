@@ -8,8 +8,9 @@
 // Splits a whole text file into tokens in place: double quotes group, ';'
 // starts a comment to the end of the line, and outside quotes every byte
 // whose signed value is below 33 separates (bytes 0x80-0xFF too). These are
-// the lexical rules of the scene script, the project file, meta scripts and
-// LightWave scenes.
+// the lexical rules of the scene script, the project file and meta scripts.
+// LightWave scene files follow other rules (no comments, bytes 0x80-0xFF
+// inside tokens) and have a tokenizer of their own.
 class TokenReader
 {
 public:

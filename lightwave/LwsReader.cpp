@@ -1,0 +1,364 @@
+#include "lightwave/LwsReader.h"
+
+#include "foundation/CLocale.h"
+#include "foundation/Report.h"
+#include "scene/Envelope.h"
+#include "scene/Node.h"
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace
+{
+constexpr double DEGREES_TO_RADIANS = 0.017453292519943295;
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// ASCII case only, whatever the locale.
+bool equalsNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+}
+
+// The numbers below parse from the token's start and stop at its end: a
+// token view is always followed by the byte that ended it.
+
+// Decimal fractions only: the C library would also take "inf", "nan" and
+// hexadecimal floats, which a scene never holds.
+double parseDecimal(std::string_view token)
+{
+    const char* s = token.data();
+    const char* p = s + (token.size() > 0 && (*s == '+' || *s == '-') ? 1 : 0);
+    const size_t rest = token.size() - static_cast<size_t>(p - s);
+    if (rest == 0 || !(isDigit(*p) || *p == '.'))
+        return 0.0;
+    if (rest >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X'))
+        return 0.0;
+    return parseDouble(s);
+}
+
+int32_t parseDecimalInt(std::string_view token)
+{
+    const long v = parseLong(token.data(), nullptr, 10);
+    return static_cast<int32_t>(std::clamp<long>(v, INT32_MIN, INT32_MAX));
+}
+
+// "%x": an optional sign and "0x", then hexadecimal digits.
+uint32_t parseHexadecimal(std::string_view token)
+{
+    return static_cast<uint32_t>(static_cast<unsigned long>(parseLong(token.data(), nullptr, 16)));
+}
+
+// One "Key" line of an envelope block: value, time, shape and six parameters.
+struct KeyRecord
+{
+    double value;
+    double time;
+    int32_t shape;
+    double p[6];
+};
+
+// Adds a key by its shape; false for a shape outside 0-5.
+bool addKey(Envelope& envelope, const KeyRecord& k, double scale)
+{
+    const float time = static_cast<float>(k.time);
+    const float value = static_cast<float>(k.value * scale);
+    auto f = [](double v) { return static_cast<float>(v); };
+    switch (k.shape)
+    {
+    case Envelope::SHAPE_TCB:
+        envelope.addKeyTcb(time, value, f(k.p[0]), f(k.p[1]), f(k.p[2]));
+        return true;
+    // Tangents and value handles are in the unit of the value: converted
+    // with it, so a curve in degrees keeps its shape in radians.
+    case Envelope::SHAPE_HERMITE:
+        envelope.addKeyHermite(time, value, f(k.p[3] * scale), f(k.p[4] * scale));
+        return true;
+    case Envelope::SHAPE_BEZIER:
+        envelope.addKeyBezier(time, value, f(k.p[3] * scale), f(k.p[4] * scale));
+        return true;
+    case Envelope::SHAPE_LINEAR:
+        envelope.addKeyLinear(time, value);
+        return true;
+    case Envelope::SHAPE_STEPPED:
+        envelope.addKeyStepped(time, value);
+        return true;
+    case Envelope::SHAPE_BEZIER2D:
+        envelope.addKeyBezier2D(time, value, f(k.p[0]), f(k.p[1] * scale), f(k.p[2]), f(k.p[3] * scale));
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What an envelope block holds after its "{". Read while the reader is held
+// to the block, so nothing after its "}" is taken.
+struct EnvelopeText
+{
+    int32_t count = 0;
+    std::vector<KeyRecord> keys;
+    int32_t pre = Envelope::BEHAVIOUR_CONSTANT;
+    int32_t post = Envelope::BEHAVIOUR_CONSTANT;
+};
+
+// Reads up to the count of keys while "Key" lines follow, then the
+// behaviours after "Behaviors" wherever it stands.
+EnvelopeText readEnvelopeText(LwsReader& r)
+{
+    EnvelopeText text;
+    r.readToken();  // "Envelope"
+    text.count = r.readInt();
+    while (static_cast<int64_t>(text.keys.size()) < text.count && r.peek() == "Key")
+    {
+        r.readToken();
+        KeyRecord k;
+        k.value = r.readDouble();
+        k.time = r.readDouble();
+        k.shape = r.readInt();
+        for (double& p : k.p)
+            p = r.readDouble();
+        text.keys.push_back(k);
+    }
+    while (!r.atEnd() && r.peek() != "Behaviors")
+        r.readToken();
+    r.readToken();
+    if (!r.atEnd())
+        text.pre = r.readInt();
+    if (!r.atEnd())
+        text.post = r.readInt();
+    return text;
+}
+
+// One key sets the plain value; two or more make the value's envelope. No
+// key, or no key of a known shape, leaves the value as it was.
+void store(const EnvelopeText& text, AnimatedFloat& value, double scale, bool reportShapes)
+{
+    if (text.keys.empty())
+        return;
+    if (text.count < 2)
+    {
+        value.value = static_cast<float>(text.keys.front().value * scale);
+        return;
+    }
+    auto envelope = std::make_unique<Envelope>();
+    for (const KeyRecord& k : text.keys)
+        if (!addKey(*envelope, k, scale) && reportShapes)
+            reportAssert(!"unsupported curvetype");
+    if (envelope->keys.empty())
+        return;
+    envelope->preBehaviour = text.pre;
+    envelope->postBehaviour = text.post;
+    value.envelope = std::move(envelope);
+}
+}
+
+LwsReader::LwsReader(LwsTokens tokens) : m_tokens(std::move(tokens)), m_limit(m_tokens.count())
+{
+}
+
+void LwsReader::setIndex(size_t index)
+{
+    m_index = std::min(index, m_limit);
+}
+
+std::string_view LwsReader::peek() const
+{
+    return atEnd() ? std::string_view("") : m_tokens.token(m_index);
+}
+
+void LwsReader::noteEnd()
+{
+    // Inside a block read to its "}", the block was short, not the text.
+    if (m_limit == m_tokens.count())
+        m_truncated = true;
+}
+
+bool LwsReader::nextIs(std::string_view word)
+{
+    if (atEnd())
+    {
+        noteEnd();
+        return false;
+    }
+    return peek() == word;
+}
+
+std::string_view LwsReader::readToken()
+{
+    if (atEnd())
+    {
+        noteEnd();
+        return "";
+    }
+    return m_tokens.token(m_index++);
+}
+
+std::string_view LwsReader::readString()
+{
+    if (nextIs("{"))
+        ++m_index;
+    return readToken();
+}
+
+int32_t LwsReader::readInt()
+{
+    return parseDecimalInt(readToken());
+}
+
+double LwsReader::readDouble()
+{
+    return parseDecimal(readToken());
+}
+
+float LwsReader::readFloat()
+{
+    return static_cast<float>(readDouble());
+}
+
+uint32_t LwsReader::readHex()
+{
+    return parseHexadecimal(readToken());
+}
+
+std::string LwsReader::readLine()
+{
+    if (atEnd())
+    {
+        noteEnd();
+        return {};
+    }
+    const size_t first = m_index;
+    const uint32_t line = m_tokens.line(first);
+    while (m_index + 1 < m_limit && m_tokens.line(m_index + 1) == line)
+        ++m_index;
+    return m_tokens.join(first, m_index++);
+}
+
+bool LwsReader::expectClose()
+{
+    if (atEnd() || peek() != "}")
+        return false;
+    ++m_index;
+    return true;
+}
+
+size_t LwsReader::findClose() const
+{
+    size_t depth = 0;
+    for (size_t i = m_index; i < m_limit; ++i)
+    {
+        const std::string_view t = m_tokens.token(i);
+        if (t == "{")
+            ++depth;
+        else if (t == "}" && depth-- == 0)
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+void LwsReader::skipBlock()
+{
+    const size_t close = findClose();
+    if (close == std::string_view::npos)
+    {
+        m_index = m_limit;
+        noteEnd();
+        return;
+    }
+    m_index = close + 1;
+}
+
+void LwsReader::readAnimatable(AnimatedFloat& value, bool degrees)
+{
+    if (atEnd())
+    {
+        noteEnd();
+        return;
+    }
+    if (equalsNoCase(peek(), "(envelope)"))
+    {
+        readKeyList(value, degrees);
+        return;
+    }
+    const double v = readDouble();
+    value.value = static_cast<float>(degrees ? v * DEGREES_TO_RADIANS : v);
+}
+
+void LwsReader::readKeyList(AnimatedFloat& value, bool degrees)
+{
+    readToken();
+    readEnvelopeBlock(value, degrees, false);
+}
+
+void LwsReader::readEnvelope(AnimatedFloat& value, bool degrees)
+{
+    readEnvelopeBlock(value, degrees, true);
+}
+
+void LwsReader::readEnvelopeBlock(AnimatedFloat& value, bool degrees, bool reportShapes)
+{
+    if (!nextIs("{"))
+        return;
+    ++m_index;
+    const size_t close = findClose();
+    if (close == std::string_view::npos)
+    {
+        // The text ends inside the block: nothing of it is kept.
+        skipBlock();
+        return;
+    }
+    const size_t outerLimit = m_limit;
+    m_limit = close;
+    const EnvelopeText text = readEnvelopeText(*this);
+    m_limit = outerLimit;
+    m_index = close + 1;
+    store(text, value, degrees ? DEGREES_TO_RADIANS : 1.0, reportShapes);
+}
+
+void LwsReader::skipEnvelopeBlock()
+{
+    if (!nextIs("{"))
+        return;
+    ++m_index;
+    skipBlock();
+}
+
+LwsReader::Channels LwsReader::channelsOf(Node& node)
+{
+    return {&node.position[0], &node.position[1], &node.position[2], &node.heading,  &node.pitch,
+            &node.bank,        &node.scale[0],    &node.scale[1],    &node.scale[2]};
+}
+
+void LwsReader::readMotionChannels(Node& node)
+{
+    readMotionChannels(channelsOf(node));
+}
+
+void LwsReader::readMotionChannels(const Channels& channels)
+{
+    if (!nextIs("NumChannels"))
+        return;
+    ++m_index;
+    const int32_t count = readInt();
+    for (int32_t i = 0; i < count && nextIs("Channel"); ++i)
+    {
+        ++m_index;
+        const int32_t channel = readInt();
+        if (channel >= 0 && channel < static_cast<int32_t>(channels.size()))
+            readEnvelope(*channels[static_cast<size_t>(channel)], false);
+        else
+            skipEnvelopeBlock();
+    }
+}
