@@ -2,7 +2,7 @@
 
 #include "foundation/CLocale.h"
 #include "foundation/Report.h"
-#include "scene/Envelope.h"
+#include "animation/Envelope.h"
 #include "scene/Node.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -84,4 +85,20 @@ public:
 private:
     std::string m_name, m_old;
     bool m_had = false;
+};
+
+// Switches the C library's locale for the scope of a test.
+class ScopedLocale
+{
+public:
+    explicit ScopedLocale(const char* name) : m_previous(std::setlocale(LC_ALL, nullptr))
+    {
+        m_ok = std::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~ScopedLocale() { std::setlocale(LC_ALL, m_previous.c_str()); }
+    bool ok() const { return m_ok; }
+
+private:
+    std::string m_previous;
+    bool m_ok;
 };

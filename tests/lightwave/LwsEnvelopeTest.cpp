@@ -2,7 +2,7 @@
 
 #include "LwsTestSupport.h"
 #include "ReportCapture.h"
-#include "scene/Envelope.h"
+#include "animation/Envelope.h"
 
 #include <algorithm>
 #include <array>

@@ -1,30 +1,13 @@
 #include "lightwave/LwsReader.h"
 
-#include "scene/DynamicValue.h"
+#include "animation/DynamicValue.h"
+
+#include "TestSupport.h"
 
 #include <clocale>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
-
-namespace
-{
-// Switches the C library's locale for the scope of a test.
-class ScopedLocale
-{
-public:
-    explicit ScopedLocale(const char* name) : m_previous(std::setlocale(LC_ALL, nullptr))
-    {
-        m_ok = std::setlocale(LC_ALL, name) != nullptr;
-    }
-    ~ScopedLocale() { std::setlocale(LC_ALL, m_previous.c_str()); }
-    bool ok() const { return m_ok; }
-
-private:
-    std::string m_previous;
-    bool m_ok;
-};
-}
 
 TEST(LwsReader, TokensAndNamedBlocks)
 {

@@ -2,7 +2,7 @@
 
 #include "LwsTestSupport.h"
 #include "TestSupport.h"
-#include "scene/Envelope.h"
+#include "animation/Envelope.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,6 +1,6 @@
 #include "lightwave/LwsReader.h"
 
-#include "scene/DynamicValue.h"
+#include "animation/DynamicValue.h"
 
 #include <benchmark/benchmark.h>
 #include <string>

@@ -1,6 +1,6 @@
 #include "lightwave/LwsReader.h"
 
-#include "scene/Envelope.h"
+#include "animation/Envelope.h"
 
 #include <cstddef>
 #include <cstdint>
