@@ -116,8 +116,7 @@ void GDIInput::handleMessage(const input::Event& message)
         m_mouseX = message.x;
         m_mouseY = message.y;
         m_mouseTracked = true;
-        // The timer fires only after the mouse has rested this long.
-        m_timerDue = m_clock() + RECENTRE_DELAY;
+        m_mouseMoved = true;
         setButtons(message.buttons);
         break;
     case EventType::MouseWheel:
@@ -142,16 +141,21 @@ bool GDIInput::poll()
 {
     Input::poll();
     input::pumpEvents();
-    // The timer runs on the main thread, here, and repeats while the mouse rests.
+    // The timer runs on the main thread, here. It fires only once the mouse
+    // has rested for the delay and then repeats while it rests; a move is
+    // timed when the next poll sees it, which spares a clock reading per move.
     if (m_window)
     {
         const int64_t now = m_clock();
-        if (now >= m_timerDue)
+        if (m_mouseMoved)
+            m_timerDue = now + RECENTRE_DELAY;
+        else if (now >= m_timerDue)
         {
             m_timerDue = now + RECENTRE_DELAY;
             recentreTimerProc();
         }
     }
+    m_mouseMoved = false;
     return true;
 }
 

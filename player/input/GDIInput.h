@@ -40,5 +40,6 @@ private:
     window::Window* m_window = nullptr;
     Clock m_clock;
     bool m_mouseTracked = false;   // the next mouse move counts as movement
+    bool m_mouseMoved = false;     // since the last poll
     int64_t m_timerDue = 0;        // when the re-centring timer fires next
 };
