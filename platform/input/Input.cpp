@@ -13,6 +13,7 @@ namespace
 {
 EventSink* g_sink = nullptr;
 uint8_t g_buttons = 0;   // mouse buttons held, as the events have told
+constexpr float MAX_NOTCHES = 10000;   // in one wheel event
 
 bool translateKey(const SDL_KeyboardEvent& k, Event& e)
 {
@@ -56,6 +57,9 @@ bool translateWheel(const SDL_MouseWheelEvent& w, Event& e)
     float notches = w.preciseY != 0 ? w.preciseY : float(w.y);
     if (w.direction == SDL_MOUSEWHEEL_FLIPPED)
         notches = -notches;
+    // A broken driver's value must not overflow the sums it goes into.
+    if (!(std::fabs(notches) <= MAX_NOTCHES))
+        notches = 0;
     e.type = EventType::MouseWheel;
     e.wheel = int32_t(std::lround(notches * WHEEL_DELTA));
     return e.wheel != 0;

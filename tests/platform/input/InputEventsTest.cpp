@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using namespace input;
@@ -122,9 +123,11 @@ TEST_F(InputEvents, WheelCountsOneTwentyPerNotch)
         EXPECT_EQ(recorder.events[0].type, EventType::MouseWheel);
         EXPECT_EQ(recorder.events[0].wheel, c.wheel);
     }
-    // A sideways wheel is not one the program reads.
+    // A sideways wheel is not one the program reads; nor are values no wheel can give.
     recorder.events.clear();
     pushed::wheel(0, 0, false, 1);
+    pushed::wheel(1, std::nanf(""));
+    pushed::wheel(1, 1e30f);
     pumpEvents();
     EXPECT_TRUE(recorder.events.empty());
 }
