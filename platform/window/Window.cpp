@@ -1,5 +1,7 @@
 #include "platform/window/Window.h"
 
+#include "platform/window/EventHook.h"
+
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@ public:
 namespace
 {
 bool g_quit = false;
+EventHandler g_eventHandler = nullptr;
 std::set<Window*> g_windows;
 
 Window* findWindow(uint32_t id)
@@ -262,14 +265,19 @@ uint32_t milliseconds()
 void pumpEvents()
 {
     SDL_PumpEvents();
-    SDL_Event events[32];
+    SDL_Event events[64];
     int n;
-    while ((n = SDL_PeepEvents(events, 32, SDL_GETEVENT, SDL_QUIT, SDL_SYSWMEVENT)) > 0)
+    while ((n = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0)
     {
         for (int i = 0; i < n; ++i)
         {
             const SDL_Event& e = events[i];
-            if (e.type == SDL_QUIT)
+            if (e.type >= FIRST_FOREIGN_EVENT)
+            {
+                if (g_eventHandler)
+                    g_eventHandler(e);
+            }
+            else if (e.type == SDL_QUIT)
                 g_quit = true;
             else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)
             {
@@ -278,6 +286,16 @@ void pumpEvents()
             }
         }
     }
+}
+
+void setEventHandler(EventHandler handler)
+{
+    g_eventHandler = handler;
+}
+
+SDL_Window* sdlWindow(Window* window)
+{
+    return window ? window->sdl : nullptr;
 }
 
 bool quitRequested()

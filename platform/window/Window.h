@@ -65,7 +65,7 @@ void drawableSize(Window* window, int* width, int* height);
 void showCursor(bool show);                            // the mouse cursor over the program's windows
 
 uint32_t milliseconds();                               // since `init`
-void pumpEvents();                                     // handles window events, leaves input events queued
+void pumpEvents();                                     // empties the queue: handles window events, passes input events on
 bool quitRequested();                                  // the session asked the program to end
 
 // Shows a modal message box (no owner window) and waits for it to be closed.
