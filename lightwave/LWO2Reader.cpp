@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace
 {
@@ -34,6 +35,16 @@ bool isUVType(uint32_t type)
 bool isColorType(uint32_t type)
 {
     return type == lwoId("RGB ") || type == lwoId("RGBA");
+}
+
+LWO2VertexMap newMap(uint32_t type, uint16_t dimension, std::string name)
+{
+    LWO2VertexMap map;
+    map.type = type;
+    map.dimension = dimension;
+    map.width = std::min<uint32_t>(dimension, LWO2VertexMap::MAX_WIDTH);
+    map.name = std::move(name);
+    return map;
 }
 
 // Walks the whole polygons at the start of a POLS chunk's data (after its
@@ -326,11 +337,7 @@ void LWO2Reader::readVertexMap(LwoReader data)
     if (!isUVType(type) && !isColorType(type) && type != lwoId("MORF"))
         return;
 
-    LWO2VertexMap map;
-    map.type = type;
-    map.dimension = dimension;
-    map.width = std::min<uint32_t>(dimension, LWO2VertexMap::MAX_WIDTH);
-    map.name = std::move(name);
+    LWO2VertexMap map = newMap(type, dimension, std::move(name));
     const size_t valueBytes = size_t(dimension) * 4;
     const size_t expected = data.remaining() / (2 + valueBytes);
     map.points.reserve(expected);
@@ -372,12 +379,7 @@ void LWO2Reader::readVertexMapPolygons(LwoReader data)
     });
     if (found == layer.vertexMaps.end())
     {
-        LWO2VertexMap map;
-        map.type = type;
-        map.dimension = dimension;
-        map.width = std::min<uint32_t>(dimension, LWO2VertexMap::MAX_WIDTH);
-        map.name = name;
-        layer.vertexMaps.push_back(std::move(map));
+        layer.vertexMaps.push_back(newMap(type, dimension, name));
         found = layer.vertexMaps.end() - 1;
     }
     LWO2VertexMap& map = *found;
