@@ -8,23 +8,23 @@ using namespace text;
 // Text is checked by where light falls, not against pictures of glyphs.
 TEST_F(TextFixture, TextLightsOnlyItsOwnBox)
 {
-    const gfx::Rect rect{20, 10, 150, 70};
-    ASSERT_TRUE(drawOnBlack("Hello, world", rect, DT_LEFT | DT_TOP));
+    const gfx::Rect rect{6, 8, 60, 40};
+    ASSERT_TRUE(drawOnBlack("Hello", rect, DT_LEFT | DT_TOP));
     const Lit l = lit();
-    const int width = int(font->measure("Hello, world").width);
+    const int width = int(font->measure("Hello").width);
     ASSERT_GT(l.count, 50);
-    EXPECT_GE(l.left, 20);
-    EXPECT_LE(l.left, 22) << "the H starts at the left edge";
-    EXPECT_LE(l.right, 20 + width);
-    EXPECT_GE(l.top, 10);
-    EXPECT_LE(l.bottom, 10 + 16 - 1);
+    EXPECT_GE(l.left, 6);
+    EXPECT_LE(l.left, 8) << "the H starts at the left edge";
+    EXPECT_LE(l.right, 6 + width);
+    EXPECT_GE(l.top, 8);
+    EXPECT_LE(l.bottom, 8 + 16 - 1);
     const auto [x, y] = brightest();
     EXPECT_GE(level(x, y), 253) << "somewhere the glyphs cover whole pixels";
 }
 
 TEST_F(TextFixture, AlignmentsPlaceTheTextAtTheirEdges)
 {
-    const gfx::Rect rect{10, 10, 150, 70};
+    const gfx::Rect rect{4, 4, 60, 44};
     const struct
     {
         uint32_t format;
@@ -35,7 +35,7 @@ TEST_F(TextFixture, AlignmentsPlaceTheTextAtTheirEdges)
     };
     for (const auto& c : cases)
     {
-        ASSERT_TRUE(drawOnBlack("Wide text", rect, c.format));
+        ASSERT_TRUE(drawOnBlack("Wide", rect, c.format));
         const Lit l = lit();
         ASSERT_GT(l.count, 50) << c.what;
         EXPECT_GE(l.left, rect.left) << c.what;
@@ -63,28 +63,28 @@ TEST_F(TextFixture, AlignmentsPlaceTheTextAtTheirEdges)
 
 TEST_F(TextFixture, FormatZeroClipsAndNoClipDoesNot)
 {
-    const gfx::Rect rect{10, 10, 40, 20};  // narrower and lower than the text
-    ASSERT_TRUE(drawOnBlack("Clipped text\nsecond line", rect, 0));
+    const gfx::Rect rect{4, 4, 24, 14};  // narrower and lower than the text
+    ASSERT_TRUE(drawOnBlack("Clipped\nline", rect, 0));
     Lit l = lit();
     ASSERT_GT(l.count, 10);
-    EXPECT_GE(l.left, 10);
-    EXPECT_LE(l.right, 39);
-    EXPECT_GE(l.top, 10);
-    EXPECT_LE(l.bottom, 19);
+    EXPECT_GE(l.left, 4);
+    EXPECT_LE(l.right, 23);
+    EXPECT_GE(l.top, 4);
+    EXPECT_LE(l.bottom, 13);
 
-    ASSERT_TRUE(drawOnBlack("Clipped text\nsecond line", rect, DT_NOCLIP));
+    ASSERT_TRUE(drawOnBlack("Clipped\nline", rect, DT_NOCLIP));
     l = lit();
-    EXPECT_GT(l.right, 60);
-    EXPECT_GT(l.bottom, 30);
+    EXPECT_GT(l.right, 34);
+    EXPECT_GT(l.bottom, 24);
 }
 
 TEST_F(TextFixture, LineBreakMovesTheNextLineDownSixteenRows)
 {
-    ASSERT_TRUE(drawOnBlack("X", {10, 10, 150, 70}, 0));
+    ASSERT_TRUE(drawOnBlack("X", {4, 4, 60, 44}, 0));
     const Lit one = lit();
     for (const char* text : {"X\r\nX", "X\nX"})
     {
-        ASSERT_TRUE(drawOnBlack(text, {10, 10, 150, 70}, 0));
+        ASSERT_TRUE(drawOnBlack(text, {4, 4, 60, 44}, 0));
         const Lit two = lit();
         EXPECT_EQ(two.top, one.top) << text;
         EXPECT_EQ(two.bottom, one.bottom + 16) << text;
@@ -96,21 +96,21 @@ TEST_F(TextFixture, LineBreakMovesTheNextLineDownSixteenRows)
 
 TEST_F(TextFixture, AlphaScalesTheCoverage)
 {
-    ASSERT_TRUE(drawOnBlack("Half", {10, 10, 150, 70}, 0, 0xFFFFFFFF));
+    ASSERT_TRUE(drawOnBlack("Half", {4, 4, 60, 44}, 0, 0xFFFFFFFF));
     const long full = total();
     const auto [x, y] = brightest();
     const int peak = level(x, y);
-    ASSERT_TRUE(drawOnBlack("Half", {10, 10, 150, 70}, 0, 0x80FFFFFF));
+    ASSERT_TRUE(drawOnBlack("Half", {4, 4, 60, 44}, 0, 0x80FFFFFF));
     EXPECT_NEAR(double(total()) / double(full), 0.5, 0.02);
     EXPECT_NEAR(level(x, y), peak * 128 / 255, 2);
 }
 
 TEST_F(TextFixture, ColourTintsTheGlyphs)
 {
-    ASSERT_TRUE(drawOnBlack("T", {10, 10, 150, 70}, 0, 0xFFFFFFFF));
+    ASSERT_TRUE(drawOnBlack("T", {4, 4, 60, 44}, 0, 0xFFFFFFFF));
     const auto [x, y] = brightest();
     ASSERT_GE(level(x, y), 253);
-    ASSERT_TRUE(drawOnBlack("T", {10, 10, 150, 70}, 0, 0xFF20C040));
+    ASSERT_TRUE(drawOnBlack("T", {4, 4, 60, 44}, 0, 0xFF20C040));
     const uint8_t* p = &pixels[(size_t(y) * readWidth + x) * 4];
     EXPECT_NEAR(p[2], 0x20, 2);
     EXPECT_NEAR(p[1], 0xC0, 2);
@@ -119,7 +119,7 @@ TEST_F(TextFixture, ColourTintsTheGlyphs)
 
 TEST_F(TextFixture, Windows1252AndUtf8ShowTheSameUmlaut)
 {
-    const gfx::Rect rect{10, 10, 150, 70};
+    const gfx::Rect rect{4, 4, 60, 44};
     ASSERT_TRUE(drawOnBlack("M\xFCnchen", rect, 0));
     const std::vector<uint8_t> windows = pixels;
     ASSERT_TRUE(drawOnBlack("M\xC3\xBCnchen", rect, 0));
@@ -251,49 +251,49 @@ struct SceneLeftovers
 TEST_F(TextFixture, DrawingLeavesEveryDeviceStateAsItWas)
 {
     const Snapshot defaults(*device);
-    ASSERT_TRUE(drawOnBlack("State", {10, 10, 150, 70}, 0));
+    ASSERT_TRUE(drawOnBlack("State", {4, 4, 60, 44}, 0));
     Snapshot(*device).expectSameAs(defaults);
 
     const SceneLeftovers leftovers(*device);
     const Snapshot before(*device);
     device->beginScene();
-    EXPECT_TRUE(font->drawText(*device, "State", {10, 10, 150, 70}, 0, 0xFFFFFFFF));
+    EXPECT_TRUE(font->drawText(*device, "State", {4, 4, 60, 44}, 0, 0xFFFFFFFF));
     device->endScene();
     Snapshot(*device).expectSameAs(before);
 }
 
 TEST_F(TextFixture, StatesLeftByASceneDoNotChangeTheText)
 {
-    ASSERT_TRUE(drawOnBlack("Scene states", {10, 10, 150, 70}, 0));
+    ASSERT_TRUE(drawOnBlack("Scene", {4, 4, 60, 44}, 0));
     const std::vector<uint8_t> clean = pixels;
-    clear();
+    clearAll(0xFF000000);
     const SceneLeftovers leftovers(*device);
-    ASSERT_TRUE(draw("Scene states", {10, 10, 150, 70}, 0));
+    ASSERT_TRUE(draw("Scene", {4, 4, 60, 44}, 0));
     EXPECT_EQ(pixels, clean);
 }
 
 TEST_F(TextFixture, ReleaseFreesTheAtlasAndRestoreDrawsAgain)
 {
-    ASSERT_TRUE(drawOnBlack("Reset", {10, 10, 150, 70}, 0));
+    ASSERT_TRUE(drawOnBlack("Reset", {4, 4, 60, 44}, 0));
     const std::vector<uint8_t> before = pixels;
     EXPECT_TRUE(font->hasDeviceObjects(*device));
 
     font->releaseDeviceObjects();
     EXPECT_FALSE(font->hasDeviceObjects(*device));
-    EXPECT_FALSE(drawOnBlack("Reset", {10, 10, 150, 70}, 0)) << "released: nothing is drawn";
+    EXPECT_FALSE(drawOnBlack("Reset", {4, 4, 60, 44}, 0)) << "released: nothing is drawn";
     EXPECT_EQ(lit().count, 0);
     EXPECT_FALSE(font->hasDeviceObjects(*device)) << "a draw while released makes nothing";
 
     font->restoreDeviceObjects();
     EXPECT_FALSE(font->hasDeviceObjects(*device)) << "made on the next draw";
-    ASSERT_TRUE(drawOnBlack("Reset", {10, 10, 150, 70}, 0));
+    ASSERT_TRUE(drawOnBlack("Reset", {4, 4, 60, 44}, 0));
     EXPECT_TRUE(font->hasDeviceObjects(*device));
     EXPECT_EQ(pixels, before);
 }
 
 TEST_F(TextFixture, TextComesBackAfterALostAndResetDevice)
 {
-    ASSERT_TRUE(drawOnBlack("Lost", {10, 10, 150, 70}, 0));
+    ASSERT_TRUE(drawOnBlack("Lost", {4, 4, 60, 44}, 0));
     const std::vector<uint8_t> before = pixels;
     device->forceDeviceLoss();
     EXPECT_EQ(device->testCooperativeLevel(), gfx::DEVICENOTRESET);
@@ -301,13 +301,13 @@ TEST_F(TextFixture, TextComesBackAfterALostAndResetDevice)
     gfx::PresentParameters pp = device->presentParameters();
     ASSERT_EQ(device->reset(&pp), gfx::OK);
     font->restoreDeviceObjects();
-    ASSERT_TRUE(drawOnBlack("Lost", {10, 10, 150, 70}, 0));
+    ASSERT_TRUE(drawOnBlack("Lost", {4, 4, 60, 44}, 0));
     EXPECT_EQ(pixels, before);
 }
 
 TEST_F(TextFixture, GlyphsSurviveTheAtlasGrowing)
 {
-    ASSERT_TRUE(drawOnBlack("Before", {10, 10, 150, 70}, 0));
+    ASSERT_TRUE(drawOnBlack("Before", {4, 4, 60, 44}, 0));
     const std::vector<uint8_t> before = pixels;
     // Over a thousand more glyphs, drawn clipped away: the atlas grows.
     std::string many;
@@ -315,31 +315,57 @@ TEST_F(TextFixture, GlyphsSurviveTheAtlasGrowing)
         many += char(0xC0 | c >> 6), many += char(0x80 | (c & 0x3F));
     ASSERT_TRUE(drawOnBlack(many, {0, 0, 0, 0}, 0));
     EXPECT_EQ(lit().count, 0);
-    ASSERT_TRUE(drawOnBlack(many, {0, 0, 160, 80}, 0));
-    EXPECT_GT(lit().count, 500);
-    ASSERT_TRUE(drawOnBlack("Before", {10, 10, 150, 70}, 0));
+    ASSERT_TRUE(drawOnBlack(many, {0, 0, 64, 48}, 0));
+    EXPECT_GT(lit().count, 200);
+    ASSERT_TRUE(drawOnBlack("Before", {4, 4, 60, 44}, 0));
     EXPECT_EQ(pixels, before);
 }
 
 TEST_F(TextFixture, TheViewportMovesNothingButLimitsTheText)
 {
-    ASSERT_TRUE(drawOnBlack("Viewport", {10, 10, 150, 70}, 0));
+    ASSERT_TRUE(drawOnBlack("View", {4, 4, 60, 44}, 0));
     const std::vector<uint8_t> whole = pixels;
     const Lit all = lit();
-    clear();
-    gfx::Viewport small;
-    small.x = 0;
-    small.y = 0;
-    small.width = uint32_t(all.left + all.right) / 2;
-    small.height = HEIGHT;
-    device->setViewport(small);
-    ASSERT_TRUE(draw("Viewport", {10, 10, 150, 70}, 0));
-    const Lit half = lit();
-    EXPECT_EQ(half.left, all.left);
-    EXPECT_EQ(half.top, all.top);
-    EXPECT_LT(half.right, int(small.width));
+    clearAll(0xFF000000);
+    gfx::Viewport left;
+    left.width = uint32_t(all.left + all.right) / 2;
+    left.height = HEIGHT;
+    device->setViewport(left);
+    ASSERT_TRUE(draw("View", {4, 4, 60, 44}, 0));
+    EXPECT_LT(lit().right, int(left.width));
     for (uint32_t y = 0; y < HEIGHT; ++y)
-        for (uint32_t x = 0; x < small.width; ++x)
-            ASSERT_EQ(level(x, y), int(std::max({whole[(y * WIDTH + x) * 4], whole[(y * WIDTH + x) * 4 + 1],
-                                                  whole[(y * WIDTH + x) * 4 + 2]})));
+    {
+        const size_t row = size_t(y) * WIDTH * 4;
+        ASSERT_TRUE(std::equal(whole.begin() + row, whole.begin() + row + left.width * 4, pixels.begin() + row))
+            << "row " << y << " inside the viewport is as without one";
+    }
+}
+
+TEST_F(TextFixture, EveryDeviceGetsItsOwnAtlasAndReleaseFreesThemAll)
+{
+    ASSERT_TRUE(drawOnBlack("One", {4, 4, 60, 44}, 0));
+    const std::vector<uint8_t> first = pixels;
+    window::Window* secondWindow = window::createWindow("second head", 0, 0, int(WIDTH), int(HEIGHT));
+    ASSERT_NE(secondWindow, nullptr);
+    gfx::PresentParameters pp;
+    pp.backBufferFormat = gfx::FMT_X8R8G8B8;
+    gfx::Device* second = nullptr;
+    ASSERT_EQ(system->createDevice(0, gfx::DEVTYPE_HAL, secondWindow, 0, &pp, &second), gfx::OK);
+
+    second->clear(0, nullptr, gfx::CLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    second->beginScene();
+    EXPECT_TRUE(font->drawText(*second, "One", {4, 4, 60, 44}, 0, 0xFFFFFFFF));
+    second->endScene();
+    std::vector<uint8_t> shown;
+    uint32_t w = 0, h = 0;
+    ASSERT_EQ(second->readBackBuffer(shown, &w, &h), gfx::OK);
+    EXPECT_EQ(shown, first);
+    EXPECT_TRUE(font->hasDeviceObjects(*device));
+    EXPECT_TRUE(font->hasDeviceObjects(*second));
+
+    font->releaseDeviceObjects();
+    EXPECT_FALSE(font->hasDeviceObjects(*device));
+    EXPECT_FALSE(font->hasDeviceObjects(*second));
+    second->release();
+    window::destroyWindow(secondWindow);
 }

@@ -22,6 +22,9 @@ const char* const HELP_LINES[] = {
     "Stereo 3D parameter: Depth -/+", "Stereo 3D paremeter: Extrusion -/+", "Animation restart",
 };
 
+// The help panel's second column on a 1024 × 768 screen.
+constexpr gfx::Rect HELP_RECT{110, 30, 430, 560};
+
 std::string helpText()
 {
     std::string s;
@@ -71,10 +74,10 @@ void helpTextLayout(benchmark::State& state)
     TextLayout layout(atlas);
     std::vector<TextVertex> vertices;
     const std::string text = helpText();
-    layout.layout(text, {110, 30, 430, 560}, DT_NOCLIP, 0xFFFFFFFF, vertices);
+    layout.layout(text, HELP_RECT, DT_NOCLIP, 0xFFFFFFFF, vertices);
     for (auto _ : state)
     {
-        layout.layout(text, {110, 30, 430, 560}, DT_NOCLIP, 0xFFFFFFFF, vertices);
+        layout.layout(text, HELP_RECT, DT_NOCLIP, 0xFFFFFFFF, vertices);
         benchmark::DoNotOptimize(vertices.data());
     }
     state.SetItemsProcessed(state.iterations() * glyphCount(text));
@@ -89,11 +92,11 @@ void helpTextDraw(benchmark::State& state)
     const auto font = Font::create(16);
     const std::string text = helpText();
     s.device->beginScene();
-    font->drawText(*s.device, text, {110, 30, 430, 560}, DT_NOCLIP, 0xFFFFFFFF);
+    font->drawText(*s.device, text, HELP_RECT, DT_NOCLIP, 0xFFFFFFFF);
     int64_t n = 0;
     for (auto _ : state)
     {
-        font->drawText(*s.device, text, {110, 30, 430, 560}, DT_NOCLIP, 0xFFFFFFFF);
+        font->drawText(*s.device, text, HELP_RECT, DT_NOCLIP, 0xFFFFFFFF);
         if (++n % 64 == 0)
         {
             // Lets the driver finish the queued frames outside the measurement.
@@ -117,10 +120,10 @@ void helpTextDrawWithoutDriver(benchmark::State& state)
     Setup s;
     const auto font = Font::create(16);
     const std::string text = helpText();
-    font->drawText(*s.device, text, {110, 30, 430, 560}, DT_NOCLIP, 0xFFFFFFFF);
+    font->drawText(*s.device, text, HELP_RECT, DT_NOCLIP, 0xFFFFFFFF);
     s.device->forceDeviceLoss();
     for (auto _ : state)
-        font->drawText(*s.device, text, {110, 30, 430, 560}, DT_NOCLIP, 0xFFFFFFFF);
+        font->drawText(*s.device, text, HELP_RECT, DT_NOCLIP, 0xFFFFFFFF);
     state.SetItemsProcessed(state.iterations() * glyphCount(text));
 }
 BENCHMARK(helpTextDrawWithoutDriver);
