@@ -11,6 +11,9 @@ namespace
 // text with more is drawn in several calls.
 constexpr uint32_t GLYPHS_PER_DRAW = 16384;
 
+// Pixels to clip space as the fixed-function path maps pretransformed
+// vertices. The colour is the same on every vertex of a text, so it is not
+// interpolated.
 const char* const VERTEX_SHADER =
     "in vec4 inPosition;\n"
     "in vec4 inColor0;\n"
