@@ -233,6 +233,65 @@ void afterFirstDraw(dialogs::DialogHost* dialog, std::function<void(dialogs::Gtk
     g_signal_connect(host->window(), "destroy", G_CALLBACK(windowDestroyed), d);
 }
 
+namespace
+{
+struct Search
+{
+    const char* id;
+    GtkWidget* found = nullptr;
+};
+
+void searchIn(GtkWidget* widget, gpointer data)
+{
+    auto* search = static_cast<Search*>(data);
+    if (search->found)
+        return;
+    const char* name = gtk_buildable_get_name(GTK_BUILDABLE(widget));
+    if (name && std::strcmp(name, search->id) == 0)
+        search->found = widget;
+    else if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), searchIn, data);
+}
+
+struct Shown
+{
+    std::string id;
+    std::function<void(GtkWidget*)> action;
+    int tries = 0;
+};
+
+gboolean lookForWindow(gpointer data)
+{
+    auto* shown = static_cast<Shown*>(data);
+    GList* windows = gtk_window_list_toplevels();
+    GtkWidget* window = nullptr;
+    for (GList* w = windows; w && !window; w = w->next)
+        if (gtk_widget_get_mapped(GTK_WIDGET(w->data)) && findControl(GTK_WIDGET(w->data), shown->id.c_str()))
+            window = GTK_WIDGET(w->data);
+    g_list_free(windows);
+    if (!window && ++shown->tries < 4000)
+        return G_SOURCE_CONTINUE;
+    if (window)
+        shown->action(window);
+    else
+        ADD_FAILURE() << "no window with control " << shown->id << " was shown";
+    delete shown;
+    return G_SOURCE_REMOVE;
+}
+}
+
+GtkWidget* findControl(GtkWidget* root, const char* controlId)
+{
+    Search search{controlId};
+    searchIn(root, &search);
+    return search.found;
+}
+
+void whenShown(const char* controlId, std::function<void(GtkWidget* window)> action)
+{
+    g_timeout_add(5, lookForWindow, new Shown{controlId, std::move(action)});
+}
+
 void sendKey(GtkWidget* widget, unsigned keyval)
 {
     // Queued as GDK events of the keyboard on the widget's window, the way

@@ -52,6 +52,12 @@ inline testing::Environment* const gtkEnvironment = testing::AddGlobalTestEnviro
 // Runs `script` from the main loop once the dialog's window has been drawn
 // for the first time; a dialog still open 20 s later is ended with -99.
 void afterFirstDraw(dialogs::DialogHost* dialog, std::function<void(dialogs::GtkDialogHost&)> script);
+// Runs `action` from the main loop once a window holding the control named
+// `controlId` (its GtkBuilder id) is on screen, for dialogs the test has no
+// handle on; gives up after 20 s.
+void whenShown(const char* controlId, std::function<void(GtkWidget* window)> action);
+// The widget named `controlId` inside `root`, or null.
+GtkWidget* findControl(GtkWidget* root, const char* controlId);
 // Presses and releases a key in the widget's window (to its focus widget) and handles what follows.
 void sendKey(GtkWidget* widget, unsigned keyval);
 // Handles every pending event, after a round trip to the server.
