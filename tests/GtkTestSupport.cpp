@@ -37,7 +37,8 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libharfbuzz.so\n"
            "leak:libX11.so\n"
            "leak:libatk-1.0.so\n"
-           "leak:libgdk_pixbuf-2.0.so\n";
+           "leak:libgdk_pixbuf-2.0.so\n"
+           "leak:libdbus-1.so\n";  // SDL's D-Bus looking for a session bus through the X server
 }
 
 namespace
