@@ -167,6 +167,8 @@ void GtkEnvironment::SetUp()
     setenv("NO_AT_BRIDGE", "1", 1);
     setenv("GSETTINGS_BACKEND", "memory", 1);
     ASSERT_TRUE(m_server.start()) << m_server.error();
+    // A German user's locale, which GTK must leave unapplied.
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
     std::string reason;
     ASSERT_TRUE(dialogs::startGtk(&reason)) << reason;
     g_log_set_always_fatal(GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL));

@@ -3,10 +3,14 @@
 #include "GtkTestSupport.h"
 #include "platform/dialogs/DialogTemplate.h"
 #include "platform/dialogs/GtkDialogHost.h"
+#include "platform/dialogs/GtkToolkit.h"
 #include "platform/dialogs/MemoryDialogHost.h"
 
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
 
 using namespace dialogs;
 
@@ -195,4 +199,14 @@ TEST(GtkDialogHost, ATemplateThatDoesNotBuildLeavesNothingBehind)
     GList* after = gtk_window_list_toplevels();
     EXPECT_EQ(g_list_length(after), count);
     g_list_free(after);
+}
+
+TEST(GtkToolkit, StartingGtkLeavesTheProcessLocaleAlone)
+{
+    // The environment names a German locale and GTK has started.
+    EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C");
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", 1.5);
+    EXPECT_STREQ(text, "1.5");
+    EXPECT_TRUE(gtkStarted());
 }
