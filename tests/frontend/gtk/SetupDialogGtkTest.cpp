@@ -1,5 +1,5 @@
 #include "GtkTestSupport.h"
-#include "TestSupport.h"
+#include "../SetupTestSupport.h"
 #include "frontend/DuskwheelAdvSetupDialog.h"
 #include "frontend/DuskwheelSetup.h"
 #include "frontend/ProjectSettings.h"
@@ -45,40 +45,16 @@ public:
     Commands commands;
 };
 
-struct SetupGtkFixture : ::testing::Test
+struct SetupGtkFixture : SetupFixtureBase
 {
     void SetUp() override
     {
-        g_language = LANGUAGE_ENGLISH;
-        display = std::make_unique<Display>();
-        ASSERT_TRUE(display->createDirect3D());
+        SetupFixtureBase::SetUp();
         // Two displays of the one renderer.
-        display->adapters.resize(2, display->adapters[0]);
-        display->adapterCount = 2;
-        auto setModes = [&](size_t index, std::vector<std::pair<uint32_t, uint32_t>> sizes) {
-            AdapterInfo& a = display->adapters[index];
-            a.modes.clear();
-            for (const auto& [w, h] : sizes)
-                a.modes.push_back({w, h, 60, gfx::FMT_X8R8G8B8});
-            a.modeCount = uint32_t(a.modes.size());
-        };
-        setModes(0, {{640, 480}, {800, 600}, {1024, 768}});
-        setModes(1, {{800, 600}, {1280, 1024}, {1024, 768}, {1920, 1080}});
+        setModes(0, {{640, 480, 60}, {800, 600, 60}, {1024, 768, 60}});
+        setModes(1, {{800, 600, 60}, {1280, 1024, 60}, {1024, 768, 60}, {1920, 1080, 60}});
     }
 
-    static std::vector<std::string> items(const DialogHost& h, int id)
-    {
-        std::vector<std::string> out;
-        for (int i = 0; i < h.comboCount(id); ++i)
-            out.push_back(h.comboItemText(id, i));
-        return out;
-    }
-
-    TempDir home, machine;
-    ScopedEnv userEnv{"XDG_CONFIG_HOME", home.path()};
-    ScopedEnv machineEnv{"XDG_CONFIG_DIRS", machine.path()};
-    std::unique_ptr<Display> display;
-    ProjectSettings project;
     GtkToolkit toolkit;
 };
 

@@ -1,6 +1,11 @@
 #pragma once
 
-#include "platform/dialogs/DialogHost.h"
+#include "platform/dialogs/DialogTemplate.h"
+#include "platform/dialogs/MemoryDialogHost.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
 
 // A dialog with one control of each kind, for the host tests: both hosts
 // build it, and must agree on what it holds.
@@ -175,3 +180,12 @@ inline constexpr TestControl TEST_CONTROLS[] = {
     {50, dialogs::ControlKind::Slider},      {60, dialogs::ControlKind::PushButton},
     {1, dialogs::ControlKind::PushButton},   {2, dialogs::ControlKind::PushButton},
 };
+
+// The template as an in-memory dialog, with what the user does in it.
+inline std::unique_ptr<dialogs::MemoryDialogHost> buildMemoryHost(dialogs::MemoryDialogHost::Script script = {})
+{
+    dialogs::TemplateDescription description;
+    std::string error;
+    EXPECT_TRUE(description.parse(TEST_TEMPLATE, &error)) << error;
+    return std::make_unique<dialogs::MemoryDialogHost>(std::move(description), nullptr, std::move(script));
+}

@@ -11,20 +11,9 @@
 
 using namespace dialogs;
 
-namespace
-{
-std::unique_ptr<MemoryDialogHost> build(MemoryDialogHost::Script script = {})
-{
-    TemplateDescription description;
-    std::string error;
-    EXPECT_TRUE(description.parse(TEST_TEMPLATE, &error)) << error;
-    return std::make_unique<MemoryDialogHost>(std::move(description), nullptr, std::move(script));
-}
-}
-
 TEST(MemoryDialogHost, ReadsTheTemplateAsGtkBuildsIt)
 {
-    auto host = build();
+    auto host = buildMemoryHost();
     EXPECT_EQ(host->dialogId(), 500);
     EXPECT_EQ(host->caption(), "Test & dialog");
     for (const TestControl& c : TEST_CONTROLS)
@@ -97,7 +86,7 @@ TEST(MemoryDialogHost, TemplatesAreFoundByLanguageThenLanguageNeutral)
 TEST(MemoryDialogHost, ChangesTheProgramMakesSendNothing)
 {
     RecordingProc recorder;
-    auto host = build([](MemoryDialogHost& h) {
+    auto host = buildMemoryHost([](MemoryDialogHost& h) {
         h.setItemText(11, "changed");
         h.setItemChecked(12, false);
         h.setItemChecked(23, true);
@@ -141,7 +130,7 @@ TEST(MemoryDialogHost, WhatTheUserDoesSendsWhatGtkSends)
         {[](MemoryDialogHost& h) { h.pressEscape(); return true; }, true, {{IDCANCEL, BN_CLICKED}}},
     };
     RecordingProc recorder;
-    auto host = build([&](MemoryDialogHost& h) {
+    auto host = buildMemoryHost([&](MemoryDialogHost& h) {
         for (size_t i = 0; i < steps.size(); ++i)
         {
             recorder.clear();
@@ -161,7 +150,7 @@ TEST(MemoryDialogHost, WhatTheUserDoesSendsWhatGtkSends)
 
 TEST(MemoryDialogHost, RadioGroupsAlwaysKeepOneChecked)
 {
-    auto host = build();
+    auto host = buildMemoryHost();
     host->setItemChecked(22, false);
     EXPECT_TRUE(host->isItemChecked(22)) << "the checked member cannot be unchecked alone";
     host->setItemChecked(21, true);
@@ -173,7 +162,7 @@ TEST(MemoryDialogHost, RadioGroupsAlwaysKeepOneChecked)
 
 TEST(MemoryDialogHost, ComboBoxesSlidersAndTextsBehaveAsInGtk)
 {
-    auto host = build();
+    auto host = buildMemoryHost();
     host->setComboSelection(40, 7);
     EXPECT_EQ(host->comboSelection(40), -1) << "out of range clears";
     EXPECT_EQ(host->itemText(40), "");
@@ -216,21 +205,21 @@ TEST(MemoryDialogHost, ComboBoxesSlidersAndTextsBehaveAsInGtk)
 TEST(MemoryDialogHost, ADialogLeftOpenIsClosedAndOneEndedAtItsStartNeverRuns)
 {
     RecordingProc closes;
-    auto host = build();
+    auto host = buildMemoryHost();
     EXPECT_EQ(closes.run(*host), -1);
     ASSERT_EQ(closes.messages.size(), 2u);
     EXPECT_EQ(closes.messages[1].message, WM_SYSCOMMAND);
     EXPECT_EQ(closes.messages[1].wParam, SC_CLOSE);
 
     // A procedure that ignores the close box still gets -1.
-    auto ignoring = build();
+    auto ignoring = buildMemoryHost();
     auto ignore = [](DialogHost*, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; };
     EXPECT_EQ(ignoring->runDialog(ignore, 0), -1);
 
     bool scripted = false;
     RecordingProc early;
     early.onInit = [](DialogHost& h) { h.end(5); };
-    auto ended = build([&](MemoryDialogHost&) { scripted = true; });
+    auto ended = buildMemoryHost([&](MemoryDialogHost&) { scripted = true; });
     EXPECT_EQ(early.run(*ended), 5);
     EXPECT_FALSE(scripted);
     EXPECT_FALSE(ended->isShown());

@@ -24,14 +24,6 @@ std::unique_ptr<GtkDialogHost> buildGtk(const char* text = TEST_TEMPLATE)
     return host;
 }
 
-std::unique_ptr<MemoryDialogHost> buildMemory()
-{
-    TemplateDescription description;
-    std::string error;
-    EXPECT_TRUE(description.parse(TEST_TEMPLATE, &error)) << error;
-    return std::make_unique<MemoryDialogHost>(std::move(description), nullptr, MemoryDialogHost::Script());
-}
-
 // Everything the program can read of a control, from either host.
 std::string state(const DialogHost& host, int id)
 {
@@ -69,7 +61,7 @@ void change(DialogHost& h)
 TEST(GtkDialogHost, BothHostsReadAndChangeTheTemplateAlike)
 {
     auto gtk = buildGtk();
-    auto memory = buildMemory();
+    auto memory = buildMemoryHost();
     ASSERT_TRUE(gtk && memory);
     for (const TestControl& c : TEST_CONTROLS)
     {
