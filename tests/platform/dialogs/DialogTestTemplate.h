@@ -189,3 +189,29 @@ inline std::unique_ptr<dialogs::MemoryDialogHost> buildMemoryHost(dialogs::Memor
     EXPECT_TRUE(description.parse(TEST_TEMPLATE, &error)) << error;
     return std::make_unique<dialogs::MemoryDialogHost>(std::move(description), nullptr, std::move(script));
 }
+
+// The program changes every kind of control (including checking a hidden
+// radio button and one of a group); the same on either host.
+inline void makeProgramChanges(dialogs::DialogHost& h)
+{
+    h.setItemText(10, "&Other && label");
+    h.setItemText(11, "changed");
+    h.setItemText(12, "Gr\xF6\xDF" "e");
+    h.setItemText(20, "&Frame");
+    h.setItemChecked(22, false);
+    h.setItemChecked(23, true);
+    h.setItemChecked(12, false);
+    h.setItemChecked(32, true);
+    h.clearCombo(40);
+    h.addComboString(40, "x");
+    h.addComboString(40, "y");
+    h.setComboSelection(40, 5);
+    h.setItemText(40, "y");
+    h.setComboSelection(41, 0);
+    h.setItemText(41, "typed");
+    h.setSliderRange(50, 10, 20);
+    h.setSliderPos(50, 15);
+    h.showItem(30, true);
+    h.enableItem(60, true);
+}
+

@@ -87,19 +87,7 @@ TEST(MemoryDialogHost, ChangesTheProgramMakesSendNothing)
 {
     RecordingProc recorder;
     auto host = buildMemoryHost([](MemoryDialogHost& h) {
-        h.setItemText(11, "changed");
-        h.setItemChecked(12, false);
-        h.setItemChecked(23, true);
-        h.setItemChecked(32, true);
-        h.clearCombo(40);
-        h.addComboString(40, "one");
-        h.addComboString(40, "two");
-        h.setComboSelection(40, 1);
-        h.setItemText(41, "typed");
-        h.setSliderRange(50, 0, 10);
-        h.setSliderPos(50, 5);
-        h.enableItem(60, true);
-        h.showItem(30, true);
+        makeProgramChanges(h);
         h.click(1);
     });
     EXPECT_EQ(recorder.run(*host), 1);

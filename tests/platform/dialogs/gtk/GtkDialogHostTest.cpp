@@ -36,26 +36,6 @@ std::string state(const DialogHost& host, int id)
     return s;
 }
 
-// The same program-made changes on either host.
-void change(DialogHost& h)
-{
-    h.setItemText(10, "&Other && label");
-    h.setItemText(12, "Gr\xF6\xDF" "e");
-    h.setItemText(20, "&Frame");
-    h.setItemChecked(22, false);
-    h.setItemChecked(23, true);
-    h.setItemChecked(12, false);
-    h.clearCombo(40);
-    h.addComboString(40, "x");
-    h.addComboString(40, "y");
-    h.setComboSelection(40, 5);
-    h.setItemText(40, "y");
-    h.setComboSelection(41, 0);
-    h.setItemText(41, "typed");
-    h.setSliderRange(50, 10, 20);
-    h.showItem(30, true);
-    h.enableItem(60, true);
-}
 }
 
 TEST(GtkDialogHost, BothHostsReadAndChangeTheTemplateAlike)
@@ -68,8 +48,8 @@ TEST(GtkDialogHost, BothHostsReadAndChangeTheTemplateAlike)
         EXPECT_EQ(gtk->itemKind(c.id), c.kind) << c.id;
         EXPECT_EQ(state(*gtk, c.id), state(*memory, c.id)) << c.id;
     }
-    change(*gtk);
-    change(*memory);
+    makeProgramChanges(*gtk);
+    makeProgramChanges(*memory);
     for (const TestControl& c : TEST_CONTROLS)
         EXPECT_EQ(state(*gtk, c.id), state(*memory, c.id)) << "after changes: " << c.id;
     EXPECT_EQ(gtk->itemText(40), "y");
@@ -81,9 +61,9 @@ TEST(GtkDialogHost, ChangesTheProgramMakesSendNothing)
 {
     auto host = buildGtk();
     RecordingProc recorder;
-    recorder.onInit = [](DialogHost& h) { change(h); };
+    recorder.onInit = [](DialogHost& h) { makeProgramChanges(h); };
     afterFirstDraw(host.get(), [&](GtkDialogHost& h) {
-        change(h);
+        makeProgramChanges(h);
         pumpEvents();
         h.end(7);
     });
