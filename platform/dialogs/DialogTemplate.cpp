@@ -115,7 +115,9 @@ int numericId(const std::string& id)
 {
     int value = 0;
     const auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), value);
-    return ec == std::errc() && end == id.data() + id.size() && value > 0 && value <= 0xFFFF ? value : 0;
+    // Only the plain spelling: GtkBuilder looks objects up by the text of the id.
+    const bool whole = ec == std::errc() && end == id.data() + id.size() && id == std::to_string(value);
+    return whole && value > 0 && value <= 0xFFFF ? value : 0;
 }
 
 // GtkBuilder's reading of a boolean.

@@ -154,9 +154,9 @@ struct GtkDialogHost::Signals
 
     static void destroyed(GtkWidget*, GtkDialogHost* host)
     {
-        // Destroyed by someone else: the dialog cannot go on.
+        // Destroyed by someone else: the dialog cannot go on. Its controls go
+        // after this, so their records stay until the dialog returns.
         host->m_window = nullptr;
-        host->m_controls.clear();
         if (host->m_running && !host->m_ended)
         {
             host->m_ended = true;
@@ -281,7 +281,7 @@ intptr_t GtkDialogHost::runDialog(DialogProc proc, intptr_t param)
     m_proc(this, WM_INITDIALOG, 0, param);
     if (!m_ended && m_window)
     {
-        gtk_widget_show(m_window);
+        gtk_window_present(GTK_WINDOW(m_window));
         while (!m_ended)
             gtk_main_iteration();
     }
@@ -319,7 +319,7 @@ void GtkDialogHost::pressDefault()
 const GtkDialogHost::Control* GtkDialogHost::find(int id, ControlKind kind) const
 {
     const auto it = m_controls.find(id);
-    if (it == m_controls.end() || (kind != ControlKind::NoControl && it->second.kind != kind))
+    if (!m_window || it == m_controls.end() || (kind != ControlKind::NoControl && it->second.kind != kind))
         return nullptr;
     return &it->second;
 }

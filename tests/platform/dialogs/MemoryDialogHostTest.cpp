@@ -59,6 +59,8 @@ TEST(MemoryDialogHost, TemplatesThatAreNotDialogsAreRefused)
         "",
         "<interface><object class=\"GtkWindow\" id=\"7\">",
         "<interface><object class=\"GtkWindow\" id=\"seven\"/></interface>",
+        "<interface><object class=\"GtkWindow\" id=\"0120\"/></interface>",
+        "<interface><object class=\"GtkWindow\" id=\"70000\"/></interface>",
         "<interface><object class=\"GtkBox\" id=\"7\"/></interface>",
         "not xml at all",
     };
