@@ -109,32 +109,42 @@ Picture SamplePictures::burst()
 
 Picture SamplePictures::environment()
 {
+    // A bright horizon between dark poles, symmetric top to bottom, so the
+    // reflection looks the same whichever way the map's rows are taken.
     Picture p(256, 256);
     p.shade([](float u, float v) {
-        if (v < 0.5f)
-        {
-            const float t = v / 0.5f;
-            return Colour::mix({0.1f, 0.2f, 0.55f}, {0.85f, 0.92f, 1.0f}, t * t);
-        }
-        const float t = (v - 0.5f) / 0.5f;
+        const float m = std::fabs(v - 0.5f) * 2; // 0 at the horizon, 1 at the poles
         const float band = 0.9f + 0.1f * std::cos(2 * PI * 8 * u);
-        return Colour::mix({0.5f, 0.42f, 0.35f}, {0.12f, 0.09f, 0.07f}, std::sqrt(t)) * band;
+        return Colour::mix({0.9f, 0.95f, 1.0f}, {0.08f, 0.12f, 0.3f}, std::sqrt(m)) * band;
     });
     for (float x : {40.0f, 120.0f, 200.0f})
-        p.glow(x, 70, 26, {1.0f, 0.95f, 0.8f});
+    {
+        p.glow(x, 80, 24, {1.0f, 0.95f, 0.8f});
+        p.glow(x, 176, 24, {1.0f, 0.95f, 0.8f});
+    }
     return p;
 }
 
 Picture SamplePictures::sky()
 {
+    // A night sky with a glowing band across the middle, symmetric top to
+    // bottom: a backdrop is copied onto the screen row by row, and the rows
+    // of a picture loaded for a texture run from its bottom up.
     Picture p(512, 256);
     p.shade([](float u, float v) {
-        const Colour top{0.02f, 0.02f, 0.09f}, middle{0.16f, 0.1f, 0.32f}, low{0.55f, 0.27f, 0.3f};
-        Colour c = v < 0.6f ? Colour::mix(top, middle, v / 0.6f) : Colour::mix(middle, low, (v - 0.6f) / 0.4f);
-        const float clouds = std::max(0.0f, cloud(u, v, 31) - 0.45f) * 2.2f * v;
+        const float m = std::fabs(v - 0.5f) * 2; // 0 in the middle, 1 at the edges
+        const Colour c = Colour::mix({0.35f, 0.18f, 0.32f}, {0.02f, 0.02f, 0.09f}, std::sqrt(m));
+        const float clouds = std::max(0.0f, cloud(u, m, 31) - 0.45f) * 2.2f * (1 - m);
         return c + Colour{0.5f, 0.35f, 0.45f} * clouds;
     });
-    stars(p, 11, 220, 0.55f);
+    Lcg rng(11);
+    for (int i = 0; i < 110; ++i)
+    {
+        const int x = static_cast<int>(rng.unit() * 512), y = static_cast<int>(rng.unit() * 128);
+        const Colour star = WHITE * (0.3f + 0.7f * rng.unit());
+        p.add(x, y, star);
+        p.add(x, 255 - y, star);
+    }
     return p;
 }
 

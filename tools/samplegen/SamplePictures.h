@@ -10,8 +10,8 @@ namespace SamplePictures
 {
 Picture title();      // the title card's front (512 x 256)
 Picture burst();      // rays, symmetric top to bottom (256 x 256): card back and picture flash
-Picture environment(); // the crystal's spherical reflection map (256 x 256)
-Picture sky();        // the title scene's backdrop (512 x 256)
+Picture environment(); // the crystal's reflection map, symmetric top to bottom (256 x 256)
+Picture sky();        // the title scene's backdrop, symmetric top to bottom (512 x 256)
 Picture screenOff();  // the monitor before its render target, symmetric top to bottom (256 x 256)
 Picture checker();    // brightness of the floor's checker (256 x 256, written as palette BMP)
 Picture tiles();      // brightness of the tunnel's tiles (128 x 128, written as palette BMP)
