@@ -41,17 +41,17 @@ struct Lwo2ImageBlock
     uint16_t projection = 5;   // 0 planar, 1 cylindrical, 2 spherical, 3 cubic, 5 UV
     uint16_t axis = 0;         // 0 X, 1 Y, 2 Z
     uint16_t clip = 0;         // clip number, counted from 1
-    Vec3 center;
+    Vec3 center{};
     Vec3 size{1, 1, 1};
     uint16_t widthWrap = 1;    // 0 reset, 1 repeat, 2 mirror, 3 edge
     uint16_t heightWrap = 1;
-    std::string uvMap;         // the TXUV map of a UV projection
+    std::string uvMap{};       // the TXUV map of a UV projection
     float opacity = 1;
 };
 
 struct Lwo2Surface
 {
-    std::string name;
+    std::string name{};
     Vec3 color{0.78431374f, 0.78431374f, 0.78431374f};
     float diffuse = 1;
     float luminosity = 0;
@@ -63,9 +63,9 @@ struct Lwo2Surface
     bool doubleSided = false;
     int reflectionOptions = -1; // RFOP, written when not negative
     uint16_t reflectionImage = 0; // RIMG clip number, written when not 0
-    std::string vertexColorMap;   // VCOL map ("RGB " type), written when named
+    std::string vertexColorMap{}; // VCOL map ("RGB " type), written when named
     float vertexColorIntensity = 0;
-    std::vector<Lwo2ImageBlock> blocks;
+    std::vector<Lwo2ImageBlock> blocks{};
 };
 
 struct Lwo2Object

@@ -168,6 +168,13 @@ void Lwo2Writer::valueAndEnvelope(const char* id, float value)
     close(c, true);
 }
 
+void Lwo2Writer::subU2(const char* id, uint16_t value)
+{
+    const size_t c = open(id, true);
+    u2(value);
+    close(c, true);
+}
+
 void Lwo2Writer::writeSurface(const Lwo2Surface& s)
 {
     const size_t surf = open("SURF", false);
@@ -190,21 +197,11 @@ void Lwo2Writer::writeSurface(const Lwo2Surface& s)
         f4(s.smoothingAngle);
         close(sman, true);
     }
-    const size_t side = open("SIDE", true);
-    u2(s.doubleSided ? 3 : 1);
-    close(side, true);
+    subU2("SIDE", s.doubleSided ? 3 : 1);
     if (s.reflectionOptions >= 0)
-    {
-        const size_t rfop = open("RFOP", true);
-        u2(static_cast<uint16_t>(s.reflectionOptions));
-        close(rfop, true);
-    }
+        subU2("RFOP", static_cast<uint16_t>(s.reflectionOptions));
     if (s.reflectionImage)
-    {
-        const size_t rimg = open("RIMG", true);
-        vx(s.reflectionImage);
-        close(rimg, true);
-    }
+        subU2("RIMG", s.reflectionImage); // a clip number below 0xFF00: VX and U2 agree
     if (!s.vertexColorMap.empty())
     {
         const size_t vcol = open("VCOL", true);
@@ -228,9 +225,7 @@ void Lwo2Writer::writeBlock(const Lwo2ImageBlock& b, int ordinal)
     const size_t chan = open("CHAN", true);
     id4(b.channel.c_str());
     close(chan, true);
-    const size_t enab = open("ENAB", true);
-    u2(1);
-    close(enab, true);
+    subU2("ENAB", 1);
     const size_t opac = open("OPAC", true);
     u2(0); // normal blending
     f4(b.opacity);
@@ -248,15 +243,9 @@ void Lwo2Writer::writeBlock(const Lwo2ImageBlock& b, int ordinal)
     }
     close(tmap, true);
 
-    const size_t proj = open("PROJ", true);
-    u2(b.projection);
-    close(proj, true);
-    const size_t axis = open("AXIS", true);
-    u2(b.axis);
-    close(axis, true);
-    const size_t imag = open("IMAG", true);
-    vx(b.clip);
-    close(imag, true);
+    subU2("PROJ", b.projection);
+    subU2("AXIS", b.axis);
+    subU2("IMAG", b.clip);
     const size_t wrap = open("WRAP", true);
     u2(b.widthWrap);
     u2(b.heightWrap);
@@ -271,8 +260,6 @@ void Lwo2Writer::writeBlock(const Lwo2ImageBlock& b, int ordinal)
     u2(1);
     f4(1.0f);
     close(aast, true);
-    const size_t pixb = open("PIXB", true);
-    u2(1);
-    close(pixb, true);
+    subU2("PIXB", 1);
     close(blok, true);
 }

@@ -35,6 +35,8 @@ private:
     void writeSurface(const Lwo2Surface& surface);
     void writeBlock(const Lwo2ImageBlock& block, int ordinal);
     void valueAndEnvelope(const char* id, float value);
+    // A sub-chunk holding one U2.
+    void subU2(const char* id, uint16_t value);
 
     std::string& out;
 };

@@ -1,5 +1,7 @@
 #include "PictureFiles.h"
 
+#include "LittleEndian.h"
+
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
@@ -11,6 +13,9 @@
 
 namespace
 {
+using LittleEndian::put16;
+using LittleEndian::put32;
+
 uint8_t byteOf(float v)
 {
     return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
@@ -30,17 +35,6 @@ struct JpegErrors
     std::longjmp(errors->jump, 1);
 }
 
-void put16(std::string& out, uint32_t v)
-{
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-
-void put32(std::string& out, uint32_t v)
-{
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
 }
 
 std::string PictureFiles::jpeg(const Picture& picture, int quality)

@@ -40,13 +40,9 @@ Vec3 onCircle(float radius, float angle, float y)
     return {radius * std::sin(angle), y, radius * std::cos(angle)};
 }
 
-Lwo2ImageBlock uvBlock(uint16_t clip, const char* map)
+Lwo2ImageBlock uvBlock(uint16_t clip, const char* map, uint16_t wrap = 1)
 {
-    Lwo2ImageBlock b;
-    b.projection = 5;
-    b.clip = clip;
-    b.uvMap = map;
-    return b;
+    return {.projection = 5, .clip = clip, .widthWrap = wrap, .heightWrap = wrap, .uvMap = map};
 }
 }
 
@@ -54,21 +50,14 @@ Lwo2Object SampleObjects::floor()
 {
     Lwo2Object o;
     o.clips = {"checker.bmp"};
-    Lwo2Surface s;
-    s.name = "Floor";
-    s.color = {0.9f, 0.9f, 0.95f};
-    s.diffuse = 0.85f;
-    s.specularity = 0.25f;
-    s.glossiness = 0.35f;
-    s.reflection = 0.3f;
-    s.reflectionOptions = 0; // a planar mirror
-    Lwo2ImageBlock checker;
-    checker.projection = 0;
-    checker.axis = 1;
-    checker.clip = 1;
-    checker.size = {6, 6, 6};
-    s.blocks = {checker};
-    o.surfaces = {s};
+    o.surfaces = {{.name = "Floor",
+                   .color = {0.9f, 0.9f, 0.95f},
+                   .diffuse = 0.85f,
+                   .specularity = 0.25f,
+                   .glossiness = 0.35f,
+                   .reflection = 0.3f,
+                   .reflectionOptions = 0, // a planar mirror
+                   .blocks = {{.projection = 0, .axis = 1, .clip = 1, .size = {6, 6, 6}}}}};
 
     o.layers.resize(1);
     o.layers[0].name = "Floor";
@@ -92,19 +81,17 @@ Lwo2Object SampleObjects::crystal()
 {
     Lwo2Object o;
     o.clips = {"envmap.jpg"};
-    Lwo2Surface s;
-    s.name = "Crystal";
-    s.color = {0.55f, 0.85f, 1.0f};
-    s.diffuse = 0.6f;
-    s.luminosity = 0.1f;
-    s.specularity = 0.9f;
-    s.glossiness = 0.8f;
-    s.transparency = 0.35f;
-    s.reflection = 0.25f;
-    s.reflectionOptions = 2; // spherical reflection map
-    s.reflectionImage = 1;
-    s.smoothingAngle = degrees(50);
-    o.surfaces = {s};
+    o.surfaces = {{.name = "Crystal",
+                   .color = {0.55f, 0.85f, 1.0f},
+                   .diffuse = 0.6f,
+                   .luminosity = 0.1f,
+                   .specularity = 0.9f,
+                   .glossiness = 0.8f,
+                   .reflection = 0.25f,
+                   .transparency = 0.35f,
+                   .smoothingAngle = degrees(50),
+                   .reflectionOptions = 2, // a spherical reflection map
+                   .reflectionImage = 1}};
 
     o.layers.resize(1);
     o.layers[0].name = "Crystal";
@@ -126,13 +113,12 @@ Lwo2Object SampleObjects::crystal()
 Lwo2Object SampleObjects::tube()
 {
     Lwo2Object o;
-    Lwo2Surface gold;
-    gold.name = "Gold";
-    gold.color = {1.0f, 0.75f, 0.3f};
-    gold.diffuse = 0.8f;
-    gold.specularity = 0.8f;
-    gold.glossiness = 0.6f;
-    gold.smoothingAngle = degrees(60);
+    const Lwo2Surface gold{.name = "Gold",
+                           .color = {1.0f, 0.75f, 0.3f},
+                           .diffuse = 0.8f,
+                           .specularity = 0.8f,
+                           .glossiness = 0.6f,
+                           .smoothingAngle = degrees(60)};
     Lwo2Surface steel = gold;
     steel.name = "Steel";
     steel.color = {0.6f, 0.65f, 0.75f};
@@ -180,20 +166,12 @@ Lwo2Object SampleObjects::monitor()
 {
     Lwo2Object o;
     o.clips = {"static.jpg"};
-    Lwo2Surface cased;
-    cased.name = "Case";
-    cased.color = {0.18f, 0.19f, 0.22f};
-    cased.specularity = 0.5f;
-    cased.glossiness = 0.5f;
-    Lwo2Surface screen;
-    screen.name = "Screen";
-    screen.color = {1, 1, 1};
-    screen.diffuse = 0.2f;
-    screen.luminosity = 1.0f;
-    Lwo2ImageBlock picture = uvBlock(1, "ScreenUV");
-    picture.widthWrap = picture.heightWrap = 3;
-    screen.blocks = {picture};
-    o.surfaces = {cased, screen};
+    o.surfaces = {{.name = "Case", .color = {0.18f, 0.19f, 0.22f}, .specularity = 0.5f, .glossiness = 0.5f},
+                  {.name = "Screen",
+                   .color = {1, 1, 1},
+                   .diffuse = 0.2f,
+                   .luminosity = 1.0f,
+                   .blocks = {uvBlock(1, "ScreenUV", 3)}}};
 
     o.layers.resize(1);
     o.layers[0].name = "Monitor";
@@ -217,21 +195,13 @@ Lwo2Object SampleObjects::titleCard()
 {
     Lwo2Object o;
     o.clips = {"title.jpg", "burst.jpg"};
-    Lwo2Surface front;
-    front.name = "Title";
-    front.color = {1, 1, 1};
-    front.diffuse = 0.6f;
-    front.luminosity = 0.7f;
-    front.blocks = {uvBlock(1, "CardUV")};
-    Lwo2Surface back = front;
-    back.name = "Back";
-    back.blocks = {uvBlock(2, "CardUV")};
-    Lwo2Surface edge;
-    edge.name = "Edge";
-    edge.color = {1.0f, 0.75f, 0.3f};
-    edge.specularity = 0.7f;
-    edge.glossiness = 0.5f;
-    o.surfaces = {front, back, edge};
+    for (const auto& [name, clip] : {std::pair{"Title", 1}, std::pair{"Back", 2}})
+        o.surfaces.push_back({.name = name,
+                              .color = {1, 1, 1},
+                              .diffuse = 0.6f,
+                              .luminosity = 0.7f,
+                              .blocks = {uvBlock(static_cast<uint16_t>(clip), "CardUV")}});
+    o.surfaces.push_back({.name = "Edge", .color = {1.0f, 0.75f, 0.3f}, .specularity = 0.7f, .glossiness = 0.5f});
 
     o.layers.resize(1);
     o.layers[0].name = "Card";
@@ -262,17 +232,15 @@ Lwo2Object SampleObjects::tunnel()
 {
     Lwo2Object o;
     o.clips = {"tiles.bmp"};
-    Lwo2Surface s;
-    s.name = "TunnelWall";
-    s.color = {1, 1, 1};
-    s.diffuse = 0.9f;
-    s.luminosity = 0.25f;
-    s.specularity = 0.3f;
-    s.glossiness = 0.4f;
-    s.vertexColorMap = "TunnelRGB";
-    s.vertexColorIntensity = 0.7f;
-    s.blocks = {uvBlock(1, "TunnelUV")};
-    o.surfaces = {s};
+    o.surfaces = {{.name = "TunnelWall",
+                   .color = {1, 1, 1},
+                   .diffuse = 0.9f,
+                   .luminosity = 0.25f,
+                   .specularity = 0.3f,
+                   .glossiness = 0.4f,
+                   .vertexColorMap = "TunnelRGB",
+                   .vertexColorIntensity = 0.7f,
+                   .blocks = {uvBlock(1, "TunnelUV")}}};
 
     o.layers.resize(1);
     o.layers[0].name = "Tunnel";
@@ -327,18 +295,13 @@ Vec3 SampleObjects::letterCentre(int i)
 Lwo2Object SampleObjects::letters()
 {
     Lwo2Object o;
-    Lwo2Surface letter;
-    letter.name = "Letters";
-    letter.color = {1.0f, 0.7f, 0.25f};
-    letter.diffuse = 0.8f;
-    letter.luminosity = 0.35f;
-    letter.specularity = 0.6f;
-    letter.glossiness = 0.5f;
-    Lwo2Surface thanks;
-    thanks.name = "Thanks";
-    thanks.color = {0.75f, 0.85f, 1.0f};
-    thanks.luminosity = 0.8f;
-    o.surfaces = {letter, thanks};
+    o.surfaces = {{.name = "Letters",
+                   .color = {1.0f, 0.7f, 0.25f},
+                   .diffuse = 0.8f,
+                   .luminosity = 0.35f,
+                   .specularity = 0.6f,
+                   .glossiness = 0.5f},
+                  {.name = "Thanks", .color = {0.75f, 0.85f, 1.0f}, .luminosity = 0.8f}};
 
     const int count = static_cast<int>(std::strlen(WORD));
     for (int i = 0; i < count; ++i)
@@ -368,13 +331,7 @@ Lwo2Object SampleObjects::font()
                                           "0123456789";
     static_assert(sizeof GLYPHS - 1 == 90);
     Lwo2Object o;
-    Lwo2Surface s;
-    s.name = "Font";
-    s.color = {1, 1, 1};
-    s.diffuse = 0.8f;
-    s.luminosity = 0.6f;
-    s.specularity = 0.3f;
-    o.surfaces = {s};
+    o.surfaces = {{.name = "Font", .color = {1, 1, 1}, .diffuse = 0.8f, .luminosity = 0.6f, .specularity = 0.3f}};
     for (size_t i = 0; i + 1 < sizeof GLYPHS; ++i)
     {
         const unsigned char c = GLYPHS[i];

@@ -29,7 +29,7 @@ void stars(Picture& p, uint32_t seed, int count, float maxV)
 float cloud(float u, float v, uint32_t seed)
 {
     auto lattice = [seed](int x, int y) {
-        Lcg rng(seed ^ static_cast<uint32_t>(x * 73856093) ^ static_cast<uint32_t>(y * 19349663));
+        Lcg rng(seed ^ static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u);
         rng.next();
         return rng.unit();
     };
@@ -49,6 +49,16 @@ float cloud(float u, float v, uint32_t seed)
         amp *= 0.5f;
     }
     return sum / weight;
+}
+
+void gem(Picture& p, float cx, float cy, float rx, float ry, bool mask);
+
+// The logo's gem and name; `mask` paints everything that shows in white.
+void drawLogo(Picture& p, bool mask)
+{
+    gem(p, 20, 32, 16, 26, mask);
+    p.text(42, 12, 2, "GLIMMER", mask ? WHITE : GOLD);
+    p.text(42, 36, 2, "HOLD", mask ? WHITE : Colour{0.8f, 0.85f, 1.0f});
 }
 
 void centredText(Picture& p, int y, int scale, const std::string& s, const Colour& c, float alpha = 1)
@@ -224,18 +234,14 @@ Picture SamplePictures::loading()
 Picture SamplePictures::logo()
 {
     Picture p(128, 64);
-    gem(p, 20, 32, 16, 26, false);
-    p.text(42, 12, 2, "GLIMMER", GOLD);
-    p.text(42, 36, 2, "HOLD", {0.8f, 0.85f, 1.0f});
+    drawLogo(p, false);
     return p;
 }
 
 Picture SamplePictures::logoAlpha()
 {
     Picture p(128, 64);
-    gem(p, 20, 32, 16, 26, true);
-    p.text(42, 12, 2, "GLIMMER", WHITE);
-    p.text(42, 36, 2, "HOLD", WHITE);
+    drawLogo(p, true);
     return p;
 }
 

@@ -1,5 +1,7 @@
 #include "SoundFiles.h"
 
+#include "LittleEndian.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -7,17 +9,8 @@
 
 namespace
 {
-void put16(std::string& out, uint32_t v)
-{
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-
-void put32(std::string& out, uint32_t v)
-{
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
+using LittleEndian::put16;
+using LittleEndian::put32;
 
 void appendPage(std::string& out, const ogg_page& page)
 {
