@@ -1,6 +1,7 @@
 #include "scene/effects/FXCollision.h"
 
 #include "foundation/Random.h"
+#include "scene/effects/ParticleMath.h"
 
 // Floating-point rules as in FXEmitter.cpp.
 
@@ -38,9 +39,9 @@ void FXCollision::apply(std::span<Particle> particles, int32_t first, int32_t la
             if (!p.alive)
                 continue;
             const Vector3 away = p.position - origin;
-            const float d = away.lengthOf();
+            const float d = lengthOf(away);
             if (d < a)
-                p.velocity += unitByDivision(away, d) * p.velocity.lengthOf() * b;
+                p.velocity += unitByDivision(away, d) * lengthOf(p.velocity) * b;
         }
         return;
     }
@@ -53,13 +54,12 @@ void FXCollision::apply(std::span<Particle> particles, int32_t first, int32_t la
         // Every live particle draws its tilted normal, whether it hits or not.
         const float nz = jitterOffset(jitter);
         const float nx = jitterOffset(jitter);
-        Vector3 normal{nx, 1.0f, nz};
-        normal.normalize();
+        const Vector3 normal = normalised({nx, 1.0f, nz});
         if (p.position.y - height < 0.0f)
         {
             // Reflected about the tilted normal, scaled by the bounce, and
             // put back on the floor.
-            const float speed = p.velocity.lengthOf();
+            const float speed = lengthOf(p.velocity);
             const Vector3 v = unitByDivision(p.velocity, speed);
             const float twice = 2.0f * v.dot(normal);
             p.velocity = (v - normal * twice) * speed * b;

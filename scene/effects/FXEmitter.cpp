@@ -11,7 +11,8 @@
 //   generator, one call each, in the order written; the order of the calls
 //   is part of the result.
 // - Float operations in the order written, lengths with sqrtf, normalising
-//   as Vector3::normalize (multiplying by 1 / length).
+//   as Vector3::normalize (multiplying by 1 / length), both inline in
+//   ParticleMath.h so that they too are compiled under the next rule.
 // - This folder is compiled with -ffp-contract=off: no fused multiply-add.
 
 #include "scene/effects/FXEmitter.h"
@@ -19,6 +20,7 @@
 #include "animation/Envelope.h"
 #include "scene/Node.h"
 #include "scene/effects/HVObject.h"
+#include "scene/effects/ParticleMath.h"
 #include "scene/effects/ParticleRandom.h"
 
 #include <algorithm>
@@ -135,8 +137,7 @@ Vector3 FXEmitter::birthPosition(const Vector3& centre) const
         const float a = randomOffset() * size.z;
         const float b = randomOffset() * size.y;
         const float c = randomOffset() * size.x;
-        Vector3 direction{c, b, a};
-        direction.normalize();
+        const Vector3 direction = normalised({c, b, a});
         const float radius = float(runtimeRand()) / 65536.0f;
         return centre + direction * radius;
     }
@@ -156,8 +157,7 @@ void FXEmitter::giveBirth(Particle& p, const Vector3& centre, const Vector3& mot
     p.vortexFactor = s.vortexBase - float(runtimeRand()) / 32768.0f * s.vortexVariation;
     p.thirdFactor = s.thirdBase + 2.0f * randomOffset() * s.thirdVariation;
     p.velocity = s.velocity * p.motionFactor;
-    Vector3 outward = p.position - centre;
-    outward.normalize();
+    const Vector3 outward = normalised(p.position - centre);
     p.velocity += outward * s.explosionSpeed * p.motionFactor;
     p.velocity += motion * p.motionFactor * inheritFactor;
     p.alive = 1;
@@ -192,7 +192,7 @@ void FXEmitter::step(Node* camera, double t, double dt)
                 continue;
             if (maxStep > 0.0f)
             {
-                const float length = float(p.velocity.lengthOf() * dt);
+                const float length = float(lengthOf(p.velocity) * dt);
                 if (length > maxStep)
                     p.velocity *= maxStep / length;
             }

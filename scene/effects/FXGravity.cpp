@@ -1,5 +1,7 @@
 #include "scene/effects/FXGravity.h"
 
+#include "scene/effects/ParticleMath.h"
+
 // Floating-point rules as in FXEmitter.cpp: k0 = f × motionFactor ×
 // strength × dt is rounded to float once.
 
@@ -19,7 +21,7 @@ void FXGravity::apply(std::span<Particle> particles, int32_t first, int32_t last
         if (!p.alive)
             continue;
         const Vector3 away = p.position - origin;
-        const float d = away.lengthOf();
+        const float d = lengthOf(away);
         const float k0 = float(falloffFactor(table, d, r) * p.motionFactor * s * dt);
         if (mode == MODE_DIRECTIONAL)
             p.velocity += direction * k0 * 10.0f;

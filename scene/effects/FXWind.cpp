@@ -1,5 +1,6 @@
 #include "scene/effects/FXWind.h"
 
+#include "scene/effects/ParticleMath.h"
 #include "scene/effects/ParticleRandom.h"
 
 // Floating-point rules as in FXEmitter.cpp: k0 = f × motionFactor ×
@@ -33,7 +34,7 @@ void FXWind::apply(std::span<Particle> particles, int32_t first, int32_t last, d
             continue;
         }
         const Vector3 away = p.position - origin;
-        const float f = falloffFactor(falloff, away.lengthOf(), r);
+        const float f = falloffFactor(falloff, lengthOf(away), r);
         const float k0 = float(f * p.motionFactor * s * dt);
         switch (mode)
         {
@@ -42,9 +43,7 @@ void FXWind::apply(std::span<Particle> particles, int32_t first, int32_t last, d
             break;
         case MODE_RADIAL:
         {
-            Vector3 n = away;
-            n.normalize();
-            p.velocity += n * k0;
+            p.velocity += normalised(away) * k0;
             break;
         }
         case MODE_VORTEX:
@@ -58,8 +57,7 @@ void FXWind::apply(std::span<Particle> particles, int32_t first, int32_t last, d
         case MODE_CYLINDRICAL:
         {
             // Away from the vertical line through the owner, lifted by W.y.
-            Vector3 n{away.x, 0.0f, away.z};
-            n.normalize();
+            const Vector3 n = normalised({away.x, 0.0f, away.z});
             p.velocity += Vector3{n.x, w.y, n.z} * k0;
             break;
         }
