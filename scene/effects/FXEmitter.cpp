@@ -110,7 +110,8 @@ void FXEmitter::emit(double t, double dt)
     const Vector3 centre = ownerPosition(t);
     const Vector3 motion = centre - ownerPosition(t - 1.0);
     countDue(t, dt);
-    // Once more are due than the pool holds, births stop for good.
+    // Nothing new due; or more due than the pool holds, which stops births
+    // for good.
     if (totalBorn > recordCount() || totalBorn <= lastIndex + 1)
         return;
     const BirthSettings settings = readSettings(t);

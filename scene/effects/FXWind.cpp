@@ -29,7 +29,8 @@ void FXWind::apply(std::span<Particle> particles, int32_t first, int32_t last, d
             const float a = randomOffset();
             const float b = randomOffset();
             const float c = randomOffset();
-            p.velocity = {float(p.velocity.x + c * p.motionFactor * dt), float(p.velocity.y + b * p.motionFactor * dt),
+            p.velocity = {float(p.velocity.x + c * p.motionFactor * dt),
+                          float(p.velocity.y + b * p.motionFactor * dt),
                           float(p.velocity.z + a * p.motionFactor * dt)};
             continue;
         }

@@ -155,15 +155,32 @@ struct Scenario
     std::function<void(Rig&, double)> build;
 };
 
+// The base emitter, changed by `change`.
+Scenario emitterWith(double dt, std::function<void(FXEmitter&)> change)
+{
+    return {dt, [change](Rig& rig, double step) { change(baseEmitter(rig, step)); }};
+}
+
+// The base emitter and the effects that `add` puts into the rig.
+Scenario baseWith(double dt, std::function<void(Rig&)> add)
+{
+    return {dt, [add](Rig& rig, double step)
+            {
+                baseEmitter(rig, step);
+                add(rig);
+            }};
+}
+
 std::map<std::string, Scenario> scenarios()
 {
+    using E = FXEmitter&;
     using R = Rig&;
     std::map<std::string, Scenario> s = {
-        {"box", {0.5, [](R r, double dt) { baseEmitter(r, dt); }}},
-        {"box_shape4", {0.1, [](R r, double dt) { baseEmitter(r, dt).shape = FXEmitter::SHAPE_BOX_TOO; }}},
-        {"sphere", {1.0 / 30.0, [](R r, double dt) { baseEmitter(r, dt).shape = FXEmitter::SHAPE_SPHERE; }}},
-        {"sphere_dt05", {0.5, [](R r, double dt) { baseEmitter(r, dt).shape = FXEmitter::SHAPE_SPHERE; }}},
-        {"shape_unknown", {0.5, [](R r, double dt) { baseEmitter(r, dt).shape = 7; }}},
+        {"box", emitterWith(0.5, [](E) {})},
+        {"box_shape4", emitterWith(0.1, [](E e) { e.shape = FXEmitter::SHAPE_BOX_TOO; })},
+        {"sphere", emitterWith(1.0 / 30.0, [](E e) { e.shape = FXEmitter::SHAPE_SPHERE; })},
+        {"sphere_dt05", emitterWith(0.5, [](E e) { e.shape = FXEmitter::SHAPE_SPHERE; })},
+        {"shape_unknown", emitterWith(0.5, [](E e) { e.shape = 7; })},
         {"rate0", {0.1,
                    [](R r, double dt)
                    {
@@ -178,81 +195,40 @@ std::map<std::string, Scenario> scenarios()
                        e.rateMode = FXEmitter::RATE_PER_FRAME_LOW;
                        e.birthRate.value = float(0.04 / dt);
                    }}},
-        {"rate_other", {0.5, [](R r, double dt) { baseEmitter(r, dt).rateMode = 2; }}},
+        {"rate_other", emitterWith(0.5, [](E e) { e.rateMode = 2; })},
         {"key0", {0.5, [](R r, double dt) { keyEmitter(r, dt, FXEmitter::KEY_CONTINUOUS); }}},
         {"key1", {0.5, [](R r, double dt) { keyEmitter(r, dt, FXEmitter::KEY_ON_KEY); }}},
         {"key2", {0.5, [](R r, double dt) { keyEmitter(r, dt, FXEmitter::KEY_RESTART); }}},
         {"key3", {0.5, [](R r, double dt) { keyEmitter(r, dt, FXEmitter::KEY_NEVER); }}},
         {"moving_owner", {0.5, movingOwner}},
-        {"explosion", {0.1,
-                       [](R r, double dt)
-                       {
-                           FXEmitter& e = baseEmitter(r, dt);
-                           e.shape = FXEmitter::SHAPE_SPHERE;
-                           e.explosionSpeed.value = 2.0f;
-                       }}},
-        {"max_step", {0.5, [](R r, double dt) { baseEmitter(r, dt).maxStep = 0.2f; }}},
-        {"no_effect", {0.5, [](R r, double dt) { baseEmitter(r, dt).force = {0.0f, 0.0f, 0.0f}; }}},
+        {"explosion", emitterWith(0.1,
+                                  [](E e)
+                                  {
+                                      e.shape = FXEmitter::SHAPE_SPHERE;
+                                      e.explosionSpeed.value = 2.0f;
+                                  })},
+        {"max_step", emitterWith(0.5, [](E e) { e.maxStep = 0.2f; })},
+        {"no_effect", emitterWith(0.5, [](E e) { e.force = {0.0f, 0.0f, 0.0f}; })},
         {"defaults", {1.0 / 30.0, defaults}},
-        {"gravity_m0", {0.1,
-                        [](R r, double dt)
-                        {
-                            baseEmitter(r, dt);
-                            addGravity(r, FXGravity::MODE_DIRECTIONAL, 2);
-                        }}},
-        {"gravity_m2", {0.1,
-                        [](R r, double dt)
-                        {
-                            baseEmitter(r, dt);
-                            addGravity(r, 2, 2);
-                        }}},
-        {"collision_sphere", {0.1,
-                              [](R r, double dt)
-                              {
-                                  baseEmitter(r, dt);
-                                  addCollision(r, FXCollision::SHAPE_SPHERE, 0.0f);
-                              }}},
-        {"collision_floor", {0.5,
-                             [](R r, double dt)
-                             {
-                                 baseEmitter(r, dt);
-                                 addCollision(r, FXCollision::SHAPE_FLOOR, 0.25f);
-                             }}},
-        {"collision_floor_dt30", {1.0 / 30.0,
-                                  [](R r, double dt)
-                                  {
-                                      baseEmitter(r, dt);
-                                      addCollision(r, FXCollision::SHAPE_FLOOR, 0.25f);
-                                  }}},
-        {"collision_floor_flat", {0.1,
-                                  [](R r, double dt)
-                                  {
-                                      baseEmitter(r, dt);
-                                      addCollision(r, FXCollision::SHAPE_FLOOR, 0.0f);
-                                  }}},
-        {"collision_off", {0.1,
-                           [](R r, double dt)
-                           {
-                               baseEmitter(r, dt);
-                               addCollision(r, FXCollision::SHAPE_FLOOR, 0.25f).collisionType = 1;
-                           }}},
+        {"gravity_m0", baseWith(0.1, [](R r) { addGravity(r, FXGravity::MODE_DIRECTIONAL, 2); })},
+        {"gravity_m2", baseWith(0.1, [](R r) { addGravity(r, 2, 2); })},
+        {"collision_sphere", baseWith(0.1, [](R r) { addCollision(r, FXCollision::SHAPE_SPHERE, 0.0f); })},
+        {"collision_floor", baseWith(0.5, [](R r) { addCollision(r, FXCollision::SHAPE_FLOOR, 0.25f); })},
+        {"collision_floor_dt30",
+         baseWith(1.0 / 30.0, [](R r) { addCollision(r, FXCollision::SHAPE_FLOOR, 0.25f); })},
+        {"collision_floor_flat", baseWith(0.1, [](R r) { addCollision(r, FXCollision::SHAPE_FLOOR, 0.0f); })},
+        {"collision_off",
+         baseWith(0.1, [](R r) { addCollision(r, FXCollision::SHAPE_FLOOR, 0.25f).collisionType = 1; })},
         {"all_forces", {1.0 / 30.0, allForces}},
         {"all_forces_dt05", {0.5, allForces}},
     };
     for (int32_t falloff : {0, 1, 2, 3, 5})
-        s["gravity_m1_f" + std::to_string(falloff)] = {0.1, [falloff](R r, double dt)
-                                                      {
-                                                          baseEmitter(r, dt);
-                                                          addGravity(r, FXGravity::MODE_POINT, falloff);
-                                                      }};
+        s["gravity_m1_f" + std::to_string(falloff)] =
+            baseWith(0.1, [falloff](R r) { addGravity(r, FXGravity::MODE_POINT, falloff); });
     for (int32_t mode : {0, 1, 2, 3, 4, 7, 10})
         for (int32_t falloff : {0, 1, 2, 3, 5})
-            s["wind_m" + std::to_string(mode) + "_f" + std::to_string(falloff)] = {
-                0.1, [mode, falloff](R r, double dt)
-                {
-                    baseEmitter(r, dt);
-                    addWind(r, mode, falloff);
-                }};
+            s["wind_m" + std::to_string(mode) + "_f" + std::to_string(falloff)] =
+                baseWith(0.1, [mode, falloff](R r) { addWind(r, mode, falloff); });
     return s;
 }
 
