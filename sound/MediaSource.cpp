@@ -32,30 +32,31 @@ MediaSource::~MediaSource() = default;
 
 int32_t MediaSource::read(void* buffer, int32_t length)
 {
+    // Starting over opens the file afresh; a sound of a few frames would
+    // have one read do that thousands of times. Past this many it is over.
+    constexpr int kMaxRestartsPerRead = 16;
     constexpr int32_t block = CHANNELS * 2;
     const int32_t frames = length / block;
     if (frames <= 0 || !buffer)
         return 0;
     auto* out = static_cast<int16_t*>(buffer);
     int32_t done = 0;
-    bool startedOver = false;
+    int restarts = 0;
+    bool empty = false;  // nothing came since the last start: the sound has nothing in it
     while (done < frames)
     {
         const int n = m_decoder->read(out + done * CHANNELS, frames - done);
         if (n < 0)
             return done > 0 ? done * block : -1;
         done += n;
-        if (n > 0)
-            startedOver = false;
-        if (done == frames)
+        empty = empty && n == 0;
+        if (done == frames || !loop || empty || ++restarts > kMaxRestartsPerRead || !m_decoder->seek(0.0))
             break;
-        // The end of the sound.
-        if (!loop || startedOver || !m_decoder->seek(0.0))
-            break;
-        startedOver = true;  // a sound with nothing in it ends here
+        empty = true;
     }
-    if (!loop && done < frames)
+    if (done < frames && (!loop || empty || restarts > kMaxRestartsPerRead))
     {
+        // The end of a sound that does not loop, or one that cannot: silence.
         std::memset(out + done * CHANNELS, 0, size_t(frames - done) * block);
         done = frames;
     }

@@ -18,6 +18,10 @@ namespace
 {
 // Decoder errors in a row after which the stream counts as ended.
 constexpr int kMaxErrorsInARow = 64;
+// Input rates outside these are damage: converting them would take
+// resampling filters (or output) out of all proportion to the input.
+constexpr int kMinInputRate = 1000;
+constexpr int kMaxInputRate = 768000;
 
 void setError(std::string* error, const std::string& text)
 {
@@ -88,7 +92,7 @@ bool AudioDecoder::Impl::configureResampler(const AVFrame* f)
     inLayout = layout;
     inRate = f->sample_rate;
     inFormat = f->format;
-    if (inRate <= 0 ||
+    if (inRate < kMinInputRate || inRate > kMaxInputRate ||
         swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_S16, rate, &inLayout, AVSampleFormat(inFormat), inRate,
                             0, nullptr) < 0 ||
         !setPlainMatrix() || swr_init(resampler) < 0)
@@ -146,7 +150,6 @@ bool AudioDecoder::Impl::decodeMore()
         const int received = avcodec_receive_frame(codec, frame);
         if (received == 0)
         {
-            errorsInARow = 0;
             if (!configureResampler(frame))
             {
                 av_frame_unref(frame);
@@ -154,6 +157,7 @@ bool AudioDecoder::Impl::decodeMore()
                     ended = true;
                 continue;
             }
+            errorsInARow = 0;
             const size_t before = pending.size();
             append(frame);
             if (seekTarget >= 0.0)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace media;
 
@@ -177,6 +178,23 @@ TEST(AudioDecoder, RefusesWhatIsNotSound)
     auto input = MediaInput::open(memoryInput(std::make_shared<const Bytes>(testfiles::wav({1, 2}, 1, 8000))), "a.wav");
     ASSERT_TRUE(input);
     EXPECT_FALSE(AudioDecoder::open(std::move(input), 44100, 3));
+}
+
+TEST(AudioDecoder, RefusesRatesOutOfAllProportion)
+{
+    // A header claiming 1.3 GHz (or 10 Hz) would take a resampling filter
+    // of gigabytes (or minutes of output per byte): no sound instead.
+    for (int rate : {1313818203, 10})
+    {
+        Bytes file = testfiles::wav(testfiles::tone(3000, 1, 8000), 1, 8000);
+        std::memcpy(file.data() + 24, &rate, 4);
+        auto decoder = openBytes(file, "odd.wav", 44100, 2);
+        if (decoder)
+        {
+            std::vector<int16_t> out(2000);
+            EXPECT_LE(decoder->read(out.data(), 1000), 0) << rate;
+        }
+    }
 }
 
 TEST(AudioDecoder, OpensNoOtherFileThanItsInput)
