@@ -279,13 +279,13 @@ TEST(VorbisSource, RefusesDamagedStreams)
     EXPECT_FALSE(VorbisSource::load(shared(Bytes(ogg.begin(), ogg.begin() + 40))));
     EXPECT_FALSE(VorbisSource::load(shared({})));
     EXPECT_FALSE(VorbisSource::load(shared(Bytes(5000, 0x4F))));
-    const Bytes six = testfiles::ogg(std::vector<int16_t>(6 * 1000, 0), 6, 44100);
-    if (!six.empty())
-    {
-        std::string error;
-        EXPECT_FALSE(VorbisSource::load(shared(six), &error));
-        EXPECT_EQ(error, "only mono and stereo play");
-    }
+    // Made by the same encoder, which leaks when it makes more than two
+    // channels, so it is kept as a file.
+    const std::string six = readWholeFile(GLIM_TEST_DATA_DIR "/sound/six-channels.ogg");
+    ASSERT_FALSE(six.empty());
+    std::string error;
+    EXPECT_FALSE(VorbisSource::load(shared(Bytes(six.begin(), six.end())), &error));
+    EXPECT_EQ(error, "only mono and stereo play");
     // Damage after the headers: reads fail or give sound, never more than asked.
     Bytes damaged = ogg;
     for (size_t i = damaged.size() * 2 / 3; i < damaged.size(); i += 61)
