@@ -94,21 +94,7 @@ bool DirectSoundChannel::init(std::shared_ptr<audio::Device> device, SoundSource
     return true;
 }
 
-bool DirectSoundChannel::write(uint32_t offset, const void* data, uint32_t length)
-{
-    if (!buffer || length == 0)
-        return length == 0;
-    void *part1 = nullptr, *part2 = nullptr;
-    uint32_t bytes1 = 0, bytes2 = 0;
-    if (!buffer->lock(offset, length, &part1, &bytes1, &part2, &bytes2))
-        return false;
-    std::memcpy(part1, data, bytes1);
-    if (part2)
-        std::memcpy(part2, static_cast<const uint8_t*>(data) + bytes1, bytes2);
-    return buffer->unlock(part1, bytes1, part2, bytes2);
-}
-
-bool DirectSoundChannel::clear(uint32_t offset, uint32_t length)
+bool DirectSoundChannel::fillRange(uint32_t offset, uint32_t length, const void* data)
 {
     if (!buffer || length == 0)
         return length == 0;
@@ -118,10 +104,27 @@ bool DirectSoundChannel::clear(uint32_t offset, uint32_t length)
         return false;
     // Silence of 8-bit sound is the middle value.
     const int silence = buffer->format().bits == 8 ? 0x80 : 0;
-    std::memset(part1, silence, bytes1);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    auto put = [&](void* to, uint32_t count, uint32_t from) {
+        if (bytes)
+            std::memcpy(to, bytes + from, count);
+        else
+            std::memset(to, silence, count);
+    };
+    put(part1, bytes1, 0);
     if (part2)
-        std::memset(part2, silence, bytes2);
+        put(part2, bytes2, bytes1);
     return buffer->unlock(part1, bytes1, part2, bytes2);
+}
+
+bool DirectSoundChannel::write(uint32_t offset, const void* data, uint32_t length)
+{
+    return data ? fillRange(offset, length, data) : length == 0;
+}
+
+bool DirectSoundChannel::clear(uint32_t offset, uint32_t length)
+{
+    return fillRange(offset, length, nullptr);
 }
 
 std::unique_ptr<SoundChannel> DirectSoundChannel::clone()

@@ -47,5 +47,7 @@ protected:
     bool makeBuffer(std::shared_ptr<audio::Device> device, SoundSource* source, int32_t size, bool is3D);
 
 private:
+    // Copies `data` into the range, or silences it when `data` is null.
+    bool fillRange(uint32_t offset, uint32_t length, const void* data);
     void apply3D(audio::Apply apply);
 };

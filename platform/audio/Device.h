@@ -16,9 +16,10 @@ namespace audio
 {
 class Mixer;
 
-// The names of the playback devices, default first is not implied; empty
-// when the audio system does not start (no driver, no sound card). `driver`,
-// when given, receives the name of the driver in use.
+// The names of the playback devices in the system's order (the default
+// device is opened by a null name, not by one of these); empty when the
+// audio system does not start or finds none (no driver, no sound card).
+// `driver`, when given, receives the name of the driver in use.
 std::vector<std::string> playbackDevices(std::string* driver = nullptr);
 
 struct BufferDesc

@@ -279,6 +279,32 @@ TEST(WholeSound, AClonePlaysTheSameBytes)
     EXPECT_EQ(out, ramp(500));
 }
 
+TEST(WholeSound, WriteAndClearWrapPastTheEnd)
+{
+    PullRig rig(44100, 1);
+    SoundChannel* sound = rig.device.createChannel(wavSource(ramp(100), 1, 44100), SoundDevice::KIND_WHOLE);
+    auto* whole = dynamic_cast<DirectSoundChannel*>(sound);
+    ASSERT_TRUE(whole);
+    const int16_t values[4] = {-1, -2, -3, -4};
+    ASSERT_TRUE(whole->write(196, values, 8));  // two frames at the end, two at the start
+    ASSERT_TRUE(whole->clear(4, 4));
+    EXPECT_FALSE(whole->write(200, values, 2)) << "past the end";
+    EXPECT_FALSE(whole->clear(0, 202));
+    sound->play(false);
+    const std::vector<int16_t> out = rig.pull(100);
+    EXPECT_EQ(std::vector<int16_t>(out.begin(), out.begin() + 5), (std::vector<int16_t>{-3, -4, 0, 0, 4}));
+    EXPECT_EQ(out[98], -1);
+    EXPECT_EQ(out[99], -2);
+
+    // Silence of 8-bit sound is its middle value.
+    auto eight = WavSource::load(shared(testfiles::wav(std::vector<int16_t>(50, 20000), 1, 44100, 8)));
+    SoundChannel* quiet = rig.device.createChannel(std::move(eight), SoundDevice::KIND_WHOLE);
+    ASSERT_TRUE(quiet);
+    ASSERT_TRUE(dynamic_cast<DirectSoundChannel*>(quiet)->clear(0, 50));
+    quiet->play(false);
+    EXPECT_EQ(rig.pull(50), std::vector<int16_t>(50, 0));
+}
+
 TEST(WholeSound, ThreeDSettingsWaitForTheDeviceUpdate)
 {
     PullRig rig;
