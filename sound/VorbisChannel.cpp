@@ -31,6 +31,7 @@ bool VorbisChannel::initStreaming(std::shared_ptr<audio::Device> device, std::sh
         return false;
     m_source = from;
     m_written = 0;
+    buffer->setReadLimit(0);
     m_chunkBuffer.assign(READ_BYTES, 0);
     m_worker = std::move(worker);
     m_worker->add(this);
@@ -45,8 +46,9 @@ void VorbisChannel::Fill()
     const uint64_t block = uint64_t(buffer->format().blockAlign());
     const uint64_t ring = uint64_t(size);
     const uint64_t consumed = buffer->framesMixed() * block;
-    // Fallen behind (the ring ran dry): what was missed is gone; go on
-    // from where the mixer is.
+    // Fallen behind (the ring ran dry and the mixer played silence): what
+    // was missed is gone; go on from where the mixer is. The mixer reads
+    // only below the read limit, so it never reads what is written here.
     if (m_written < consumed)
         m_written = consumed;
     uint64_t space = consumed + ring - m_written;
@@ -79,6 +81,7 @@ void VorbisChannel::Fill()
         write(uint32_t(m_written % ring), m_chunkBuffer.data(), uint32_t(whole));
         m_written += uint64_t(whole);
         space -= uint64_t(whole);
+        buffer->setReadLimit(m_written / block);
     }
 }
 

@@ -137,6 +137,12 @@ uint64_t Buffer::framesMixed() const
     return m_mixed;
 }
 
+void Buffer::setReadLimit(uint64_t frames)
+{
+    std::lock_guard<std::mutex> lock(m_mixer->mutex());
+    m_readLimit = frames;
+}
+
 bool Buffer::setVolume(int32_t volume)
 {
     if (volume < VOLUME_MIN || volume > VOLUME_MAX)

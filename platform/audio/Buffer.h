@@ -52,6 +52,13 @@ public:
     uint64_t framesPlayed() const;
     uint64_t framesMixed() const;
 
+    // For a ring that a writer keeps filling ahead of the mixer: the mixer
+    // takes frames only below `frames` (counted as `framesMixed` counts
+    // them) and plays silence past it, moving on all the same, so a late
+    // writer costs a gap rather than old sound, and the mixer never reads
+    // what is being written. The default is no limit.
+    void setReadLimit(uint64_t frames);
+
     // Hundredths of a decibel, VOLUME_MIN..VOLUME_MAX; the gain is
     // 10^(volume / 2000), and VOLUME_MIN is silence.
     bool setVolume(int32_t volume);
@@ -89,6 +96,7 @@ private:
     uint32_t m_cursor = 0;       // frame the mixer reads next
     uint32_t m_fraction = 0;     // position between m_cursor and the next frame, in 2^-32
     uint64_t m_mixed = 0;        // frames taken so far
+    uint64_t m_readLimit = UINT64_MAX;
     int32_t m_volume = VOLUME_MAX;
     uint32_t m_frequency = FREQUENCY_ORIGINAL;
     Buffer3DParams m_params3D;   // in effect

@@ -120,6 +120,7 @@ struct Voice
     uint64_t stepWhole;     // frames per output frame, whole part
     uint32_t stepFraction;  // and fraction in 2^-32
     float gain[2];
+    uint64_t readable;      // frames that may be read from the cursor on; silence after
 };
 
 // Mixes up to `count` output frames of one buffer into the accumulator and
@@ -134,22 +135,25 @@ uint64_t mixVoice(Voice& v, float* out, int count, bool& ended)
     for (int i = 0; i < count; ++i)
     {
         const uint8_t* at = v.data + size_t(v.cursor) * frameBytes;
-        float s[Channels];
-        for (int c = 0; c < Channels; ++c)
-            s[c] = sampleAt<Bits>(at + c * Bits / 8);
+        float s[Channels] = {};
+        if (taken < v.readable)
+            for (int c = 0; c < Channels; ++c)
+                s[c] = sampleAt<Bits>(at + c * Bits / 8);
         if (interpolate && v.fraction != 0)
         {
             // Linear interpolation towards the next frame; past the end of
-            // a buffer that does not loop, towards silence.
+            // a buffer that does not loop, or of what may be read, towards
+            // silence.
             uint32_t next = v.cursor + 1;
             const bool wraps = next >= v.frames;
             if (wraps)
                 next = 0;
+            const bool silent = (wraps && !v.looping) || taken + 1 >= v.readable;
             const float t = float(v.fraction) * (1.0f / 4294967296.0f);
             const uint8_t* nextAt = v.data + size_t(next) * frameBytes;
             for (int c = 0; c < Channels; ++c)
             {
-                const float n = wraps && !v.looping ? 0.0f : sampleAt<Bits>(nextAt + c * Bits / 8);
+                const float n = silent ? 0.0f : sampleAt<Bits>(nextAt + c * Bits / 8);
                 s[c] += (n - s[c]) * t;
             }
         }
@@ -256,9 +260,10 @@ void Mixer::mixBuffer(Buffer& b, float* accumulator, int frames)
         return;
     const uint32_t hertz = b.m_frequency == FREQUENCY_ORIGINAL ? uint32_t(b.m_format.rate) : b.m_frequency;
     const uint64_t step = (uint64_t(hertz) << 32) / uint64_t(m_rate);
-    Voice v{b.m_memory->data(), b.m_frames,   b.m_looping,
-            b.m_cursor,         b.m_fraction, step >> 32,
-            uint32_t(step),     {b.m_gain[0], b.m_gain[1]}};
+    Voice v{b.m_memory->data(),          b.m_frames,   b.m_looping,
+            b.m_cursor,                  b.m_fraction, step >> 32,
+            uint32_t(step),              {b.m_gain[0], b.m_gain[1]},
+            b.m_readLimit > b.m_mixed ? b.m_readLimit - b.m_mixed : 0};
     bool ended = false;
     const uint64_t taken = mixFunction(b.m_format.bits, b.m_format.channels, m_channels)(v, accumulator, frames, ended);
 

@@ -139,6 +139,28 @@ TEST(Streaming, AnOddSizedLoopingWavLoopsWithoutASeam)
         ASSERT_EQ(out[i], int16_t(i % frames)) << "frame " << i;
 }
 
+TEST(Streaming, ARingThatRunsDryPlaysSilenceNotOldSound)
+{
+    PullRig rig(44100, 1);
+    const int frames = 12347;
+    SoundChannel* tune = rig.device.createChannel(wavSource(ramp(frames), 1, 44100), SoundDevice::KIND_STREAM);
+    ASSERT_TRUE(tune);
+    tune->play(true);
+    // Keep the device's worker away (it refills only channels marked
+    // playing; the ring plays on): no refill for longer than the ring
+    // (40000 mono frames) lasts.
+    tune->playing = false;
+    std::vector<int16_t> out = rig.pull(50000);
+    EXPECT_EQ(out[39999], int16_t(39999 % frames));
+    EXPECT_EQ(std::vector<int16_t>(out.begin() + 40000, out.end()), std::vector<int16_t>(10000, 0));
+    EXPECT_DOUBLE_EQ(tune->getPosition(), 50000 * 2 / 176400.0) << "the clock went on";
+    // Refilled, the sound goes on where the source was.
+    dynamic_cast<VorbisChannel*>(tune)->Fill();
+    out = rig.pull(100, tune);
+    EXPECT_EQ(out[0], int16_t(40000 % frames));
+    EXPECT_EQ(out[99], int16_t(40099 % frames));
+}
+
 TEST(Streaming, VorbisRewinds)
 {
     PullRig rig;

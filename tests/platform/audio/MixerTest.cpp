@@ -241,6 +241,25 @@ TEST(Mixer, CursorsLoopingAndRestart)
     EXPECT_FALSE(buffer->setCurrentPosition(400));
 }
 
+TEST(Mixer, PastTheReadLimitIsSilence)
+{
+    auto device = Device::createPull(44100, 1);
+    auto buffer = makeBuffer(*device, {1, 2, 3, 4}, 1, 44100);
+    buffer->setReadLimit(6);  // one pass and a half
+    buffer->play(true);
+    EXPECT_EQ(pull(*device, 10), (std::vector<int16_t>{1, 2, 3, 4, 1, 2, 0, 0, 0, 0}));
+    EXPECT_EQ(buffer->framesMixed(), 10u) << "the cursor moves on";
+    buffer->setReadLimit(12);
+    EXPECT_EQ(pull(*device, 4), (std::vector<int16_t>{3, 4, 0, 0}));
+
+    // Interpolation does not reach past the limit either.
+    auto slow = makeBuffer(*device, {1000, 3000, 5000, 7000}, 1, 22050);
+    buffer->stop();
+    slow->setReadLimit(2);
+    slow->play(true);
+    EXPECT_EQ(pull(*device, 6), (std::vector<int16_t>{1000, 2000, 3000, 1500, 0, 0}));
+}
+
 TEST(Mixer, DuplicatesShareTheirBytes)
 {
     auto device = Device::createPull(44100, 1);
