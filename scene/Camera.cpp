@@ -1,6 +1,7 @@
 #include "scene/Camera.h"
 
 #include "render/Engine.h"
+#include "scene/ViewAxis.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,18 +55,7 @@ Camera::Camera(SceneBase* scene, int32_t id, float x, float y, float z, float he
 
 void Camera::updateAxisMatrices()
 {
-    switch (viewAxis)
-    {
-    case AXIS_X:
-        axisMatrix = Matrix{{0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1}};
-        break;
-    case AXIS_Y:
-        axisMatrix = Matrix{{1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1}};
-        break;
-    default:
-        axisMatrix = Matrix::identity();
-        break;
-    }
+    axisMatrix = viewAxisMatrix(viewAxis);
     const Engine& renderer = renderEngine();
     m_axisForEye = isEyePass(renderer.currentEye);
     if (m_axisForEye)

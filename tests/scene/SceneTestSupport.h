@@ -30,3 +30,15 @@ inline void expectVectorNear(const Vector3& actual, const Vector3& expected, flo
     EXPECT_NEAR(actual.y, expected.y, eps);
     EXPECT_NEAR(actual.z, expected.z, eps);
 }
+
+#include "render/meshes/PartigonMesh.h"
+
+// A mesh without geometry whose bounding box runs from lo to hi.
+inline std::unique_ptr<PartigonMesh> boxMesh(const Vector3& lo, const Vector3& hi, int32_t layer = 0)
+{
+    auto mesh = std::make_unique<PartigonMesh>(nullptr, nullptr);
+    const Vector3 points[2] = {lo, hi};
+    mesh->computeBoundingSphere(points, 2);
+    mesh->layerNumber = layer;
+    return mesh;
+}

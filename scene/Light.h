@@ -1,0 +1,152 @@
+#pragma once
+
+#include "foundation/Color4f.h"
+#include "platform/gfx/GfxTypes.h"
+#include "scene/PerspectiveNode.h"
+
+#include <cstdint>
+
+class Mesh;
+class Object;
+class Texture;
+
+// A scene node that lights objects: a distant, point or spot light with
+// animated colour, intensity, range and cone, and a falloff law. It feeds
+// both lighting paths: the fixed-function record `d3dLight`, brought up to
+// date each frame, and the per-kind light arrays of the effect parameters
+// (eight lights of each kind). As a view (a shadow map) it projects with its
+// cone over a square viewport of the shadow-map size. The scene decides
+// which lights reach which object and in which slot.
+class Light : public PerspectiveNode
+{
+public:
+    enum Kind : int32_t
+    {
+        LIGHT_DISTANT = 0,
+        LIGHT_POINT = 1,
+        LIGHT_SPOT = 2,
+    };
+    enum Falloff : int32_t
+    {
+        FALLOFF_NONE = 0,
+        FALLOFF_LINEAR = 1,
+        FALLOFF_INVERSE_DISTANCE = 2,
+        FALLOFF_INVERSE_SQUARE = 3,
+    };
+    // `shadowType` of a light that renders a shadow map.
+    static constexpr int32_t SHADOW_MAP = 2;
+    // An intensity at or below this lights nothing.
+    static constexpr float MIN_INTENSITY = 0.000001f;
+    // Light slots of each kind in the effect parameters.
+    static constexpr int32_t SHADER_SLOTS = 8;
+
+    // Draws one number of the runtime generator for the colour-cycle period.
+    Light(SceneBase* scene, int32_t id);
+    ~Light() override;
+
+    bool isOrthographic() const override { return lightType == LIGHT_DISTANT; }
+    // With withAxis the viewing-axis turn comes first: the light's forward
+    // direction becomes +Z.
+    Matrix getMatrix(double t, bool withAxis = false) override;
+    Matrix getInvMatrix(double t, bool withAxis = false) override;
+    // (0, 0) to the shadow-map size, depth 0 to 1.
+    const Viewport* getViewport() override;
+    void invalidate() override;
+    // The spot projection of the cone: 0.75 k and k on the diagonal with
+    // k = 1 / tan(cone), w′ = z.
+    void updateProjection(double t) override;
+    void updateAxisMatrices();
+
+    // On: not disabled and not suppressed by another light's shadow pass.
+    bool isOn() const { return !disabled && !suppressed; }
+    // A point light with the renderer's colour cycling shows one colour of
+    // a fixed table per period, drawn at random; any other light its colour.
+    Color4f getColor(double t);
+    // Brings the fixed-function record's kind up to date and, the first time,
+    // makes what the light needs once.
+    void fillD3DLight(SceneBase* scene);
+    // The fixed-function record for time t; false when the light gives no light.
+    bool updateD3DLight(double t, Object* object);
+    // Writes the light into slot `slot` of its kind's shader arrays; slots
+    // from 8 on write nothing.
+    void setShaderConstants(int32_t slot, double t);
+    // The falloff-weighted intensity at the mesh's bounding sphere: the
+    // weight that ranks lights, NaN counted as 0 and infinity as the
+    // largest float.
+    float intensityForObject(Object* object, Mesh* mesh, double t);
+    // Puts the light into the object's space (`objectLightPosition`,
+    // `objectLightDirection`), sets `reachesObject` and returns the length
+    // of the direction there; 0 when the light gives no light.
+    float prepareForObject(Object* object, Mesh* mesh, double t);
+    // As `prepareForObject`, then the direction made unit length and the
+    // distance scale set to compensate (both left alone at length 0).
+    void normalizeForObject(Object* object, Mesh* mesh, double t);
+    // Software lighting of one vertex in the prepared object's space.
+    Color4f shadeVertex(const Vector3& position, const Vector3& normal) const;
+    // The clip-to-shadow-map-texture matrix for `shadowMapSize` and `shadowBias`.
+    void updateShadowBiasMatrix();
+
+    // The fixed-function light record.
+    gfx::Light d3dLight;
+    Matrix axisMatrix = Matrix::identity();
+    Matrix invAxisMatrix = Matrix::identity();
+    bool axisValid = false;
+    bool d3dReady = false;
+    // Result of the last `prepareForObject`.
+    bool reachesObject = false;
+    bool disabled = false;
+    // Set on every other light while one light's shadow map is drawn.
+    bool suppressed = false;
+    int32_t lightType = LIGHT_DISTANT;
+    // Red, green, blue, 0 to 1.
+    AnimatedFloat colour[3];
+    AnimatedFloat intensity;
+    int32_t falloffType = FALLOFF_NONE;
+    AnimatedFloat range = 1.0f;
+    // The node axis the light shines along: 0 X, 1 Y, 2 Z.
+    int32_t viewAxis = AXIS_Z;
+    // Spot cone half-angle and soft edge width, radians.
+    AnimatedFloat coneAngle = 0.5235988f;
+    AnimatedFloat edgeAngle = 0.08726646f;
+    bool noDiffuse = false;
+    bool noSpecular = false;
+    // The light has a lens flare.
+    bool lensFlareFlag = false;
+    int32_t LensFlareFade = 0;
+    int32_t LensFlareOptions = 0;
+    float FlareNominalDistance = 1.0f;
+    AnimatedFloat FlareIntensity;
+    AnimatedFloat FlareRotationAngle;
+    // The light's projected image; not owned (the meta holds textures).
+    Texture* texProj = nullptr;
+    // The scene file's "AffectOpenGL 0".
+    bool noOpenGL = false;
+    int32_t shadowType = 0;
+    int32_t shadowMapSize = 1024;
+    float shadowBias = -0.0001f;
+    // −2^−fuzziness of the scene file.
+    float shadowSoftness = 0.0f;
+    Matrix shadowBiasMatrix = Matrix::identity();
+    // Seconds per cycled colour.
+    float colourCyclePeriod;
+    int32_t colourCycleIndex = 0;
+    int32_t colourCycleFrame = 0;
+    // Scratch of `prepareForObject`.
+    Vector3 objectLightPosition{0.0f, 0.0f, 0.0f};
+    Vector3 objectLightDirection{0.0f, 0.0f, 0.0f};
+    float objectDistanceScale = 1.0f;
+
+private:
+    // The fixed-function record's kind from `lightType`.
+    void updateKind();
+    // The light's place and forward axis in world space at t: the
+    // translation and the axis row of getMatrix(t, true), cached per time.
+    void worldFrame(double t, Vector3* position, Vector3* direction);
+    // The colour times the intensity and the scene's global light intensity.
+    Vector3 litColour(double t);
+
+    Vector3 m_worldPosition{0.0f, 0.0f, 0.0f};
+    Vector3 m_worldDirection{0.0f, 0.0f, 1.0f};
+    double m_frameTime = 0.0;
+    bool m_frameValid = false;
+};
