@@ -162,6 +162,53 @@ TEST_F(Effect, UserClipPlanesApplyInClipSpace)
     program->release();
 }
 
+TEST_F(Effect, TableFogAppliesAfterThePixelEntry)
+{
+    load("test.fx");
+    compiler.setSwitch("numTexCOLR", 0);
+    const int32_t blendops[4] = {};
+    compiler.setSwitch("metaTexDIFFBlendop", blendops, 4);
+    compiler.setSwitch("specularEnabled", 0);
+    Program* program = compiler.compile("vshader", "pshader", &errors);
+    ASSERT_NE(program, nullptr) << errors;
+    ConstantTable constants(program);
+    const Matrix identity = Matrix::identity();
+    constants.setFloats("matWorldViewProj", &identity.m[0][0], 16);
+    const float white[4] = {1, 1, 1, 1};
+    constants.setFloats("srfColor", white, 4);
+    device->setRenderState(RS_FOGCOLOR, 0xFFFF0000);
+    device->setRenderState(RS_FOGTABLEMODE, 3);
+    device->setRenderState(RS_FOGSTART, floatBits(0.0f));
+    device->setRenderState(RS_FOGEND, floatBits(1.0f));
+
+    struct Case
+    {
+        const char* what;
+        bool enabled;
+        float projection23;  // the device's projection: perspective when not 0
+        uint32_t expected;
+    } cases[] = {
+        {"fog off", false, 0.0f, 0xFFFFFF},
+        // The quad lies at depth 0.5: half fogged.
+        {"on the depth-buffer z", true, 0.0f, 0xFF8080},
+        // w is 1, the fog end: all fog.
+        {"on the eye depth", true, 1.0f, 0xFF0000},
+    };
+    for (const Case& c : cases)
+    {
+        device->setRenderState(RS_FOGENABLE, c.enabled);
+        Matrix projection = Matrix::identity();
+        projection.m[2][3] = c.projection23;
+        device->setTransform(TS_PROJECTION, projection);
+        drawLeftHalf(program);
+        const uint32_t p = rgb(16, 24);
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR(double((p >> shift) & 255), double((c.expected >> shift) & 255), 2.0) << c.what;
+    }
+    device->setRenderState(RS_FOGENABLE, 0);
+    program->release();
+}
+
 TEST_F(Effect, ErrorsNameTheFileAndLine)
 {
     struct Case
