@@ -511,3 +511,29 @@ TEST_F(ShaderFixture, LoadEffectsReadsTheFilesOfTheMode)
         << ReportCapture::shown()[0].message;
     EXPECT_EQ(engine->bakePair->variantCount(), 1u) << "not loaded again after the failure";
 }
+
+// One program serves every head: applying on head 1 binds the variant
+// compiled for head 0 there, without compiling again.
+TEST(ShaderPairHeads, OneVariantForEveryHead)
+{
+    HeadlessEngine headless(2, 32, 24);
+    ASSERT_TRUE(headless.ready()) << window::lastError();
+    headless.display.settings->fixedFunction = 0;
+    headless.engine = std::make_unique<Engine>(&headless.display);
+    Engine& engine = *headless.engine;
+    ASSERT_EQ(engine.numDevices, 2);
+    DiskFile search(effectSearchPath().c_str());
+    ASSERT_TRUE(engine.loadEffects(search));
+    ShaderPair& pair = *engine.standardPair;
+    Surface s(nullptr, "s");
+    pair.setRenderStates(&s, 0.0);
+    ASSERT_TRUE(pair.apply());
+    gfx::Program* program = engine.devices[0]->getProgram();
+    ASSERT_NE(program, nullptr);
+    engine.setCurrentDevice(1);
+    pair.setRenderStates(&s, 0.0);
+    ASSERT_TRUE(pair.apply());
+    EXPECT_EQ(engine.devices[1]->getProgram(), program);
+    EXPECT_EQ(pair.compileCount(), 1) << "the variant of load";
+    engine.setCurrentDevice(0);
+}
