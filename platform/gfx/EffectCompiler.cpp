@@ -227,7 +227,8 @@ bool EffectCompiler::stageSource(const std::string& entry, bool vertexStage, std
         s += "uniform vec4 glimClipPlanes[6];\nout float gl_ClipDistance[6];\nout float glimFogDepth;\n";
     else
         s += "out vec4 outColor;\nin float glimFogDepth;\n"
-             "uniform int glimFogMode;\nuniform vec4 glimFogColor;\nuniform vec2 glimFogRange;  // end, 1 / (end - start)\n";
+             "uniform int glimFogMode;\nuniform vec4 glimFogColor;\n"
+             "uniform vec2 glimFogRange;  // end, 1 / (end - start)\n";
     s += lineMarker(1, 1) + m_text + lineMarker(0, 1);
     if (vertexStage)
         s += "void main()\n"

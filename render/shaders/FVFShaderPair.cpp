@@ -53,13 +53,30 @@ Matrix sphereMapBias(int32_t axis)
 }
 }
 
-// The operations of a layer's stage; arguments that read TEXTURE get its
-// complement for a negative layer. A colour argument 0 of 0 is not set.
+// The operations of a stage, written in this order; UNSET arguments are
+// not written.
 struct FVFShaderPair::StageOps
 {
+    static constexpr uint32_t UNSET = ~0u;
     uint32_t colorOp, colorArg0, colorArg1, colorArg2;
     uint32_t alphaOp, alphaArg1, alphaArg2;
 };
+
+void FVFShaderPair::writeOps(gfx::Device& device, uint32_t stage, const StageOps& ops, bool negative)
+{
+    const auto arg = [&](uint32_t a) {
+        return (a & gfx::TA_SELECTMASK) == gfx::TA_TEXTURE && negative ? a | gfx::TA_COMPLEMENT : a;
+    };
+    const std::pair<uint32_t, uint32_t> states[] = {
+        {gfx::TSS_COLOROP, ops.colorOp},           {gfx::TSS_COLORARG0, arg(ops.colorArg0)},
+        {gfx::TSS_COLORARG1, arg(ops.colorArg1)}, {gfx::TSS_COLORARG2, arg(ops.colorArg2)},
+        {gfx::TSS_ALPHAOP, ops.alphaOp},           {gfx::TSS_ALPHAARG1, arg(ops.alphaArg1)},
+        {gfx::TSS_ALPHAARG2, arg(ops.alphaArg2)},
+    };
+    for (const auto& [type, value] : states)
+        if (value != StageOps::UNSET)
+            device.setTextureStageState(stage, type, value);
+}
 
 bool FVFShaderPair::apply()
 {
@@ -96,7 +113,8 @@ void FVFShaderPair::setRenderStates(Surface* surface, double t)
     const uint32_t fromVertices = colours && diffuse > 0.5 ? gfx::MCS_COLOR1 : gfx::MCS_MATERIAL;
     device->setRenderState(gfx::RS_AMBIENTMATERIALSOURCE, fromVertices);
     device->setRenderState(gfx::RS_DIFFUSEMATERIALSOURCE, fromVertices);
-    device->setRenderState(gfx::RS_EMISSIVEMATERIALSOURCE, colours && luminosity > 0.5 ? gfx::MCS_COLOR1 : gfx::MCS_MATERIAL);
+    const uint32_t emissiveFromVertices = colours && luminosity > 0.5 ? gfx::MCS_COLOR1 : gfx::MCS_MATERIAL;
+    device->setRenderState(gfx::RS_EMISSIVEMATERIALSOURCE, emissiveFromVertices);
 
     const double specularity = surface->specularity.get(t);
     const bool specular = specularity > NO_SPECULARITY;
@@ -131,13 +149,16 @@ void FVFShaderPair::setTextures(Surface* surface, double t)
     uint32_t s = 0;
     const auto room = [&] { return s + 1 < stages; };
 
-    static constexpr StageOps COLOUR = {gfx::TOP_MODULATE, 0, gfx::TA_TEXTURE, gfx::TA_CURRENT, gfx::TOP_MODULATE, gfx::TA_TEXTURE, gfx::TA_CURRENT};
-    static constexpr StageOps DIFFUSE = {gfx::TOP_MODULATE2X, 0,          gfx::TA_TEXTURE, gfx::TA_CURRENT,
+    constexpr uint32_t UNSET = StageOps::UNSET;
+    static constexpr StageOps COLOUR = {gfx::TOP_MODULATE, UNSET,          gfx::TA_TEXTURE, gfx::TA_CURRENT,
+                                        gfx::TOP_MODULATE, gfx::TA_TEXTURE, gfx::TA_CURRENT};
+    static constexpr StageOps DIFFUSE = {gfx::TOP_MODULATE2X, UNSET,          gfx::TA_TEXTURE, gfx::TA_CURRENT,
                                          gfx::TOP_MODULATE,   gfx::TA_TEXTURE, gfx::TA_CURRENT};
     static constexpr StageOps SPECULAR = {gfx::TOP_MULTIPLYADD, gfx::TA_CURRENT, gfx::TA_SPECULAR, gfx::TA_TEXTURE,
                                           gfx::TOP_SELECTARG1,  gfx::TA_CURRENT, gfx::TA_SPECULAR};
-    static constexpr StageOps TRANSPARENCY = {gfx::TOP_MODULATE, 0,          gfx::TA_TEXTURE | gfx::TA_ALPHAREPLICATE, gfx::TA_CURRENT,
-                                              gfx::TOP_MODULATE, gfx::TA_TEXTURE, gfx::TA_CURRENT};
+    static constexpr StageOps TRANSPARENCY = {
+        gfx::TOP_MODULATE, UNSET, gfx::TA_TEXTURE | gfx::TA_ALPHAREPLICATE, gfx::TA_CURRENT, gfx::TOP_MODULATE,
+        gfx::TA_TEXTURE,   gfx::TA_CURRENT};
     const uint32_t border = surface->getColor(t).toARGB();
     for (int32_t n = 1; room(); ++n)
     {
@@ -171,7 +192,6 @@ void FVFShaderPair::layerStage(uint32_t stage, Surface& surface, TextureLayer& l
                                const StageOps& ops, double t)
 {
     gfx::Device& device = *engine->d3ddevice;
-    const auto arg = [&](uint32_t a) { return (a & gfx::TA_SELECTMASK) == gfx::TA_TEXTURE && layer.negative ? a | gfx::TA_COMPLEMENT : a; };
     setStageTexture(stage, &layer, border, t);
     // Each layer reads the coordinate set of its slot, so a second layer of
     // a channel has coordinates of its own.
@@ -179,14 +199,7 @@ void FVFShaderPair::layerStage(uint32_t stage, Surface& surface, TextureLayer& l
     // An animated layer keeps the transform `setStageTexture` gave it.
     if (!layer.isTransformAnimated())
         device.setTextureStageState(stage, gfx::TSS_TEXTURETRANSFORMFLAGS, gfx::TTFF_DISABLE);
-    device.setTextureStageState(stage, gfx::TSS_COLOROP, ops.colorOp);
-    if (ops.colorArg0)
-        device.setTextureStageState(stage, gfx::TSS_COLORARG0, arg(ops.colorArg0));
-    device.setTextureStageState(stage, gfx::TSS_COLORARG1, arg(ops.colorArg1));
-    device.setTextureStageState(stage, gfx::TSS_COLORARG2, arg(ops.colorArg2));
-    device.setTextureStageState(stage, gfx::TSS_ALPHAOP, ops.alphaOp);
-    device.setTextureStageState(stage, gfx::TSS_ALPHAARG1, arg(ops.alphaArg1));
-    device.setTextureStageState(stage, gfx::TSS_ALPHAARG2, arg(ops.alphaArg2));
+    writeOps(device, stage, ops, layer.negative);
 }
 
 void FVFShaderPair::setStageTexture(uint32_t stage, TextureLayer* layer, uint32_t border, double t)
@@ -229,18 +242,15 @@ void FVFShaderPair::reflectionStage(uint32_t stage, Surface& surface, double t)
     device.setRenderState(gfx::RS_TEXTUREFACTOR, uint32_t(255.0 * r) * 0x01010101u);
     device.setTextureStageState(stage, gfx::TSS_TEXCOORDINDEX, gfx::TSS_TCI_CAMERASPACEREFLECTIONVECTOR);
     device.setTextureStageState(stage, gfx::TSS_TEXTURETRANSFORMFLAGS, gfx::TTFF_COUNT2);
-    device.setTextureStageState(stage, gfx::TSS_COLOROP, gfx::TOP_MULTIPLYADD);
-    device.setTextureStageState(stage, gfx::TSS_COLORARG1, gfx::TA_TEXTURE);
-    device.setTextureStageState(stage, gfx::TSS_COLORARG2, gfx::TA_TFACTOR);
-    device.setTextureStageState(stage, gfx::TSS_COLORARG0, gfx::TA_CURRENT);
-    device.setTextureStageState(stage, gfx::TSS_ALPHAOP, gfx::TOP_SELECTARG1);
-    device.setTextureStageState(stage, gfx::TSS_ALPHAARG1, gfx::TA_CURRENT);
+    static constexpr StageOps REFLECTION = {gfx::TOP_MULTIPLYADD, gfx::TA_CURRENT, gfx::TA_TEXTURE, gfx::TA_TFACTOR,
+                                            gfx::TOP_SELECTARG1,  gfx::TA_CURRENT, StageOps::UNSET};
+    writeOps(device, stage, REFLECTION, false);
     device.setSamplerState(stage, gfx::SAMP_ADDRESSU, gfx::TADDRESS_WRAP);
     device.setSamplerState(stage, gfx::SAMP_ADDRESSV, gfx::TADDRESS_WRAP);
 
     // Reflection vectors from camera space back to world directions: the
-    // inverse view without its translation, since a direction (w = 1 here)
-    // must not move with the camera.
+    // inverse view without its translation: the generated vectors come with
+    // w = 1, and a direction must not move with the camera.
     Matrix toWorld;
     matrixInverseAffine(&toWorld, engine->effectParameters->view);
     toWorld(3, 0) = toWorld(3, 1) = toWorld(3, 2) = 0.0f;
@@ -273,10 +283,7 @@ void FVFShaderPair::projectorStage(uint32_t stage, Surface& surface, double t)
     device.setTextureStageState(stage, gfx::TSS_TEXCOORDINDEX, gfx::TSS_TCI_CAMERASPACEPOSITION);
     // All four coordinates, divided by the last: the image's projection.
     device.setTextureStageState(stage, gfx::TSS_TEXTURETRANSFORMFLAGS, gfx::TTFF_COUNT4 | gfx::TTFF_PROJECTED);
-    device.setTextureStageState(stage, gfx::TSS_COLOROP, gfx::TOP_MODULATE);
-    device.setTextureStageState(stage, gfx::TSS_COLORARG1, gfx::TA_TEXTURE);
-    device.setTextureStageState(stage, gfx::TSS_COLORARG2, gfx::TA_CURRENT);
-    device.setTextureStageState(stage, gfx::TSS_ALPHAOP, gfx::TOP_MODULATE);
-    device.setTextureStageState(stage, gfx::TSS_ALPHAARG1, gfx::TA_TEXTURE);
-    device.setTextureStageState(stage, gfx::TSS_ALPHAARG2, gfx::TA_CURRENT);
+    static constexpr StageOps PROJECTION = {gfx::TOP_MODULATE, StageOps::UNSET, gfx::TA_TEXTURE, gfx::TA_CURRENT,
+                                            gfx::TOP_MODULATE, gfx::TA_TEXTURE,  gfx::TA_CURRENT};
+    writeOps(device, stage, PROJECTION, false);
 }

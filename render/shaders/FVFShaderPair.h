@@ -6,6 +6,11 @@
 
 class TextureLayer;
 
+namespace gfx
+{
+class Device;
+}
+
 // The player's default drawing path: surfaces through the device's
 // fixed-function pipeline, driven in the same order as every pair
 // (`setRenderStates`, `apply`, `setTextures`, draw). It compiles nothing:
@@ -35,6 +40,9 @@ public:
 
 private:
     struct StageOps;
+    // The colour and alpha operations of a stage; a negative layer's
+    // texture arguments take its complement.
+    static void writeOps(gfx::Device& device, uint32_t stage, const StageOps& ops, bool negative);
     // The stage of a COLR, DIFF, SPEC or TRAN layer.
     void layerStage(uint32_t stage, Surface& surface, TextureLayer& layer, uint32_t border, const StageOps& ops,
                     double t);

@@ -80,20 +80,33 @@ void setReflectionSampler(gfx::Device& device, uint32_t unit)
     device.setSamplerState(unit, gfx::SAMP_MINFILTER, gfx::TEXF_ANISOTROPIC);
 }
 
-// Black outside the light's maps.
-void setLightMapSampler(gfx::Device& device, uint32_t unit, uint32_t mipFilter)
-{
-    device.setSamplerState(unit, gfx::SAMP_ADDRESSU, gfx::TADDRESS_BORDER);
-    device.setSamplerState(unit, gfx::SAMP_ADDRESSV, gfx::TADDRESS_BORDER);
-    device.setSamplerState(unit, gfx::SAMP_BORDERCOLOR, 0);
-    device.setSamplerState(unit, gfx::SAMP_MIPFILTER, mipFilter);
-    device.setSamplerState(unit, gfx::SAMP_MAGFILTER, gfx::TEXF_LINEAR);
-    device.setSamplerState(unit, gfx::SAMP_MINFILTER, gfx::TEXF_ANISOTROPIC);
-}
-
 gfx::BaseTexture* deviceTexture(Texture* texture, double t)
 {
     return texture ? texture->getTexture(t) : nullptr;
+}
+
+// The shadow depth or the spot pattern of the surface's spot light, black
+// outside; a light without it is an internal error, and binds nothing.
+gfx::BaseTexture* lightMap(gfx::Device& device, uint32_t unit, SpotLightSource* light, bool depth, double t)
+{
+    gfx::BaseTexture* texture = nullptr;
+    if (depth)
+    {
+        reportAssert(light && light->shadowDepth());
+        texture = light ? light->shadowDepth() : nullptr;
+    }
+    else
+    {
+        reportAssert(light && light->spotPattern());
+        texture = light ? deviceTexture(light->spotPattern(), t) : nullptr;
+    }
+    device.setSamplerState(unit, gfx::SAMP_ADDRESSU, gfx::TADDRESS_BORDER);
+    device.setSamplerState(unit, gfx::SAMP_ADDRESSV, gfx::TADDRESS_BORDER);
+    device.setSamplerState(unit, gfx::SAMP_BORDERCOLOR, 0);
+    device.setSamplerState(unit, gfx::SAMP_MIPFILTER, depth ? gfx::TEXF_NONE : gfx::TEXF_LINEAR);
+    device.setSamplerState(unit, gfx::SAMP_MAGFILTER, gfx::TEXF_LINEAR);
+    device.setSamplerState(unit, gfx::SAMP_MINFILTER, gfx::TEXF_ANISOTROPIC);
+    return texture;
 }
 }
 
@@ -335,19 +348,9 @@ void ShaderPair::setTextures(Surface* surface, double t)
             setReflectionSampler(*device, unit);
         }
         else if (b.shadowDepth >= 0 && b.shadowDepth < shadows)
-        {
-            SpotLightSource* light = surface->spotLight;
-            reportAssert(light && light->shadowDepth());
-            texture = light ? light->shadowDepth() : nullptr;
-            setLightMapSampler(*device, unit, gfx::TEXF_NONE);
-        }
+            texture = lightMap(*device, unit, surface->spotLight, true, t);
         else if (b.spotPattern >= 0 && b.spotPattern < shadows)
-        {
-            SpotLightSource* light = surface->spotLight;
-            reportAssert(light && light->spotPattern());
-            texture = light ? deviceTexture(light->spotPattern(), t) : nullptr;
-            setLightMapSampler(*device, unit, gfx::TEXF_LINEAR);
-        }
+            texture = lightMap(*device, unit, surface->spotLight, false, t);
         device->setTexture(unit, texture);
     }
 }

@@ -41,6 +41,19 @@ struct Effect : GfxFixture
         ASSERT_TRUE(compiler.load(name, source, readEffectFile, &errors)) << errors;
     }
 
+    // test.fx without layers and highlight: srfColor through matWorldViewProj.
+    Program* compilePlain()
+    {
+        load("test.fx");
+        compiler.setSwitch("numTexCOLR", 0);
+        const int32_t blendops[4] = {};
+        compiler.setSwitch("metaTexDIFFBlendop", blendops, 4);
+        compiler.setSwitch("specularEnabled", 0);
+        Program* program = compiler.compile("vshader", "pshader", &errors);
+        EXPECT_NE(program, nullptr) << errors;
+        return program;
+    }
+
     Texture* solid(uint32_t argb)
     {
         Texture* t = nullptr;
@@ -132,13 +145,8 @@ TEST_F(Effect, CompilesEntriesWithSwitchesAndBindsByName)
 
 TEST_F(Effect, UserClipPlanesApplyInClipSpace)
 {
-    load("test.fx");
-    compiler.setSwitch("numTexCOLR", 0);
-    const int32_t blendops[4] = {};
-    compiler.setSwitch("metaTexDIFFBlendop", blendops, 4);
-    compiler.setSwitch("specularEnabled", 0);
-    Program* program = compiler.compile("vshader", "pshader", &errors);
-    ASSERT_NE(program, nullptr) << errors;
+    Program* program = compilePlain();
+    ASSERT_NE(program, nullptr);
     ConstantTable constants(program);
     // Scale x by 2: the quad from clip x -2 to 0, the left half of the screen.
     Matrix m = Matrix::identity();
@@ -164,13 +172,8 @@ TEST_F(Effect, UserClipPlanesApplyInClipSpace)
 
 TEST_F(Effect, TableFogAppliesAfterThePixelEntry)
 {
-    load("test.fx");
-    compiler.setSwitch("numTexCOLR", 0);
-    const int32_t blendops[4] = {};
-    compiler.setSwitch("metaTexDIFFBlendop", blendops, 4);
-    compiler.setSwitch("specularEnabled", 0);
-    Program* program = compiler.compile("vshader", "pshader", &errors);
-    ASSERT_NE(program, nullptr) << errors;
+    Program* program = compilePlain();
+    ASSERT_NE(program, nullptr);
     ConstantTable constants(program);
     const Matrix identity = Matrix::identity();
     constants.setFloats("matWorldViewProj", &identity.m[0][0], 16);

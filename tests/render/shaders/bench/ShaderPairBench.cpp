@@ -44,37 +44,44 @@ void threeLayers(Surface& s, Texture* texture)
     addLayer(s, TextureLayer::CHANNEL_DIFF, texture);
 }
 
-std::unique_ptr<HeadlessEngine> shaderEngine()
+// A shader-mode engine with its effects, and the standard pair applied once
+// to a surface of three layers.
+struct AppliedStandardPair
 {
-    auto headless = std::make_unique<HeadlessEngine>();
-    headless->display.settings->fixedFunction = 0;
-    headless->engine = std::make_unique<Engine>(&headless->display);
-    DiskFile search(RESOURCE_ARCHIVE_DIR "/");
-    if (!headless->engine->loadEffects(search))
-        return nullptr;
-    return headless;
-}
+    HeadlessEngine headless;
+    std::unique_ptr<WhiteTexture> texture;
+    Surface surface{nullptr, "s"};
+    ShaderPair* pair = nullptr;
+
+    bool build()
+    {
+        headless.display.settings->fixedFunction = 0;
+        headless.engine = std::make_unique<Engine>(&headless.display);
+        Engine& engine = *headless.engine;
+        DiskFile search(RESOURCE_ARCHIVE_DIR "/");
+        if (!engine.loadEffects(search))
+            return false;
+        texture = std::make_unique<WhiteTexture>(&engine);
+        threeLayers(surface, texture.get());
+        pair = engine.standardPair.get();
+        pair->setRenderStates(&surface, 0.0);
+        return pair->apply();
+    }
+};
 
 // `apply` of the standard pair for a draw whose variant exists: the switch
 // key, the look-up, the transforms (current), binding the program and
 // handing it the 39 parameters.
 void standardApplyCached(benchmark::State& state)
 {
-    std::unique_ptr<HeadlessEngine> headless = shaderEngine();
-    if (!headless)
+    AppliedStandardPair applied;
+    if (!applied.build())
     {
         state.SkipWithError("effects did not load");
         return;
     }
-    Engine& engine = *headless->engine;
-    WhiteTexture texture(&engine);
-    Surface s(nullptr, "s");
-    threeLayers(s, &texture);
-    ShaderPair& pair = *engine.standardPair;
-    pair.setRenderStates(&s, 0.0);
-    pair.apply();
     for (auto _ : state)
-        benchmark::DoNotOptimize(pair.apply());
+        benchmark::DoNotOptimize(applied.pair->apply());
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(standardApplyCached);
@@ -83,21 +90,14 @@ BENCHMARK(standardApplyCached);
 // program, their uniforms found beforehand.
 void bareParameterUploads(benchmark::State& state)
 {
-    std::unique_ptr<HeadlessEngine> headless = shaderEngine();
-    if (!headless)
+    AppliedStandardPair applied;
+    if (!applied.build())
     {
         state.SkipWithError("effects did not load");
         return;
     }
-    Engine& engine = *headless->engine;
-    WhiteTexture texture(&engine);
-    Surface s(nullptr, "s");
-    threeLayers(s, &texture);
-    ShaderPair& pair = *engine.standardPair;
-    pair.setRenderStates(&s, 0.0);
-    pair.apply();
-    gfx::Program* program = pair.currentVariant->program();
-    const EffectParameters& parameters = *engine.effectParameters;
+    gfx::Program* program = applied.pair->currentVariant->program();
+    const EffectParameters& parameters = *applied.headless.engine->effectParameters;
     std::vector<int> uniforms;
     for (const EffectParameter<float>& p : parameters.parameters)
         uniforms.push_back(program->find(p.name));
