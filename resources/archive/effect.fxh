@@ -19,8 +19,12 @@
 //   here: the program puts their values before the file as `const int`
 //   (arrays as `const int name[4]`), one compilation per combination.
 // - Parameters are the uniforms below, filled by name before every draw.
-//   Their types follow the float counts the program uploads, unchanged:
-//   the product form is written next to each matrix. A parameter a file
+//   Their types follow the float counts the program uploads, unchanged,
+//   and the product form is written next to each matrix: the two mat4 are
+//   stored transposed (`vec4(p, 1.0) * M`); in a mat4x3 the rows of the
+//   4 × 3 packing become its columns (`M * vec4(p, 1.0)`); the mat3 is
+//   stored by rows (`M * n`; `n * M` compiles but applies the transpose).
+//   Light arrays hold 8 lights, layer arrays 4 slots. A parameter a file
 //   does not use costs nothing.
 // - Samplers are single uniforms, never arrays, bound by the last five
 //   characters of their name: a channel tag and a digit (layer digit + 1 of
