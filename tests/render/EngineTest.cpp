@@ -168,6 +168,24 @@ TEST(Engine, WithoutARenderTargetFormatItAssertsAndGoesOn)
     EXPECT_TRUE(ReportCapture::shown().empty());
 }
 
+TEST(Engine, ADisplayWithoutSettingsGivesTheDefaultsRules)
+{
+    HeadlessEngine h;
+    ASSERT_TRUE(h.ready());
+    std::unique_ptr<DisplaySettings> settings = std::move(h.display.settings);
+    {
+        const Engine e(&h.display);
+        const DisplaySettings defaults;
+        EXPECT_EQ(e.d3ddevice, h.display.heads[0].device);
+        EXPECT_EQ(e.vertexProfile, "vs_2_0");
+        // Not windowed by default: the full-screen size.
+        EXPECT_EQ(e.backBufferWidth, defaults.fullscreenWidth);
+        EXPECT_EQ(e.backBufferHeight, defaults.fullscreenHeight);
+        EXPECT_TRUE(e.fixedFunction);
+    }
+    h.display.settings = std::move(settings);
+}
+
 TEST(Engine, WithoutAHeadItBuildsWithZeroedCapsAndSoftwareProfiles)
 {
     ReportCapture capture(REPORT_ASSERT);
