@@ -145,6 +145,15 @@ TEST(Engine, FirstHeadGivesCapsFormatsAndTheDepthSurface)
     EXPECT_EQ(e.backBufferHeight, 60);
     ASSERT_NE(e.depthStencilSurface, nullptr);
     EXPECT_EQ(e.depthStencilSurface->width(), 80u);
+
+    // The display's settings decide too: software vertex processing leaves
+    // transforms and vertex shaders to the software path.
+    h.display.settings->softwareVertexProcessing = 1;
+    const Engine software(&h.display);
+    EXPECT_FALSE(software.hwTransformAndLight);
+    EXPECT_FALSE(software.hwVertexShaders);
+    EXPECT_EQ(software.vertexProfile, "vs_2_sw");
+    EXPECT_EQ(software.pixelProfile, "ps_2_0");
 }
 
 TEST(Engine, RenderTargetAndShadowFormatsFollowTheirRequirements)
@@ -378,6 +387,10 @@ TEST(Engine, ForcedLossReleaseResetAndRestoreDrawTheSameQuad)
     ASSERT_EQ(h.display.resetDevices(), gfx::OK);
     e.restoreDeviceObjects();
     ASSERT_NE(e.depthStencilSurface, nullptr);
+    gfx::Surface* current = nullptr;
+    ASSERT_EQ(device->getDepthStencilSurface(&current), gfx::OK);
+    EXPECT_EQ(e.depthStencilSurface, current) << "the surface the reset made, not a stale one";
+    current->release();
     EXPECT_EQ(device->testCooperativeLevel(), gfx::OK);
     EXPECT_EQ(frame(), before);
 }
