@@ -97,7 +97,7 @@ Engine::Engine(Display* display)
         numDevices = static_cast<int32_t>(devices.size());
         stereoMode = display->stereoMode;
         if (!display->heads.empty() && display->heads[0].device)
-            readFirstHead(*display);
+            readFirstHead(*display, settings);
     }
     setCurrentDevice(0);
 
@@ -142,7 +142,7 @@ bool Engine::loadEffects(const File& search)
 // Everything that comes from the first head: its adapter's formats, its
 // depth-stencil format, its device's capabilities and depth-stencil surface,
 // and the back-buffer size.
-void Engine::readFirstHead(Display& display)
+void Engine::readFirstHead(Display& display, const DisplaySettings& settings)
 {
     const HeadInfo& head = display.heads[0];
     gfx::Device* device = head.device;
@@ -165,7 +165,6 @@ void Engine::readFirstHead(Display& display)
     device->setSoftwareVertexProcessing(true);
     device->getDeviceCaps(&swCaps);
 
-    const DisplaySettings& settings = *display.settings;
     if (settings.windowed)
     {
         if (!head.windows.empty())

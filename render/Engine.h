@@ -208,7 +208,7 @@ public:
     std::recursive_mutex metaLock;
 
 private:
-    void readFirstHead(Display& display);
+    void readFirstHead(Display& display, const DisplaySettings& settings);
 };
 
 // sqrt(|a·b|) with the sign of a (zero counts as positive).
