@@ -21,30 +21,6 @@ GuiControlButton::GuiControlButton(Gui* gui, GuiWindow* parent) : GuiControl(gui
     m_lookColour[LOOK_DISABLED] = {0.3f, 0.3f, 0.3f, 1.0f};
 }
 
-void GuiControlButton::setPressedLook(Texture* texture, const GuiRect& texels, const Color4f& tint)
-{
-    m_looks[LOOK_PRESSED] = {texture, texels};
-    m_lookColour[LOOK_PRESSED] = tint;
-}
-
-void GuiControlButton::setNormalLook(Texture* texture, const GuiRect& texels, const Color4f& tint)
-{
-    m_looks[LOOK_NORMAL] = {texture, texels};
-    m_lookColour[LOOK_NORMAL] = tint;
-}
-
-void GuiControlButton::setMouseOverLook(Texture* texture, const GuiRect& texels, const Color4f& tint)
-{
-    m_looks[LOOK_MOUSE_OVER] = {texture, texels};
-    m_lookColour[LOOK_MOUSE_OVER] = tint;
-}
-
-void GuiControlButton::setDisabledLook(Texture* texture, const GuiRect& texels, const Color4f& tint)
-{
-    m_looks[LOOK_DISABLED] = {texture, texels};
-    m_lookColour[LOOK_DISABLED] = tint;
-}
-
 GuiLook GuiControlButton::currentLook(Color4f* tint) const
 {
     int look = LOOK_NORMAL;

@@ -31,15 +31,33 @@ public:
 
     void setPressed(bool pressed) { m_pressed = pressed; }
     bool isPressed() const { return m_pressed; }
-    void setPressedLook(Texture* texture, const GuiRect& texels, const Color4f& tint);
-    void setNormalLook(Texture* texture, const GuiRect& texels, const Color4f& tint);
-    void setMouseOverLook(Texture* texture, const GuiRect& texels, const Color4f& tint);
-    void setDisabledLook(Texture* texture, const GuiRect& texels, const Color4f& tint);
+    void setPressedLook(Texture* texture, const GuiRect& texels, const Color4f& tint)
+    {
+        setLook(LOOK_PRESSED, texture, texels, tint);
+    }
+    void setNormalLook(Texture* texture, const GuiRect& texels, const Color4f& tint)
+    {
+        setLook(LOOK_NORMAL, texture, texels, tint);
+    }
+    void setMouseOverLook(Texture* texture, const GuiRect& texels, const Color4f& tint)
+    {
+        setLook(LOOK_MOUSE_OVER, texture, texels, tint);
+    }
+    void setDisabledLook(Texture* texture, const GuiRect& texels, const Color4f& tint)
+    {
+        setLook(LOOK_DISABLED, texture, texels, tint);
+    }
 
     // The look drawn now, with its tint.
     GuiLook currentLook(Color4f* tint) const;
 
 private:
+    void setLook(Look which, Texture* texture, const GuiRect& texels, const Color4f& tint)
+    {
+        m_looks[which] = {texture, texels};
+        m_lookColour[which] = tint;
+    }
+
     GuiLook m_looks[4];
     Color4f m_lookColour[4];
     bool m_pressed = false;

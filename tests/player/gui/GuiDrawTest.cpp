@@ -1,7 +1,9 @@
 #include "GuiFixture.h"
 #include "platform/text/Font.h"
 #include "platform/text/TextFormat.h"
+#include "player/gui/GuiControlButton.h"
 #include "player/gui/GuiControlStatic.h"
+#include "player/gui/GuiControlTurn.h"
 #include "player/gui/GuiDialog.h"
 
 #include <bit>
@@ -235,4 +237,54 @@ TEST_F(GuiFixture, TextGoesWithTheDeviceObjectsAndComesBack)
     gui->restoreDeviceObjects();
     renderOnBlack();
     EXPECT_EQ(lit().count, drawn);
+}
+
+TEST_F(GuiFixture, ChildrenDrawAtTheirDialogsPositionPlusTheirOwn)
+{
+    GuiDialog* d = gui->createDialog();
+    d->setPosition(10, 10);
+    d->setHideBackground(true);
+    auto* knob = new GuiControlTurn(gui.get(), d);
+    knob->setPosition(5, 5);
+    knob->setSize(10, 10);
+    knob->setRange(0, 1);  // no frames: a plain quad in the corner colours
+    d->addControl(knob);
+    auto* idle = new GuiControlTurn(gui.get(), d);
+    idle->setPosition(40, 5);
+    idle->setSize(10, 10);  // min = max = 0: draws nothing
+    d->addControl(idle);
+    renderOnBlack();
+    EXPECT_TRUE(near(15, 15, 255, 255, 255));
+    EXPECT_TRUE(near(24, 24, 255, 255, 255));
+    EXPECT_EQ(rgb(14, 15), 0u);
+    EXPECT_EQ(rgb(25, 24), 0u);
+    EXPECT_EQ(lit().count, 100);
+}
+
+TEST_F(GuiFixture, ButtonLooksComeFromTheSkin)
+{
+    // Pressed face on the left half, normal face on the right.
+    std::vector<uint32_t> texels(270 * 50);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = i % 270 < 135 ? 0xFFFF0000 : 0xFF00FF00;
+    gui->setSkin(std::make_unique<FilledTexture>(engine, 270, 50, texels));
+    auto* button = new GuiControlButton(gui.get(), nullptr);
+    button->setSize(60, 30);
+    gui->addWindow(button);
+    const struct
+    {
+        bool enabled, pressed;
+        int r, g, b;
+    } cases[] = {
+        {true, false, 0, 255, 0},
+        {true, true, 255, 0, 0},
+        {false, true, 0, 77, 0},  // the normal face, tinted 0.3
+    };
+    for (const auto& c : cases)
+    {
+        button->setEnabled(c.enabled);
+        button->setPressed(c.pressed);
+        renderOnBlack();
+        EXPECT_TRUE(near(40, 25, c.r, c.g, c.b)) << c.enabled << c.pressed << ": " << std::hex << rgb(40, 25);
+    }
 }

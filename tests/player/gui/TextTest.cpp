@@ -169,6 +169,19 @@ TEST_F(TextOverlay, RenderDrawsTheOverlayOverTheUpperHalfAndLeavesDepthTestOn)
     EXPECT_EQ(z, 1u);
 }
 
+TEST_F(TextOverlay, TextSurvivesALostAndResetDevice)
+{
+    text->print(2, 2, "Reset");
+    const std::vector<uint32_t> before = texels();
+    device->forceDeviceLoss();
+    ASSERT_EQ(headless.display.resetDevices(), gfx::OK);
+    EXPECT_EQ(texels(), before);
+    clearBlack();
+    text->render();
+    read();
+    EXPECT_GT(lit().count, 20);
+}
+
 TEST_F(TextOverlay, ColourIsClampedToAPackedColour)
 {
     const struct
