@@ -49,9 +49,10 @@ constexpr uint32_t GUI_LINE_FVF = 0x44;
 // windows and draws them once per frame on the renderer's current device.
 //
 // `render` draws whatever state the scene left: it turns off culling, fog,
-// stencil, alpha test and scissoring for its own draws and gives those
-// states and the viewport back afterwards; alpha blending stays on and the
-// depth test on, as the frame's later overlays expect.
+// stencil, alpha test and scissoring (OverlayStates.h) and draws on the
+// whole render target for its own draws, and gives those states and the
+// viewport back afterwards; alpha blending is left on and the depth test
+// on, as the frame's later overlays expect.
 class Gui : public EngineResource
 {
 public:
