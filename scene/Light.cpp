@@ -1,8 +1,11 @@
 #include "scene/Light.h"
 
 #include "foundation/Random.h"
+#include "platform/gfx/Surface.h"
+#include "platform/gfx/Texture.h"
 #include "render/Engine.h"
 #include "render/meshes/Mesh.h"
+#include "render/textures/Texture.h"
 #include "scene/Object.h"
 #include "scene/Scene.h"
 #include "scene/ViewAxis.h"
@@ -94,10 +97,15 @@ Light::Light(SceneBase* scene, int32_t id) : PerspectiveNode(scene, TYPE_LIGHT, 
     d3dLight.attenuation0 = 1.0f;
     d3dLight.attenuation1 = 0.0f;
     d3dLight.attenuation2 = 0.0f;
+    updateShadowBiasMatrix();
 }
 
 Light::~Light()
 {
+    for (gfx::Object* resource : std::initializer_list<gfx::Object*>{shadowTexture, smDepth, shadowSurface,
+                                                                      shadowDepthSurface})
+        if (resource)
+            resource->release();
     // The renderer's list of enabled fixed-function lights must not keep a
     // deleted light; its slot stays, so later indices keep their meaning.
     for (Light*& enabled : Scene::enabledLights)
@@ -168,6 +176,15 @@ void Light::updateShadowBiasMatrix()
 {
     const float half = 0.5f + 0.5f / float(std::max(shadowMapSize, 1));
     shadowBiasMatrix = Matrix{{0.5f, 0, 0, 0, 0, -0.5f, 0, 0, 0, 0, 1, 0, half, half, shadowBias, 1}};
+}
+
+Matrix Light::worldToImage(double t)
+{
+    const Matrix* lightProjection = getProjection(t, sceneNear, sceneFar);
+    Matrix toClip, toImage;
+    matrixMultiplyAffineByFull(&toClip, getInvMatrix(t, true), *lightProjection);
+    matrixMultiply(&toImage, toClip, shadowBiasMatrix);
+    return toImage;
 }
 
 Color4f Light::getColor(double t)

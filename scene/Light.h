@@ -2,13 +2,21 @@
 
 #include "foundation/Color4f.h"
 #include "platform/gfx/GfxTypes.h"
+#include "render/SpotLightSource.h"
 #include "scene/PerspectiveNode.h"
 
 #include <cstdint>
+#include <memory>
 
 class Mesh;
 class Object;
 class Texture;
+
+namespace gfx
+{
+class Surface;
+class Texture;
+}
 
 // A scene node that lights objects: a distant, point or spot light with
 // animated colour, intensity, range and cone, and a falloff law. It feeds
@@ -16,8 +24,9 @@ class Texture;
 // date each frame, and the per-kind light arrays of the effect parameters
 // (eight lights of each kind). As a view (a shadow map) it projects with its
 // cone over a square viewport of the shadow-map size. The scene decides
-// which lights reach which object and in which slot.
-class Light : public PerspectiveNode
+// which lights reach which object and in which slot; the surfaces it
+// falls on read its images through `SpotLightSource`.
+class Light : public PerspectiveNode, public SpotLightSource
 {
 public:
     enum Kind : int32_t
@@ -86,6 +95,13 @@ public:
     // The clip-to-shadow-map-texture matrix for `shadowMapSize` and `shadowBias`.
     void updateShadowBiasMatrix();
 
+    Texture* projectedImage() override { return texProj; }
+    Texture* spotPattern() override { return texSpot.get(); }
+    gfx::Texture* shadowDepth() override { return smDepth; }
+    // Inverse world with the axis × the projection at the light's last
+    // depth range × `shadowBiasMatrix`.
+    Matrix worldToImage(double t) override;
+
     // The fixed-function light record.
     gfx::Light d3dLight;
     Matrix axisMatrix = Matrix::identity();
@@ -121,9 +137,17 @@ public:
     Texture* texProj = nullptr;
     // The scene file's "AffectOpenGL 0".
     bool noOpenGL = false;
+    // The spot pattern of a shadow-mapped light.
+    std::unique_ptr<Texture> texSpot;
     int32_t shadowType = 0;
     int32_t shadowMapSize = 1024;
     float shadowBias = -0.0001f;
+    // The shadow map's colour target and depth texture with their level-0
+    // surfaces, one reference each, made on the current device.
+    gfx::Texture* shadowTexture = nullptr;
+    gfx::Texture* smDepth = nullptr;
+    gfx::Surface* shadowSurface = nullptr;
+    gfx::Surface* shadowDepthSurface = nullptr;
     // −2^−fuzziness of the scene file.
     float shadowSoftness = 0.0f;
     Matrix shadowBiasMatrix = Matrix::identity();

@@ -137,7 +137,12 @@ void Scene::removeLight(uint32_t i)
 {
     if (i >= lights.size())
         return;
-    unlink(lights[i].get());
+    Light* light = lights[i].get();
+    unlink(light);
+    if (meta)
+        for (const auto& surface : meta->surfaces)
+            if (surface && surface->spotLight == light)
+                surface->spotLight = nullptr;
     // Exclusion lists name lights by index: they follow the renumbering.
     const int32_t removed = int32_t(i);
     for (const auto& object : objects)
@@ -176,10 +181,6 @@ void Scene::unlink(Node* node)
     for (Light*& enabled : enabledLights)
         if (enabled == node)
             enabled = nullptr;
-    if (meta)
-        for (const auto& surface : meta->surfaces)
-            if (surface && surface->spotLight == node)
-                surface->spotLight = nullptr;
 }
 
 bool Scene::metaHolds(const Texture* texture) const

@@ -427,3 +427,28 @@ TEST_F(LightTest, ShadeVertex)
     const Color4f back = light->shadeVertex({0, 0, 0}, {0, 0, -1});
     EXPECT_FLOAT_EQ(back.r, 0.5f);
 }
+
+TEST_F(LightTest, WorldToProjectedImage)
+{
+    Light* light = scene->addLight();
+    light->lightType = Light::LIGHT_SPOT;
+    light->coneAngle.value = std::numbers::pi_v<float> / 4.0f;
+    light->position[2].value = -10.0f;
+    // Through a light's images: world point → (u, v) of the map.
+    auto image = [&](const Vector3& p) {
+        const Vector4 c = Vector3::transform(p, light->worldToImage(0.0));
+        return std::pair<float, float>{c.x / c.w, c.y / c.w};
+    };
+    const float centre = 0.5f + 0.5f / 1024.0f;
+    const auto onAxis = image({0, 0, 0});
+    EXPECT_FLOAT_EQ(onAxis.first, centre);
+    EXPECT_FLOAT_EQ(onAxis.second, centre);
+    // The top of the cone is the top of the map (rows run down).
+    const auto top = image({0, 10, 0});
+    EXPECT_FLOAT_EQ(top.first, centre);
+    EXPECT_NEAR(top.second, centre - 0.5f, 1e-6f);
+    // Across, the map covers 4/3 of the cone.
+    const auto right = image({10, 0, 0});
+    EXPECT_NEAR(right.first, centre + 0.375f, 1e-6f);
+    EXPECT_EQ(static_cast<SpotLightSource*>(light)->projectedImage(), nullptr);
+}
