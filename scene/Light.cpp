@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -224,6 +225,7 @@ void Light::worldFrame(double t, Vector3* position, Vector3* direction)
         m_worldDirection = row(m, 2);
         m_frameTime = t;
         m_frameValid = true;
+        m_viewValid = false;
     }
     *position = m_worldPosition;
     *direction = m_worldDirection;
@@ -243,6 +245,23 @@ void Light::updateKind()
         d3dLight.type = gfx::LIGHT_POINT;
         break;
     }
+}
+
+void Light::viewFrame(double t, const Matrix& view, Vector3* position, Vector3* direction)
+{
+    Vector3 worldPosition, forward;
+    worldFrame(t, &worldPosition, &forward);
+    // Bitwise: a view equal but for the sign of a zero only costs a recompute.
+    if (!m_viewValid || std::memcmp(&m_frameView, &view, sizeof(Matrix)) != 0)
+    {
+        m_viewPosition = Vector3::transformCoord(worldPosition, view);
+        m_viewDirection = Vector3::transformNormal(-forward, view);
+        m_viewDirection.normalize();
+        m_frameView = view;
+        m_viewValid = true;
+    }
+    *position = m_viewPosition;
+    *direction = m_viewDirection;
 }
 
 void Light::fillD3DLight(SceneBase* /*scene*/)
@@ -324,11 +343,8 @@ void Light::setShaderConstants(int32_t slot, double t)
     EffectParameters& p = *engine->effectParameters;
     ShaderStateFlags& flags = *engine->shaderStateFlags;
     const Vector3 c = litColour(t);
-    Vector3 position, forward;
-    worldFrame(t, &position, &forward);
-    Vector3 direction = Vector3::transformNormal(-forward, p.view);
-    direction.normalize();
-    const Vector3 viewPosition = Vector3::transformCoord(position, p.view);
+    Vector3 viewPosition, direction;
+    viewFrame(t, p.view, &viewPosition, &direction);
     if (slot < 0 || slot >= SHADER_SLOTS)
         return;
 
@@ -356,9 +372,16 @@ void Light::setShaderConstants(int32_t slot, double t)
         storeVector(p.spotLightPos, slot, viewPosition);
         storeVector(p.spotLightDir, slot, direction);
         const double cone = coneAngle.get(t);
-        const double inner = std::cos(cone - edgeAngle.get(t));
-        p.spotLightCosTheta[slot] = static_cast<float>(inner);
-        p.spotLightCosThetaMinusCosPhi[slot] = static_cast<float>(inner - std::cos(cone));
+        const double edge = edgeAngle.get(t);
+        if (cone != m_cosineCone || edge != m_cosineEdge)
+        {
+            m_cosineCone = cone;
+            m_cosineEdge = edge;
+            m_cosTheta = std::cos(cone - edge);
+            m_cosPhi = std::cos(cone);
+        }
+        p.spotLightCosTheta[slot] = static_cast<float>(m_cosTheta);
+        p.spotLightCosThetaMinusCosPhi[slot] = static_cast<float>(m_cosTheta - m_cosPhi);
         if (knownFalloff)
         {
             flags.spotLightFalloffType[slot] = code;

@@ -166,6 +166,9 @@ private:
     // The light's place and forward axis in world space at t: the
     // translation and the axis row of getMatrix(t, true), cached per time.
     void worldFrame(double t, Vector3* position, Vector3* direction);
+    // Position and (unit) direction seen from a view: the view matrix
+    // applied to the world frame, cached with it.
+    void viewFrame(double t, const Matrix& view, Vector3* position, Vector3* direction);
     // The colour times the intensity and the scene's global light intensity.
     Vector3 litColour(double t);
 
@@ -173,4 +176,14 @@ private:
     Vector3 m_worldDirection{0.0f, 0.0f, 1.0f};
     double m_frameTime = 0.0;
     bool m_frameValid = false;
+    // The view frame is that of the world frame and of `m_frameView`.
+    bool m_viewValid = false;
+    Matrix m_frameView{};
+    Vector3 m_viewPosition{0.0f, 0.0f, 0.0f};
+    Vector3 m_viewDirection{0.0f, 0.0f, 1.0f};
+    // The spot cosines for the cone and edge they were computed from.
+    double m_cosineCone = 0.0;
+    double m_cosineEdge = 0.0;
+    double m_cosTheta = 1.0;
+    double m_cosPhi = 1.0;
 };

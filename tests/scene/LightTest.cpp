@@ -452,3 +452,25 @@ TEST_F(LightTest, WorldToProjectedImage)
     EXPECT_NEAR(right.first, centre + 0.375f, 1e-6f);
     EXPECT_EQ(static_cast<SpotLightSource*>(light)->projectedImage(), nullptr);
 }
+
+TEST_F(LightTest, ShaderConstantsFollowTimeAndView)
+{
+    EffectParameters& p = *engine.effectParameters;
+    Object object(scene, 0);
+    Light* light = pointLight(1, 1, 1, 1);
+    light->position[0].envelope = linearEnvelope(0, 0, 1, 10);
+    light->setShaderConstants(0, 0.0);
+    expectVectorNear(slot3(p.pointLightPos, 0), {0, 0, 0});
+    // The per-object work at a new time comes first, as in a frame.
+    light->prepareForObject(&object, nullptr, 0.5);
+    light->setShaderConstants(0, 0.5);
+    expectVectorNear(slot3(p.pointLightPos, 0), {5, 0, 0});
+    p.setView(Matrix::translation(0, -2, 0));
+    light->setShaderConstants(0, 0.5);
+    expectVectorNear(slot3(p.pointLightPos, 0), {5, -2, 0});
+    // A move without a new time shows once the node caches are dropped.
+    light->position[1].value = 1.0f;
+    light->invalidate();
+    light->setShaderConstants(0, 0.5);
+    expectVectorNear(slot3(p.pointLightPos, 0), {5, -1, 0});
+}
