@@ -1,6 +1,9 @@
 #include "scene/Object.h"
 
+#include "foundation/Color4f.h"
+#include "platform/gfx/Device.h"
 #include "render/Engine.h"
+#include "render/Surface.h"
 #include "render/meshes/Mesh.h"
 #include "scene/SceneBase.h"
 #include "scene/effects/HVObject.h"
@@ -13,6 +16,20 @@ namespace
 // Inner and outer cone angle (all round) and the volume outside the cone.
 constexpr float FULL_CIRCLE = 6.2831855f;
 constexpr float OUTSIDE_VOLUME = -1000.0f;
+
+struct BoxVertex
+{
+    float x, y, z;
+    uint32_t colour;
+};
+constexpr uint32_t BOX_FVF = gfx::FVF_XYZ | gfx::FVF_DIFFUSE;
+// The twelve edges between corners that differ in one coordinate bit.
+constexpr uint16_t BOX_EDGES[24] = {0, 1, 2, 3, 4, 5, 6, 7, 0, 2, 1, 3, 4, 6, 5, 7, 0, 4, 1, 5, 2, 6, 3, 7};
+
+Vector3 translationOf(const Matrix& m)
+{
+    return {m(3, 0), m(3, 1), m(3, 2)};
+}
 }
 
 Object::Object(SceneBase* scene, int32_t id) : PerspectiveNode(scene, TYPE_OBJECT, id)
@@ -35,6 +52,74 @@ void Object::buildMeshes()
     for (const LODLevel& level : lods)
         if (level.mesh)
             level.mesh->build(1);
+}
+
+void Object::render(double t, Node* view)
+{
+    if (!engine)
+        return;
+    gfx::Device* device = engine->d3ddevice;
+    const Matrix world = getMatrix(t);
+    engine->effectParameters->setWorld(world);
+    if (engine->showWires)
+        renderWireMeshes(t);
+
+    *engine->shaderStateFlags->displacement = displacement;
+    if (device)
+    {
+        const bool wire = engine->wireframe && !hidden;
+        device->setRenderState(gfx::RS_FILLMODE, wire ? gfx::FILL_WIREFRAME : gfx::FILL_SOLID);
+    }
+    int32_t& fogSwitch = *engine->shaderStateFlags->isFogEnabled;
+    const bool fogOff = noFog && fogSwitch;
+    if (fogOff)
+    {
+        fogSwitch = 0;
+        if (device)
+            device->setRenderState(gfx::RS_FOGENABLE, 0);
+    }
+    if (materialSurface)
+        for (int i = 0; i < 3; ++i)
+            materialSurface->color[i].value = materialColour[i];
+
+    const float distance = view ? (translationOf(view->getMatrix(t)) - translationOf(world)).lengthOf() : 0.0f;
+    if (Mesh* mesh = selectLOD(distance))
+        mesh->render(t, this, view);
+    if (engine->showBoundingBoxes)
+        drawBoundingBox();
+
+    if (fogOff)
+    {
+        fogSwitch = 1;
+        if (device)
+            device->setRenderState(gfx::RS_FOGENABLE, 1);
+    }
+}
+
+void Object::drawBoundingBox()
+{
+    Mesh* mesh = firstMesh();
+    gfx::Device* device = engine ? engine->d3ddevice : nullptr;
+    if (!mesh || !device)
+        return;
+    Vector4 corners[8];
+    mesh->transformBounds(Matrix::identity(), corners);
+    const uint32_t red = Color4f{1.0f, 0.0f, 0.0f, 1.0f}.toARGB();
+    BoxVertex vertices[8];
+    for (int i = 0; i < 8; ++i)
+        vertices[i] = {corners[i].x, corners[i].y, corners[i].z, red};
+
+    // The lines carry their colour and no normal: lit, they would be black.
+    uint32_t lighting = 0;
+    device->getRenderState(gfx::RS_LIGHTING, &lighting);
+    device->setRenderState(gfx::RS_LIGHTING, 0);
+    device->setTexture(0, nullptr);
+    device->setTextureStageState(0, gfx::TSS_COLOROP, gfx::TOP_DISABLE);
+    device->setFVF(BOX_FVF);
+    device->setProgram(nullptr);
+    device->drawIndexedPrimitiveUP(gfx::PT_LINELIST, 0, 8, 12, BOX_EDGES, gfx::FMT_INDEX16, vertices,
+                                   sizeof(BoxVertex));
+    device->setRenderState(gfx::RS_LIGHTING, lighting);
 }
 
 void Object::addLOD(Mesh* mesh, float switchDistance)

@@ -39,6 +39,10 @@ public:
     void invalidate() override;
     // Builds the mesh of every level.
     virtual void buildMeshes();
+    // Draws the object at t seen from the view: world transform, wires,
+    // bones, its drawing options, the level of detail for the view's
+    // distance and, when asked, its bounding box.
+    virtual void render(double t, Node* view);
 
     // Inserts a level before the first whose distance is not smaller, so
     // levels ascend by distance and the newest of equal ones comes first.
@@ -54,6 +58,8 @@ public:
     // Places the attached sound at the object: position and direction, an
     // all-round cone, and volume and range from the scale channels X, Y, Z.
     void updateSound(double t);
+    // The first mesh's box in red lines, in the current world transform.
+    void drawBoundingBox();
     // Takes over the HyperVoxel renderer, deleting the one it replaces.
     void setHyperVoxels(std::unique_ptr<HVObject> renderer);
 
