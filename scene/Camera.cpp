@@ -1,7 +1,6 @@
 #include "scene/Camera.h"
 
 #include "render/Engine.h"
-#include "scene/ViewAxis.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,7 +54,7 @@ Camera::Camera(SceneBase* scene, int32_t id, float x, float y, float z, float he
 
 void Camera::updateAxisMatrices()
 {
-    axisMatrix = viewAxisMatrix(viewAxis);
+    AxisViewNode::updateAxisMatrices();
     const Engine& renderer = renderEngine();
     m_axisForEye = isEyePass(renderer.currentEye);
     if (m_axisForEye)
@@ -66,30 +65,6 @@ void Camera::updateAxisMatrices()
     }
     matrixInverseAffine(&invAxisMatrix, axisMatrix);
     axisValid = true;
-}
-
-Matrix Camera::getMatrix(double t, bool withAxis)
-{
-    const Matrix w = Node::getMatrix(t, false);
-    if (!axisValid)
-        updateAxisMatrices();
-    if (!withAxis)
-        return w;
-    Matrix r;
-    matrixMultiplyAffine(&r, axisMatrix, w);
-    return r;
-}
-
-Matrix Camera::getInvMatrix(double t, bool withAxis)
-{
-    const Matrix inv = Node::getInvMatrix(t, false);
-    if (!axisValid)
-        updateAxisMatrices();
-    if (!withAxis)
-        return inv;
-    Matrix r;
-    matrixMultiplyAffine(&r, inv, invAxisMatrix);
-    return r;
 }
 
 void Camera::invalidate()

@@ -8,7 +8,6 @@
 #include "render/textures/Texture.h"
 #include "scene/Object.h"
 #include "scene/Scene.h"
-#include "scene/ViewAxis.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -85,7 +84,7 @@ bool shaderFalloff(int32_t falloffType, double range, int32_t* code, Vector3* at
 }
 }
 
-Light::Light(SceneBase* scene, int32_t id) : PerspectiveNode(scene, TYPE_LIGHT, id)
+Light::Light(SceneBase* scene, int32_t id) : AxisViewNode(scene, TYPE_LIGHT, id)
 {
     engine = scene ? scene->engine : nullptr;
     colourCyclePeriod = (runtimeRand() & 1) ? 1.3043478f : 1.7391304f;
@@ -116,34 +115,8 @@ Light::~Light()
 
 void Light::updateAxisMatrices()
 {
-    axisMatrix = viewAxisMatrix(viewAxis);
-    matrixInverseAffine(&invAxisMatrix, axisMatrix);
-    axisValid = true;
+    AxisViewNode::updateAxisMatrices();
     m_frameValid = false;
-}
-
-Matrix Light::getMatrix(double t, bool withAxis)
-{
-    const Matrix w = Node::getMatrix(t, false);
-    if (!axisValid)
-        updateAxisMatrices();
-    if (!withAxis)
-        return w;
-    Matrix r;
-    matrixMultiplyAffine(&r, axisMatrix, w);
-    return r;
-}
-
-Matrix Light::getInvMatrix(double t, bool withAxis)
-{
-    const Matrix inv = Node::getInvMatrix(t, false);
-    if (!axisValid)
-        updateAxisMatrices();
-    if (!withAxis)
-        return inv;
-    Matrix r;
-    matrixMultiplyAffine(&r, inv, invAxisMatrix);
-    return r;
 }
 
 const Viewport* Light::getViewport()

@@ -3,7 +3,7 @@
 #include "foundation/Color4f.h"
 #include "platform/gfx/GfxTypes.h"
 #include "render/SpotLightSource.h"
-#include "scene/PerspectiveNode.h"
+#include "scene/AxisViewNode.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,7 +26,7 @@ class Texture;
 // cone over a square viewport of the shadow-map size. The scene decides
 // which lights reach which object and in which slot; the surfaces it
 // falls on read its images through `SpotLightSource`.
-class Light : public PerspectiveNode, public SpotLightSource
+class Light : public AxisViewNode, public SpotLightSource
 {
 public:
     enum Kind : int32_t
@@ -54,17 +54,13 @@ public:
     ~Light() override;
 
     bool isOrthographic() const override { return lightType == LIGHT_DISTANT; }
-    // With withAxis the viewing-axis turn comes first: the light's forward
-    // direction becomes +Z.
-    Matrix getMatrix(double t, bool withAxis = false) override;
-    Matrix getInvMatrix(double t, bool withAxis = false) override;
     // (0, 0) to the shadow-map size, depth 0 to 1.
     const Viewport* getViewport() override;
     void invalidate() override;
     // The spot projection of the cone: 0.75 k and k on the diagonal with
     // k = 1 / tan(cone), w′ = z.
     void updateProjection(double t) override;
-    void updateAxisMatrices();
+    void updateAxisMatrices() override;
 
     // On: not disabled and not suppressed by another light's shadow pass.
     bool isOn() const { return !disabled && !suppressed; }
@@ -104,9 +100,6 @@ public:
 
     // The fixed-function light record.
     gfx::Light d3dLight;
-    Matrix axisMatrix = Matrix::identity();
-    Matrix invAxisMatrix = Matrix::identity();
-    bool axisValid = false;
     bool d3dReady = false;
     // Result of the last `prepareForObject`.
     bool reachesObject = false;
@@ -119,8 +112,6 @@ public:
     AnimatedFloat intensity;
     int32_t falloffType = FALLOFF_NONE;
     AnimatedFloat range = 1.0f;
-    // The node axis the light shines along: 0 X, 1 Y, 2 Z.
-    int32_t viewAxis = AXIS_Z;
     // Spot cone half-angle and soft edge width, radians.
     AnimatedFloat coneAngle = 0.5235988f;
     AnimatedFloat edgeAngle = 0.08726646f;
