@@ -197,11 +197,45 @@ LWO2Layer& LWO2Reader::currentLayer()
     {
         // Data before the first LAYR belongs to a layer 0 of its own.
         reportAssert(m_state.layer >= 0 && "loadLWO2: missing LAYR chunk!");
-        m_object->layers.emplace_back();
-        m_state = {};
-        m_state.layer = int32_t(m_object->layers.size() - 1);
+        startLayer({});
     }
     return m_object->layers[size_t(m_state.layer)];
+}
+
+void LWO2Reader::startLayer(LWO2Layer layer)
+{
+    std::vector<LWO2Layer>& layers = m_object->layers;
+    const auto [entry, added] = m_layerIndex.try_emplace(layer.number, layers.size());
+    if (!added)
+    {
+        // The earlier layer's data go now, its place after the walk.
+        layers[entry->second] = {};
+        m_replacedLayers.push_back(entry->second);
+        entry->second = layers.size();
+    }
+    layers.push_back(std::move(layer));
+    m_state = {};
+    m_state.layer = int32_t(layers.size() - 1);
+}
+
+void LWO2Reader::removeReplacedLayers()
+{
+    if (m_replacedLayers.empty())
+        return;
+    std::vector<LWO2Layer>& layers = m_object->layers;
+    std::vector<bool> replaced(layers.size());
+    for (size_t i : m_replacedLayers)
+        replaced[i] = true;
+    size_t kept = 0;
+    for (size_t i = 0; i < layers.size(); ++i)
+    {
+        if (replaced[i])
+            continue;
+        if (kept != i)
+            layers[kept] = std::move(layers[i]);
+        ++kept;
+    }
+    layers.erase(layers.begin() + std::ptrdiff_t(kept), layers.end());
 }
 
 void LWO2Reader::readLayer(LwoReader data)
@@ -217,13 +251,7 @@ void LWO2Reader::readLayer(LwoReader data)
     if (data.readU2(parent))
         layer.parent = parent;
     layer.number = number;
-
-    // A later layer of a number replaces the earlier one.
-    std::vector<LWO2Layer>& layers = m_object->layers;
-    std::erase_if(layers, [&](const LWO2Layer& l) { return l.number == layer.number; });
-    layers.push_back(std::move(layer));
-    m_state = {};
-    m_state.layer = int32_t(layers.size() - 1);
+    startLayer(std::move(layer));
 }
 
 void LWO2Reader::readPoints(LwoReader data)
@@ -445,6 +473,7 @@ void LWO2Reader::dropBadPolygons()
 
 void LWO2Reader::finish()
 {
+    removeReplacedLayers();
     dropBadPolygons();
     const bool anyPolygons = std::any_of(m_object->layers.begin(), m_object->layers.end(),
                                          [](const LWO2Layer& layer) { return !layer.polygons.empty(); });

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 class File;
 
@@ -51,6 +53,11 @@ private:
     void problem(const std::string& message);
 
     LWO2Layer& currentLayer();
+    // Makes `layer` the current layer; it replaces an earlier layer of its
+    // number.
+    void startLayer(LWO2Layer layer);
+    // Leaves out the layers that a later layer of their number replaced.
+    void removeReplacedLayers();
     void readLayer(LwoReader data);
     void readPoints(LwoReader data);
     void readPolygons(LwoReader data);
@@ -65,6 +72,11 @@ private:
 
     std::unique_ptr<LWO2Object> m_object;
     LayerState m_state;
+    // Index in `LWO2Object::layers` of the layer of each number. A replaced
+    // layer keeps its place until the walk ends, so indices stay valid and
+    // a replacement costs no search.
+    std::unordered_map<int32_t, size_t> m_layerIndex;
+    std::vector<size_t> m_replacedLayers;
     std::unordered_set<std::string> m_tagNames;
     std::unordered_set<std::string> m_surfaceNames;
     int m_problems = 0;

@@ -377,6 +377,29 @@ TEST_F(LWO2ReaderTest, LaterLayerOfANumberReplacesTheEarlierOne)
     EXPECT_TRUE(one->polygons.empty());
 }
 
+TEST_F(LWO2ReaderTest, LayersReplacedInTurnKeepTheLatestOfEachNumber)
+{
+    // Points before any LAYR (an implicit layer 0), then three rounds of
+    // layers 0 to 999, each with one point that names its round.
+    ReportCapture asserts(REPORT_ASSERT);
+    constexpr uint16_t COUNT = 1000;
+    std::string chunks = chunk("PNTS", vec(-1, 0, 0));
+    for (int round = 0; round < 3; ++round)
+        for (uint16_t n = 0; n < COUNT; ++n)
+            chunks += chunk("LAYR", u2(n) + u2(0) + vec(0, 0, 0) + s0("")) + chunk("PNTS", vec(float(round), n, 0));
+    const auto object = parse(chunks);
+    ASSERT_TRUE(object);
+    ASSERT_EQ(object->layers.size(), COUNT);
+    for (uint16_t n = 0; n < COUNT; ++n)
+    {
+        const LWO2Layer& layer = object->layers[n];
+        EXPECT_EQ(layer.number, n);
+        ASSERT_EQ(layer.points.size(), 1u) << n;
+        EXPECT_FLOAT_EQ(layer.points[0].x, 2.0f) << n;
+        EXPECT_FLOAT_EQ(layer.points[0].y, float(n));
+    }
+}
+
 TEST_F(LWO2ReaderTest, BlocksAreSortedStablyByOrdinal)
 {
     const auto object =
