@@ -386,7 +386,18 @@ void LWO2Reader::readVertexMap(LwoReader data)
         }
         p += valueBytes;
     }
+    addVertexMap(layer, std::move(map));
+}
+
+size_t LWO2Reader::addVertexMap(LWO2Layer& layer, LWO2VertexMap map)
+{
+    const size_t index = layer.vertexMaps.size();
+    if (map.isUVMap())
+        m_state.uvMaps.try_emplace(map.name, index);
+    if (map.isColorMap())
+        m_state.colorMaps.try_emplace(map.name, index);
     layer.vertexMaps.push_back(std::move(map));
+    return index;
 }
 
 void LWO2Reader::readVertexMapPolygons(LwoReader data)
@@ -402,15 +413,10 @@ void LWO2Reader::readVertexMapPolygons(LwoReader data)
     if ((!uv && !isColorType(type)) || m_state.polygonType != ID_FACE)
         return;
 
-    auto found = std::find_if(layer.vertexMaps.begin(), layer.vertexMaps.end(), [&](const LWO2VertexMap& m) {
-        return (uv ? m.isUVMap() : m.isColorMap()) && m.name == name;
-    });
-    if (found == layer.vertexMaps.end())
-    {
-        layer.vertexMaps.push_back(newMap(type, dimension, name));
-        found = layer.vertexMaps.end() - 1;
-    }
-    LWO2VertexMap& map = *found;
+    const auto& known = uv ? m_state.uvMaps : m_state.colorMaps;
+    const auto found = known.find(name);
+    const size_t index = found != known.end() ? found->second : addVertexMap(layer, newMap(type, dimension, name));
+    LWO2VertexMap& map = layer.vertexMaps[index];
 
     const size_t valueBytes = size_t(dimension) * 4;
     const uint32_t given = std::min<uint32_t>(dimension, map.width);

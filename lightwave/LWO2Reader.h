@@ -44,6 +44,10 @@ private:
         uint32_t polygonType = 0;
         uint32_t polygonOffset = 0;
         uint32_t polygonCount = 0;
+        // The layer's first UV map and first colour map of each name, as
+        // indices in `LWO2Layer::vertexMaps`: where a VMAD finds its map.
+        std::unordered_map<std::string, size_t> uvMaps;
+        std::unordered_map<std::string, size_t> colorMaps;
     };
 
     void walk(const uint8_t* data, size_t size);
@@ -66,6 +70,8 @@ private:
     void readTags(LwoReader data);
     void readVertexMap(LwoReader data);
     void readVertexMapPolygons(LwoReader data);
+    // Appends a map to the current layer; the index of the map.
+    size_t addVertexMap(LWO2Layer& layer, LWO2VertexMap map);
     void readSurface(LwoReader data);
     // Leaves out polygons that name points their layer does not have.
     void dropBadPolygons();

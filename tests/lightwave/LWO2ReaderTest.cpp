@@ -518,6 +518,50 @@ TEST_F(LWO2ReaderTest, VertexMapsFollowTheirDimension)
     EXPECT_TRUE(layer.vertexMaps[2].polygonPoints.empty());
 }
 
+TEST_F(LWO2ReaderTest, PolygonMapValuesGoToTheFirstMapOfTheirKindInTheirLayer)
+{
+    const auto vmap = [](const char* type, const char* name, float v) {
+        return chunk("VMAP", std::string(type) + u2(2) + s0(name) + vx(0) + f4(v) + f4(v));
+    };
+    const auto vmad = [](const char* type, const char* name, float v) {
+        return chunk("VMAD", std::string(type) + u2(2) + s0(name) + vx(1) + vx(0) + f4(v) + f4(v));
+    };
+    std::string chunks = squareLayer() + vmap("TXUV", "uv", 1) + vmap("TXUV", "uv", 2) + vmap("max ", "both", 3) +
+                         vmad("TXUV", "uv", 10) + vmad("RGB ", "both", 11) + vmad("RGBA", "uv", 12);
+    // Many maps that only VMADs name.
+    constexpr int NEW_MAPS = 3000;
+    for (int i = 0; i < NEW_MAPS; ++i)
+        chunks += vmad("TXUV", ("new" + std::to_string(i)).c_str(), float(i));
+    chunks += vmad("TXUV", "new7", 20);
+    // The next layer has maps of its own.
+    chunks += chunk("LAYR", u2(1) + u2(0) + vec(0, 0, 0) + s0("")) + squarePoints() +
+              chunk("POLS", "FACE" + quad(0, 1, 2, 3)) + vmad("TXUV", "uv", 13);
+    const auto object = parse(chunks);
+    ASSERT_TRUE(object);
+
+    const LWO2Layer& first = object->layers.at(0);
+    ASSERT_EQ(first.vertexMaps.size(), size_t(4 + NEW_MAPS));
+    const auto polygonValues = [](const LWO2VertexMap& map) {
+        std::vector<float> values;
+        for (size_t i = 0; i < map.polygonEntryCount(); ++i)
+            values.push_back(map.polygonValue(i)[0]);
+        return values;
+    };
+    EXPECT_EQ(polygonValues(first.vertexMaps[0]), std::vector<float>{10});
+    EXPECT_TRUE(first.vertexMaps[1].polygonPoints.empty());
+    EXPECT_EQ(polygonValues(first.vertexMaps[2]), std::vector<float>{11});
+    // A colour VMAD of a UV map's name makes a colour map of its own.
+    EXPECT_EQ(first.vertexMaps[3].type, lwoId("RGBA"));
+    EXPECT_EQ(polygonValues(first.vertexMaps[3]), std::vector<float>{12});
+    const LWO2VertexMap* seventh = first.findUVMap("new7");
+    ASSERT_NE(seventh, nullptr);
+    EXPECT_EQ(polygonValues(*seventh), (std::vector<float>{7, 20}));
+
+    const LWO2Layer& second = object->layers.at(1);
+    ASSERT_EQ(second.vertexMaps.size(), 1u);
+    EXPECT_EQ(polygonValues(second.vertexMaps[0]), std::vector<float>{13});
+}
+
 TEST_F(LWO2ReaderTest, VertexCountIsTheLowTenBits)
 {
     const auto object = parse(squareLayer() + chunk("POLS", "FACE" + u2(0xFC03) + vx(0) + vx(1) + vx(2)));
