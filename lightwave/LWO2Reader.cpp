@@ -47,6 +47,16 @@ LWO2VertexMap newMap(uint32_t type, uint16_t dimension, std::string name)
     return map;
 }
 
+// Room for `more` further elements. The room grows at least twofold, so
+// that many small chunks appending to one layer take linear time.
+template <class T>
+void reserveMore(std::vector<T>& v, size_t more)
+{
+    const size_t needed = v.size() + more;
+    if (needed > v.capacity())
+        v.reserve(std::max(needed, 2 * v.capacity()));
+}
+
 // Walks the whole polygons at the start of a POLS chunk's data (after its
 // type): their number, their corners and where the last whole one ends.
 struct PolygonScan
@@ -295,8 +305,8 @@ void LWO2Reader::readFacePolygons(LwoReader data, LWO2Layer& layer)
     const PolygonScan scan = scanPolygons(data.position(), data.end());
     m_state.polygonCount = scan.polygons;
     layer.faceCount += int32_t(scan.polygons);
-    layer.polygons.reserve(layer.polygons.size() + scan.polygons);
-    layer.indices.reserve(layer.indices.size() + scan.corners);
+    reserveMore(layer.polygons, scan.polygons);
+    reserveMore(layer.indices, scan.corners);
 
     const uint32_t offset = m_state.pointOffset;
     const uint8_t* p = data.position();

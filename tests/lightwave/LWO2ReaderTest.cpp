@@ -476,6 +476,30 @@ TEST_F(LWO2ReaderTest, SeveralPointAndPolygonChunksAppendWithOffsets)
     EXPECT_EQ(uv->polygonPolygons, std::vector<uint32_t>{1});
 }
 
+TEST_F(LWO2ReaderTest, ManySmallPointAndPolygonChunksAppendInOrder)
+{
+    // One point and one point polygon per chunk pair, each tagged by its own PTAG.
+    constexpr uint32_t COUNT = 5000;
+    std::string chunks = chunk("TAGS", s0("A") + s0("B") + s0("C")) + chunk("LAYR", u2(0) + u2(0) + vec(0, 0, 0) + s0(""));
+    for (uint32_t i = 0; i < COUNT; ++i)
+        chunks += chunk("PNTS", vec(float(i), 0, 0)) + chunk("POLS", "FACE" + u2(1) + vx(0)) +
+                  chunk("PTAG", "SURF" + vx(0) + u2(uint16_t(i % 3)));
+    const auto object = parse(chunks);
+    ASSERT_TRUE(object);
+    const LWO2Layer& layer = object->layers.at(0);
+    ASSERT_EQ(layer.points.size(), COUNT);
+    ASSERT_EQ(layer.polygons.size(), COUNT);
+    EXPECT_EQ(layer.pointPolygonCount, int32_t(COUNT));
+    for (uint32_t i = 0; i < COUNT; ++i)
+    {
+        const LWO2Polygon& polygon = layer.polygons[i];
+        ASSERT_EQ(polygon.vertexCount, 1) << i;
+        EXPECT_EQ(layer.polygonIndices(polygon)[0], i);
+        EXPECT_EQ(polygon.polygonIndex, int32_t(i));
+        EXPECT_EQ(polygon.surface, int32_t(i % 3));
+    }
+}
+
 TEST_F(LWO2ReaderTest, VertexMapsFollowTheirDimension)
 {
     const std::string chunks = squareLayer() +
