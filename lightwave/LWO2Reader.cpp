@@ -258,7 +258,8 @@ void LWO2Reader::readLayer(LwoReader data)
     data.readF4(layer.pivot.y);
     data.readF4(layer.pivot.z);
     data.readS0(layer.name);
-    if (data.readU2(parent))
+    // The parent is a signed I2: −1, like a missing one, names none.
+    if (data.readU2(parent) && int16_t(parent) >= 0)
         layer.parent = parent;
     layer.number = number;
     startLayer(std::move(layer));

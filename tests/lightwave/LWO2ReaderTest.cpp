@@ -377,6 +377,21 @@ TEST_F(LWO2ReaderTest, LaterLayerOfANumberReplacesTheEarlierOne)
     EXPECT_TRUE(one->polygons.empty());
 }
 
+TEST_F(LWO2ReaderTest, LayerParentIsASignedNumber)
+{
+    const auto layr = [](uint16_t n, const std::string& parent) {
+        return chunk("LAYR", u2(n) + u2(0) + vec(0, 0, 0) + s0("") + parent);
+    };
+    const auto object = parse(layr(0, "") + layr(1, u2(0)) + layr(2, u2(0xFFFF)) + layr(3, u2(0x7FFF)));
+    ASSERT_TRUE(object);
+    const int32_t parents[] = {-1, 0, -1, 0x7FFF};
+    for (int32_t n = 0; n < 4; ++n)
+    {
+        ASSERT_NE(object->findLayer(n), nullptr);
+        EXPECT_EQ(object->findLayer(n)->parent, parents[n]) << n;
+    }
+}
+
 TEST_F(LWO2ReaderTest, LayersReplacedInTurnKeepTheLatestOfEachNumber)
 {
     // Points before any LAYR (an implicit layer 0), then three rounds of
