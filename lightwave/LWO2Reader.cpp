@@ -180,7 +180,8 @@ void LWO2Reader::readChunk(uint32_t id, LwoReader data)
         }
         break;
     case lwoId("ENVL"):
-        if (data.remaining() >= 2)
+        // Without its whole number the envelope could take another's place.
+        if (data.remaining() >= 2 && data.remaining() >= LwoReader::vxSize(data.position()))
         {
             LWO2Envelope envelope;
             readEnvelopeChunk(data, envelope);

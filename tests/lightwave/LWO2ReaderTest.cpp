@@ -255,11 +255,14 @@ TEST_F(LWO2ReaderTest, LargeEnvelopeAndClipNumbersAreKept)
     const auto object =
         parse(envelope(0xFF00, false) + envelope(40000, false) + envelope(7, true) + envelope(0x123456, false) +
               chunk("CLIP", u4(70000) + sub("STIL", s0("big.png"))) + chunk("CLIP", u4(40000) + sub("STIL", s0("b"))) +
-              chunk("CLIP", u4(0) + sub("STIL", s0("zero.png"))) + squareLayer() +
+              chunk("CLIP", u4(0) + sub("STIL", s0("zero.png"))) +
+              // A wide number cut after its first half: no envelope (not one numbered 0).
+              chunk("ENVL", u2(0xFF12)) + squareLayer() +
               surfaceChunk("Surface", sub("RIMG", vx(0)) + sub("DIFF", f4(0.5f) + vx(40000)) + block));
     ASSERT_TRUE(object);
     for (uint32_t n : {0xFF00u, 40000u, 7u, 0x123456u})
         EXPECT_EQ(object->envelopes.count(n), 1u) << n;
+    EXPECT_EQ(object->envelopes.size(), 4u);
     ASSERT_EQ(object->clips.size(), 3u);
     EXPECT_EQ(object->clips[0].number, 70000u);
     EXPECT_EQ(object->clips[1].number, 40000u);
