@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,16 @@ struct Shown
         for (int x = 0; x < WIDTH; ++x)
             n += at(x, y) == colour;
         return n;
+    }
+    struct Probe
+    {
+        int x, y;
+        uint32_t colour;
+    };
+    void expect(std::initializer_list<Probe> probes) const
+    {
+        for (const Probe& p : probes)
+            EXPECT_EQ(at(p.x, p.y), p.colour) << "at " << p.x << "," << p.y;
     }
     int countOtherThan(uint32_t colour) const
     {
@@ -124,14 +135,8 @@ TEST_F(LoadingScreenTest, TheBarGrowsWithTheProgressFromNothing)
         if (c.progress == 0.0f)
             EXPECT_EQ(now.countOtherThan(BLACK), 0) << "no bar, not even a sliver of its top edge";
         else
-        {
-            EXPECT_EQ(now.at(66, 240), BAR);
-            EXPECT_EQ(now.at(65, 240), BLACK);
-            EXPECT_EQ(now.at(67, 192), BLACK);
-            EXPECT_EQ(now.at(68, 192), BAR);
-            EXPECT_EQ(now.at(65, 287), BAR);
-            EXPECT_EQ(now.at(65, 288), BLACK);
-        }
+            now.expect({{66, 240, BAR}, {65, 240, BLACK}, {67, 192, BLACK}, {68, 192, BAR}, {65, 287, BAR},
+                        {65, 288, BLACK}});
     }
 }
 
@@ -160,11 +165,7 @@ TEST_F(LoadingScreenTest, ThePictureFillsTheScreenAndAMissingOneIsBlack)
     const std::string picture = greyPicture();
     auto withPicture = screen(picture.c_str());
     withPicture->update(0.5f);
-    Shown now = shown();
-    EXPECT_EQ(now.at(0, 0), GREY);
-    EXPECT_EQ(now.at(WIDTH - 1, HEIGHT - 1), GREY);
-    EXPECT_EQ(now.at(400, 240), GREY);
-    EXPECT_EQ(now.at(200, 240), BAR);
+    shown().expect({{0, 0, GREY}, {WIDTH - 1, HEIGHT - 1, GREY}, {400, 240, GREY}, {200, 240, BAR}});
 
     ReportCapture reports(REPORT_LOAD);
     const std::string broken = dir.write("broken.jpg", "not a picture at all");
@@ -172,10 +173,8 @@ TEST_F(LoadingScreenTest, ThePictureFillsTheScreenAndAMissingOneIsBlack)
     {
         auto without = screen(name);
         without->update(0.5f);
-        now = shown();
-        EXPECT_EQ(now.at(0, 0), BLACK) << name;
-        EXPECT_EQ(now.at(400, 240), BLACK) << name;
-        EXPECT_EQ(now.at(200, 240), BAR) << name;
+        SCOPED_TRACE(name);
+        shown().expect({{0, 0, BLACK}, {400, 240, BLACK}, {200, 240, BAR}});
     }
     EXPECT_EQ(ReportCapture::shown().size(), 1u) << "the broken picture is reported";
     auto noArchive = std::make_unique<LoadingScreen>(engine, nullptr, picture.c_str(), LEFT, TOP, RIGHT, BOTTOM, BAR,
@@ -189,15 +188,8 @@ TEST_F(LoadingScreenTest, AFramedBarSitsInALightFrame)
     s->update(0.5f);
     const Shown now = shown();
     // Frame from x 60, its black inside from 61, the bar from 64 to 319; no bevel.
-    EXPECT_EQ(now.at(59, 240), BLACK);
-    EXPECT_EQ(now.at(60, 240), FRAME);
-    EXPECT_EQ(now.at(61, 240), BLACK);
-    EXPECT_EQ(now.at(64, 192), BAR);
-    EXPECT_EQ(now.at(319, 240), BAR);
-    EXPECT_EQ(now.at(320, 240), BLACK);
-    EXPECT_EQ(now.at(579, 240), FRAME);
-    EXPECT_EQ(now.at(300, 189), FRAME);
-    EXPECT_EQ(now.at(300, 190), BLACK);
+    now.expect({{59, 240, BLACK}, {60, 240, FRAME}, {61, 240, BLACK}, {64, 192, BAR}, {319, 240, BAR},
+                {320, 240, BLACK}, {579, 240, FRAME}, {300, 189, FRAME}, {300, 190, BLACK}});
 }
 
 TEST_F(LoadingScreenTest, EveryHeadShowsTheScreen)
