@@ -5,6 +5,9 @@
 #include "platform/window/Window.h"
 #include "render/Display.h"
 #include "render/FormatRequirement.h"
+#include "render/shaders/FVFShaderPair.h"
+#include "render/shaders/ShaderPair.h"
+#include "render/shaders/Sourcefile.h"
 #include "sound/SoundDeviceList.h"
 
 #include <array>
@@ -110,6 +113,30 @@ Engine::Engine(Display* display)
 
     engineFlag = settings.engineFlag;
     fixedFunction = settings.fixedFunction != 0;
+
+    if (fixedFunction)
+        standardPair = std::make_unique<FVFShaderPair>(this);
+    else
+    {
+        standardPair = std::make_unique<StandardShaderPair>(this);
+        nullPair = std::make_unique<ShaderPair>(this);
+        bakePair = std::make_unique<BakeShaderPair>(this);
+    }
+    mirrorPair = std::make_unique<MirrorShaderPair>(this);
+}
+
+bool Engine::loadEffects(const File& search)
+{
+    Sourcefile source(search);
+    if (!fixedFunction)
+    {
+        const std::pair<ShaderPair*, const char*> effects[] = {
+            {standardPair.get(), "standard.fx"}, {nullPair.get(), "nullshader.fx"}, {bakePair.get(), "bake.fx"}};
+        for (const auto& [pair, name] : effects)
+            if (!pair->load(name, source))
+                return false;
+    }
+    return mirrorPair->load("mirrorshader.fx", source);
 }
 
 // Everything that comes from the first head: its adapter's formats, its

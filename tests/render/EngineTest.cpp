@@ -4,7 +4,7 @@
 #include "ReportCapture.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/Surface.h"
-#include "sound/SoundDevice.h"
+#include "sound/NullSoundDevice.h"
 #include "sound/SoundDeviceList.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +44,7 @@ private:
     std::vector<std::string>& m_calls;
 };
 
-class CountedSoundDevice : public SoundDevice
+class CountedSoundDevice : public NullSoundDevice
 {
 public:
     explicit CountedSoundDevice(int& deleted) : m_deleted(deleted) {}
@@ -265,8 +265,8 @@ TEST(Engine, ForwardsTheRigAndDeletesWhatItOwns)
         e.dollyInteractionCamera(-0.5f, 2.0);
         e.moveInteractionCamera(3.0, 1.0f, -2.0f, 0.25f);
         e.soundDevices = std::make_unique<SoundDeviceList>();
-        e.soundDevices->device = new CountedSoundDevice(soundDevicesDeleted);
-        e.soundDevice = e.soundDevices->device;
+        e.soundDevices->device = std::make_unique<CountedSoundDevice>(soundDevicesDeleted);
+        e.soundDevice = e.soundDevices->device.get();
         std::lock_guard<std::recursive_mutex> meta(e.metaLock);
         std::lock_guard<std::recursive_mutex> again(e.metaLock);
     }

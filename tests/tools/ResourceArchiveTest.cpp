@@ -44,7 +44,8 @@ TEST(ResourceArchive, OpensFromTheExecutableWithItsKey)
         }
     EXPECT_GE(files, 2);
     EXPECT_EQ(archive.entryCount, files);
-    EXPECT_NE(readEntry(archive, "small.bmp"), "<missing>");
+    for (const char* name : {"small.bmp", "loading.jpg", "logo.jpg", "logo_alpha.bmp", "url.bmp", "font.lwo"})
+        EXPECT_NE(readEntry(archive, name), "<missing>") << name;
 }
 
 TEST(Payload, RoundTripsThroughAnAppendedFile)
