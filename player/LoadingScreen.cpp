@@ -8,7 +8,6 @@
 #include "render/textures/ImageTexture.h"
 
 #include <algorithm>
-#include <chrono>
 #include <iterator>
 #include <utility>
 
@@ -104,7 +103,7 @@ LoadingScreen::LoadingScreen(Engine* engine, File* archive, const char* pictureN
       barBottom(barBottom),
       barColor(barColor),
       plainBar(plainBar),
-      m_clock(clock ? clock : steadyNanoseconds)
+      m_clock(clock ? clock : clockNanoseconds)
 {
     pictures.resize(1);
     if (!archive || !pictureName || !*pictureName)
@@ -134,12 +133,6 @@ std::unique_ptr<LoadingScreen> LoadingScreen::forProject(Engine* engine, File* r
     }
     return std::make_unique<LoadingScreen>(engine, resources, "loading.jpg", 0.0657f, 0.455f, 0.9343f, 0.462f,
                                            0xFF600000, true, clock);
-}
-
-int64_t LoadingScreen::steadyNanoseconds()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 void LoadingScreen::update(float progress)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Clock.h"
 #include "foundation/Color4f.h"
 #include "foundation/LoadingProgress.h"
 
@@ -21,7 +22,7 @@ class Texture;
 class LoadingScreen : public LoadingProgress
 {
 public:
-    using Clock = int64_t (*)();  // monotonic time in nanoseconds
+    using Clock = int64_t (*)();  // monotonic time in nanoseconds: the program's clock, or a test's
     static constexpr int64_t REDRAW_INTERVAL = 16'000'000;
 
     // The picture `pictureName` of `archive` (none when either is null or the
@@ -30,7 +31,7 @@ public:
     // fractions of the back buffer; `barColor` is ARGB. A plain bar is drawn
     // alone with a bevelled top edge, otherwise inside a light frame.
     LoadingScreen(Engine* engine, File* archive, const char* pictureName, float barLeft, float barTop,
-                  float barRight, float barBottom, uint32_t barColor, bool plainBar, Clock clock = steadyNanoseconds);
+                  float barRight, float barBottom, uint32_t barColor, bool plainBar, Clock clock = clockNanoseconds);
     ~LoadingScreen() override;
     LoadingScreen(const LoadingScreen&) = delete;
     LoadingScreen& operator=(const LoadingScreen&) = delete;
@@ -40,7 +41,7 @@ public:
     // its own, that picture from the content archive with a light grey
     // framed bar lower down.
     static std::unique_ptr<LoadingScreen> forProject(Engine* engine, File* resources, File* content,
-                                                     const ProjectSettings& project, Clock clock = steadyNanoseconds);
+                                                     const ProjectSettings& project, Clock clock = clockNanoseconds);
 
     // Empties the event queue, then redraws when it is due and presents.
     // Throws `LoadingAbortedException` when the program is asked to quit
@@ -53,8 +54,6 @@ public:
     // The plain bar: the rectangle with its top edge shortened by 0.005 of the
     // back-buffer width at each end (less for a bar narrower than that).
     void drawRect(float left, float top, float right, float bottom, const Color4f& colour, Texture* texture);
-
-    static int64_t steadyNanoseconds();
 
     Engine* engine;
     float barLeft, barTop, barRight, barBottom;

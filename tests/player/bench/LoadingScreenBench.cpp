@@ -52,7 +52,7 @@ BENCHMARK(loadingScreenUpdate)->Unit(benchmark::kMillisecond);
 void tenThousandUpdates(benchmark::State& state)
 {
     HeadlessEngine h(1, 640, 480);
-    auto screen = makeScreen(h.engine.get(), LoadingScreen::steadyNanoseconds);
+    auto screen = makeScreen(h.engine.get(), clockNanoseconds);
     for (auto _ : state)
         for (int i = 0; i < 10000; ++i)
             screen->update(float(i) / 10000.0f);
