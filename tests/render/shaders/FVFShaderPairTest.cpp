@@ -200,6 +200,7 @@ TEST_F(FVFShaderPairTest, StagesOfTwoColourLayersAndADiffuseLayer)
     EXPECT_EQ(stage(0, gfx::TSS_COLORARG1), uint32_t(gfx::TA_TEXTURE));
     EXPECT_EQ(stage(1, gfx::TSS_COLORARG1), uint32_t(gfx::TA_TEXTURE | gfx::TA_COMPLEMENT)) << "negative";
     EXPECT_EQ(stage(1, gfx::TSS_COLORARG2), uint32_t(gfx::TA_CURRENT));
+    EXPECT_EQ(stage(1, gfx::TSS_ALPHAARG1), uint32_t(gfx::TA_TEXTURE)) << "negative turns the colour over only";
     EXPECT_EQ(stage(3, gfx::TSS_COLOROP), uint32_t(gfx::TOP_DISABLE));
     EXPECT_EQ(boundTexture(3), nullptr);
 
@@ -394,6 +395,22 @@ TEST_F(FVFShaderPairTest, TransparencyBlendsPremultiplied)
     EXPECT_NEAR(channel(32, 24, 0), 0.8 * 0.5 * 255 + 50, 2);
     EXPECT_NEAR(channel(32, 24, 1), 0.4 * 0.5 * 255 + 50, 2);
     EXPECT_NEAR(channel(32, 24, 2), 0.2 * 0.5 * 255 + 50, 2);
+}
+
+// A negative colour layer turns its texels' colour over but keeps their
+// alpha: a transparent surface with it blends by its own transparency.
+TEST_F(FVFShaderPairTest, NegativeColourLayerKeepsTheTexelAlpha)
+{
+    light(0xFF000000);
+    PixelTexture black(engine, 1, 1, {0xFF000000});
+    Surface s(nullptr, "s");
+    s.transparency.value = 0.5f;
+    addLayer(s, TextureLayer::CHANNEL_COLR, &black)->negative = true;
+    clear(0xFF646464);
+    drawSurface(s);
+    // white × (1 − 0.5) + grey 100 × (1 − alpha 0.5)
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(channel(32, 24, k), 0.5 * 255 + 50, 2) << "channel " << k;
 }
 
 // A spot light at the camera, looking where it looks with the same
