@@ -245,7 +245,9 @@ void FVFShaderPair::reflectionStage(uint32_t stage, Surface& surface, double t)
 {
     gfx::Device& device = *engine->d3ddevice;
     device.setTexture(stage, surface.reflectionImage->getTexture(t));
-    const double r = std::clamp(surface.reflectivity.get(t), 0.0, 1.0);
+    // Written so that a reflectivity that is no number gives 0.
+    const double reflectivity = surface.reflectivity.get(t);
+    const double r = reflectivity > 0.0 ? std::min(reflectivity, 1.0) : 0.0;
     device.setRenderState(gfx::RS_TEXTUREFACTOR, uint32_t(255.0 * r) * 0x01010101u);
     device.setTextureStageState(stage, gfx::TSS_TEXCOORDINDEX, gfx::TSS_TCI_CAMERASPACEREFLECTIONVECTOR);
     device.setTextureStageState(stage, gfx::TSS_TEXTURETRANSFORMFLAGS, gfx::TTFF_COUNT2);

@@ -167,7 +167,7 @@ TEST_F(FVFShaderPairTest, BaseColourAndMaterialSources)
 TEST_F(FVFShaderPairTest, ReflectionFactorFromReflectivity)
 {
     for (const auto& [reflectivity, factor] :
-         {std::pair{1.2f, 0xFFFFFFFFu}, std::pair{0.5f, 0x7F7F7F7Fu}, std::pair{-0.3f, 0u}})
+         {std::pair{1.2f, 0xFFFFFFFFu}, std::pair{0.5f, 0x7F7F7F7Fu}, std::pair{-0.3f, 0u}, std::pair{NAN, 0u}})
     {
         Surface s(nullptr, "s");
         s.reflectionImage = white.get();
