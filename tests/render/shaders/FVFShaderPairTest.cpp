@@ -291,6 +291,48 @@ TEST_F(FVFShaderPairTest, EveryRowInOrder)
     engine->reflections = true;
 }
 
+// A layer's stage samples as the layer says; a COLR layer's border is the
+// surface colour, the others' black; the projected image is black outside.
+TEST_F(FVFShaderPairTest, StageSamplerStates)
+{
+    Surface s(nullptr, "s");
+    setColour(s, 1.0f, 0.4f, 0.0f);
+    TextureLayer* colr = addLayer(s, TextureLayer::CHANNEL_COLR, white.get());
+    colr->addressU = gfx::TADDRESS_BORDER;
+    colr->addressV = gfx::TADDRESS_CLAMP;
+    colr->antialias = true;
+    colr->pixelBlending = false;
+    TextureLayer* diff = addLayer(s, TextureLayer::CHANNEL_DIFF, white.get());
+    diff->addressU = gfx::TADDRESS_MIRROR;
+    diff->addressV = gfx::TADDRESS_BORDER;
+    ProjectingLight light;
+    light.image = white.get();
+    s.spotLight = &light;
+
+    struct Row
+    {
+        uint32_t addressU, addressV, border, mip, mag, min;
+    } rows[] = {
+        {gfx::TADDRESS_BORDER, gfx::TADDRESS_CLAMP, 0xFFFF6600, gfx::TEXF_LINEAR, gfx::TEXF_POINT, gfx::TEXF_POINT},
+        {gfx::TADDRESS_MIRROR, gfx::TADDRESS_BORDER, 0, gfx::TEXF_NONE, gfx::TEXF_LINEAR, gfx::TEXF_ANISOTROPIC},
+        {gfx::TADDRESS_BORDER, gfx::TADDRESS_BORDER, 0, gfx::TEXF_LINEAR, gfx::TEXF_LINEAR, gfx::TEXF_ANISOTROPIC},
+    };
+    // Over a border colour that is wrong for every stage.
+    for (uint32_t i = 0; i < std::size(rows); ++i)
+        device->setSamplerState(i, gfx::SAMP_BORDERCOLOR, 0x12345678);
+    pair->setTextures(&s, 0.0);
+    for (uint32_t i = 0; i < std::size(rows); ++i)
+    {
+        const Row& r = rows[i];
+        EXPECT_EQ(sampler(i, gfx::SAMP_ADDRESSU), r.addressU) << "stage " << i;
+        EXPECT_EQ(sampler(i, gfx::SAMP_ADDRESSV), r.addressV) << "stage " << i;
+        EXPECT_EQ(sampler(i, gfx::SAMP_BORDERCOLOR), r.border) << "stage " << i;
+        EXPECT_EQ(sampler(i, gfx::SAMP_MIPFILTER), r.mip) << "stage " << i;
+        EXPECT_EQ(sampler(i, gfx::SAMP_MAGFILTER), r.mag) << "stage " << i;
+        EXPECT_EQ(sampler(i, gfx::SAMP_MINFILTER), r.min) << "stage " << i;
+    }
+}
+
 TEST_F(FVFShaderPairTest, TheChainEndsAtTheDeviceStageCount)
 {
     ASSERT_EQ(engine->textureStageCount, 8);
