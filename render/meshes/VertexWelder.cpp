@@ -9,7 +9,9 @@ namespace
 {
 // Cells of 2^-14, far wider than the tolerance, so a match lies in the
 // same cell or in the neighbour towards which the value lies within
-// `NEAR_EDGE` of its cell's edge (rounding allowed for).
+// `NEAR_EDGE` of its cell's edge (rounding allowed for). The cells are
+// centred on multiples of their width, so that the most common values (0,
+// ±1, halves) lie far from any edge.
 constexpr double CELLS_PER_UNIT = 16384.0;
 constexpr double NEAR_EDGE = 1.5e-6 * CELLS_PER_UNIT;
 constexpr double CELL_LIMIT = 4.0e18;
@@ -33,7 +35,7 @@ VertexWelder::VertexWelder(std::span<const PolyMeshVertex> corners, int32_t texC
 {
     m_made.reserve(expectedVertices);
     m_next.reserve(expectedVertices);
-    m_table.assign(std::bit_ceil(std::max<size_t>(16, expectedVertices * 2)), Slot{0, -1});
+    m_table.assign(std::bit_ceil(std::max<size_t>(16, expectedVertices / 2)), Slot{0, 0, -1});
 }
 
 bool VertexWelder::matches(const PolyMeshVertex& a, const PolyMeshVertex& b) const
@@ -54,7 +56,7 @@ int VertexWelder::dimensions(const PolyMeshVertex& v, Cell cells[MAX_DIMENSIONS]
     const int count = m_sets > 0 ? 5 : 3;
     for (int d = 0; d < count; ++d)
     {
-        const double q = double(values[d]) * CELLS_PER_UNIT;
+        const double q = double(values[d]) * CELLS_PER_UNIT + 0.5;
         Cell& c = cells[d];
         c.hasNeighbour = false;
         c.neighbour = 0;
@@ -87,19 +89,22 @@ uint64_t VertexWelder::hashOf(const PolyMeshVertex& v, const int64_t* cells, int
 
 VertexWelder::Slot* VertexWelder::find(uint64_t hash)
 {
+    // Different hashes with the same check word share a chain; the full
+    // comparison of the candidates tells them apart.
+    const uint32_t check = uint32_t(hash >> 32);
     const size_t mask = m_table.size() - 1;
     for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask)
-        if (m_table[i].head < 0 || m_table[i].hash == hash)
+        if (m_table[i].head < 0 || m_table[i].check == check)
             return &m_table[i];
 }
 
 void VertexWelder::grow()
 {
-    std::vector<Slot> old(m_table.size() * 2, Slot{0, -1});
+    std::vector<Slot> old(m_table.size() * 2, Slot{0, 0, -1});
     old.swap(m_table);
     for (const Slot& s : old)
         if (s.head >= 0)
-            *find(s.hash) = s;
+            *find(uint64_t(s.check) << 32 | s.slot) = s;
 }
 
 uint32_t VertexWelder::weld(uint32_t o)
@@ -107,24 +112,27 @@ uint32_t VertexWelder::weld(uint32_t o)
     const PolyMeshVertex& v = m_corners[o];
     Cell cells[MAX_DIMENSIONS];
     const int count = dimensions(v, cells);
-    int64_t probe[MAX_DIMENSIONS];
-    int32_t best = -1;
-    uint64_t ownHash = 0;
-    // Every combination of own and neighbour cells; the first is all own.
-    for (uint32_t combination = 0; combination < (1u << count); ++combination)
+    int64_t probe[MAX_DIMENSIONS] = {};
+    int edge[MAX_DIMENSIONS] = {};
+    int edges = 0;
+    for (int d = 0; d < count; ++d)
     {
-        bool valid = true;
-        for (int d = 0; d < count; ++d)
+        probe[d] = cells[d].cell;
+        if (cells[d].hasNeighbour)
+            edge[edges++] = d;
+    }
+    const uint64_t ownHash = hashOf(v, probe, count);
+    int32_t best = -1;
+    // The own cells, then every combination with the neighbours of the
+    // values that lie near an edge (usually none).
+    for (uint32_t combination = 0; combination < (1u << edges); ++combination)
+    {
+        for (int k = 0; k < edges; ++k)
         {
-            const bool neighbour = combination >> d & 1;
-            valid = valid && (!neighbour || cells[d].hasNeighbour);
-            probe[d] = neighbour ? cells[d].neighbour : cells[d].cell;
+            const Cell& c = cells[edge[k]];
+            probe[edge[k]] = combination >> k & 1 ? c.neighbour : c.cell;
         }
-        if (!valid)
-            continue;
-        const uint64_t hash = hashOf(v, probe, count);
-        if (combination == 0)
-            ownHash = hash;
+        const uint64_t hash = combination == 0 ? ownHash : hashOf(v, probe, count);
         for (int32_t b = find(hash)->head; b >= 0; b = m_next[size_t(b)])
             if ((best < 0 || b < best) && matches(m_corners[m_made[size_t(b)]], v))
                 best = b;
@@ -143,7 +151,8 @@ uint32_t VertexWelder::weld(uint32_t o)
             slot = find(ownHash);
         }
         ++m_used;
-        slot->hash = ownHash;
+        slot->check = uint32_t(ownHash >> 32);
+        slot->slot = uint32_t(ownHash);
     }
     m_next.push_back(slot->head);
     slot->head = made;

@@ -39,8 +39,9 @@ private:
     };
     struct Slot
     {
-        uint64_t hash;
-        int32_t head;  // −1 when empty
+        uint32_t check;  // the hash's high word
+        uint32_t slot;   // its low word, which places it in the table
+        int32_t head;    // −1 when empty
     };
 
     int dimensions(const PolyMeshVertex& v, Cell cells[MAX_DIMENSIONS]) const;
