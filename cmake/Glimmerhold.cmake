@@ -19,19 +19,32 @@ function(glim_library name dir)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_PKG})
 endfunction()
 
-# glim_test(NAME DIR DEPS ...): one GoogleTest executable per test folder,
-# every test registered with ctest. tests/TestMain.cpp sets up the headless
+# glim_test(NAME DIR DEPS ... [ENVIRONMENT VAR=VALUE]): one GoogleTest
+# executable per test folder, every test registered with ctest, optionally
+# with one environment variable set. tests/TestMain.cpp sets up the headless
 # environment, so a test runs the same under ctest and on its own.
 function(glim_test name dir)
+  cmake_parse_arguments(ARG "" "ENVIRONMENT" "" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT srcs OR GLIMMERHOLD_FUZZ)
     return()
   endif()
   add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_UNPARSED_ARGUMENTS} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE GLIM_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  if(ARG_ENVIRONMENT)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT ${ARG_ENVIRONMENT})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  endif()
+endfunction()
+
+# glim_gtk_test(NAME DIR DEPS ...): a test program whose tests show GTK
+# windows. Each program starts its own Xvfb (tests/GtkTestSupport.h), so no X
+# server needs to run, and GLib's warnings and criticals end it.
+function(glim_gtk_test name dir)
+  glim_test(${name} ${dir} ${ARGN} glim_gtk_test_support ENVIRONMENT G_DEBUG=fatal-warnings)
 endfunction()
 
 # glim_fuzzer(NAME SOURCE DEPS ...): a libFuzzer target, built only in the

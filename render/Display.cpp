@@ -313,6 +313,15 @@ void Display::findFormats(uint32_t adapter, uint32_t deviceType, uint32_t displa
         addIf(a.renderTargetCubeFormats, check(targetUsage, gfx::RTYPE_CUBETEXTURE), row);
         addIf(a.volumeTextureFormats, check(0, gfx::RTYPE_VOLUMETEXTURE), row);
     }
+
+    // Keep the back-buffer format when it is usable, else take the display
+    // format, else the first usable one.
+    auto listed = [&](uint32_t format) {
+        return std::any_of(a.backBufferFormats.begin(), a.backBufferFormats.end(),
+                           [&](const FormatDescription* d) { return d->format == format; });
+    };
+    if (!a.backBufferFormats.empty() && !listed(settings->backBufferFormat))
+        settings->backBufferFormat = listed(displayFormat) ? displayFormat : a.backBufferFormats.front()->format;
 }
 
 void Display::findDepthStencilFormats(uint32_t adapter, uint32_t deviceType, uint32_t displayFormat,
@@ -395,4 +404,10 @@ void Display::listModes(uint32_t adapter)
         if (present)
             a.displayFormats.push_back(i);
     }
+
+    // Keep the display format when the adapter has modes of it, else take the first listed.
+    const bool listed = std::any_of(a.displayFormats.begin(), a.displayFormats.end(),
+                                    [&](int i) { return BACK_BUFFER_FORMATS[i] == settings->displayFormat; });
+    if (!a.displayFormats.empty() && !listed)
+        settings->displayFormat = BACK_BUFFER_FORMATS[a.displayFormats.front()];
 }

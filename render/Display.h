@@ -84,7 +84,8 @@ public:
     void setStereoMode(uint8_t flag, bool stereoEnabled, int32_t projectStereoMode);
     void release();
 
-    // Capability queries for the display setup.
+    // Capability queries for the display setup. `listModes` and `findFormats`
+    // also settle the settings' display and back-buffer formats on listed ones.
     void findFormats(uint32_t adapter, uint32_t deviceType, uint32_t displayFormat, bool windowed);
     void findDepthStencilFormats(uint32_t adapter, uint32_t deviceType, uint32_t displayFormat,
                                  uint32_t backBufferFormat);

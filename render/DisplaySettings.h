@@ -16,7 +16,7 @@ public:
     uint8_t referenceDevice = 0;
     uint8_t engineFlag = 0;           // copied into the engine at its construction
     uint8_t fixedFunction = 1;        // draw with the fixed-function pipeline
-    uint32_t setupWord = 0;           // kept for the setup dialogs
+    uint32_t displayFormat = 0;       // full-screen display format, 0 = not chosen yet
     uint32_t backBufferFormat = 0;
     uint32_t multisampleType = 0;     // "MultisampleType"
     uint32_t multisampleQuality = 0;  // "MultisampleQuality"

@@ -5,6 +5,9 @@
 #include "platform/window/Window.h"
 #include "render/Display.h"
 #include "render/FormatRequirement.h"
+#include "render/shaders/FVFShaderPair.h"
+#include "render/shaders/ShaderPair.h"
+#include "render/shaders/Sourcefile.h"
 #include "sound/SoundDeviceList.h"
 
 #include <array>
@@ -94,7 +97,7 @@ Engine::Engine(Display* display)
         numDevices = static_cast<int32_t>(devices.size());
         stereoMode = display->stereoMode;
         if (!display->heads.empty() && display->heads[0].device)
-            readFirstHead(*display);
+            readFirstHead(*display, settings);
     }
     setCurrentDevice(0);
 
@@ -110,12 +113,36 @@ Engine::Engine(Display* display)
 
     engineFlag = settings.engineFlag;
     fixedFunction = settings.fixedFunction != 0;
+
+    if (fixedFunction)
+        standardPair = std::make_unique<FVFShaderPair>(this);
+    else
+    {
+        standardPair = std::make_unique<StandardShaderPair>(this);
+        nullPair = std::make_unique<ShaderPair>(this);
+        bakePair = std::make_unique<BakeShaderPair>(this);
+    }
+    mirrorPair = std::make_unique<MirrorShaderPair>(this);
+}
+
+bool Engine::loadEffects(const File& search)
+{
+    Sourcefile source(search);
+    if (!fixedFunction)
+    {
+        const std::pair<ShaderPair*, const char*> effects[] = {
+            {standardPair.get(), "standard.fx"}, {nullPair.get(), "nullshader.fx"}, {bakePair.get(), "bake.fx"}};
+        for (const auto& [pair, name] : effects)
+            if (!pair->load(name, source))
+                return false;
+    }
+    return mirrorPair->load("mirrorshader.fx", source);
 }
 
 // Everything that comes from the first head: its adapter's formats, its
 // depth-stencil format, its device's capabilities and depth-stencil surface,
 // and the back-buffer size.
-void Engine::readFirstHead(Display& display)
+void Engine::readFirstHead(Display& display, const DisplaySettings& settings)
 {
     const HeadInfo& head = display.heads[0];
     gfx::Device* device = head.device;
@@ -138,7 +165,6 @@ void Engine::readFirstHead(Display& display)
     device->setSoftwareVertexProcessing(true);
     device->getDeviceCaps(&swCaps);
 
-    const DisplaySettings& settings = *display.settings;
     if (settings.windowed)
     {
         if (!head.windows.empty())

@@ -15,7 +15,9 @@
 #include <vector>
 
 class Display;
+class File;
 class Scene;
+class ShaderPair;
 class SoundDevice;
 class SoundDeviceList;
 struct AdapterInfo;
@@ -79,6 +81,11 @@ public:
     // The rig's operations, when a rig is installed.
     void dollyInteractionCamera(float delta, double t);
     void moveInteractionCamera(double t, float dx, float dy, float dz);
+    // Loads the effect files through the file search `search` (the resource
+    // archive's): in shader mode "standard.fx", "nullshader.fx" and
+    // "bake.fx", then in both modes "mirrorshader.fx". False at the first
+    // that cannot be read or compiled (the pair reports why).
+    bool loadEffects(const File& search);
     // Around a device reset: the depth-stencil surface is released before
     // and fetched again from the current device after.
     void releaseDeviceObjects();
@@ -177,6 +184,17 @@ public:
     // Set while the shadow and depth passes draw: nothing blends.
     bool depthOnlyPass = false;
 
+    // --- shader pairs -----------------------------------------------------------
+    // Surfaces draw through `standardPair`: the fixed-function pair when
+    // `fixedFunction` is set, else "standard.fx". The depth pass draws
+    // through `nullPair` ("nullshader.fx") and the bake pass through
+    // `bakePair` ("bake.fx"), both null in fixed-function mode; mirrors
+    // clear behind themselves through `mirrorPair` ("mirrorshader.fx").
+    std::unique_ptr<ShaderPair> standardPair;
+    std::unique_ptr<ShaderPair> nullPair;
+    std::unique_ptr<ShaderPair> bakePair;
+    std::unique_ptr<ShaderPair> mirrorPair;
+
     // --- owned by others' layers ----------------------------------------------
     // Made by the player; owned. The current device belongs to the list.
     std::unique_ptr<SoundDeviceList> soundDevices;
@@ -190,7 +208,7 @@ public:
     std::recursive_mutex metaLock;
 
 private:
-    void readFirstHead(Display& display);
+    void readFirstHead(Display& display, const DisplaySettings& settings);
 };
 
 // sqrt(|a·b|) with the sign of a (zero counts as positive).

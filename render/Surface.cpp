@@ -34,6 +34,32 @@ int channelSlot(int32_t channel)
     }
 }
 
+// Position of a channel in the order of `activeLayers`.
+int slotRank(int32_t channel)
+{
+    switch (channel)
+    {
+    case TextureLayer::CHANNEL_COLR:
+        return 0;
+    case TextureLayer::CHANNEL_LUMI:
+        return 1;
+    case TextureLayer::CHANNEL_DIFF:
+        return 2;
+    case TextureLayer::CHANNEL_REFL:
+        return 3;
+    case TextureLayer::CHANNEL_SPEC:
+        return 4;
+    case TextureLayer::CHANNEL_TRAN:
+        return 5;
+    case TextureLayer::CHANNEL_TRNL:
+        return 6;
+    case TextureLayer::CHANNEL_BUMP:
+        return 8;
+    default:
+        return 7;
+    }
+}
+
 bool usable(const TextureLayer& layer)
 {
     return layer.enabled && layer.texture;
@@ -195,9 +221,32 @@ TextureLayer* Surface::addLayer(std::unique_ptr<TextureLayer> layer)
         ++channelCounts[slot];
     if (accepted->channel == TextureLayer::CHANNEL_TRAN)
         blended = 1;
-    activeLayers[numActiveLayers++] = accepted;
+    // After every layer of its own channel and of the channels before it.
+    const int rank = slotRank(accepted->channel);
+    int at = numActiveLayers;
+    while (at > 0 && slotRank(activeLayers[at - 1]->channel) > rank)
+    {
+        activeLayers[at] = activeLayers[at - 1];
+        --at;
+    }
+    activeLayers[at] = accepted;
+    ++numActiveLayers;
     layers.push_back(std::move(layer));
     return accepted;
+}
+
+int32_t Surface::activeSlot(const TextureLayer* layer) const
+{
+    for (int32_t i = 0; i < numActiveLayers; ++i)
+        if (activeLayers[i] == layer)
+            return i;
+    return -1;
+}
+
+bool Surface::isTransparent(double t)
+{
+    return additiveTransparency.get(t) != 0.0 || transparency.get(t) != 0.0 ||
+           findLayer(TextureLayer::CHANNEL_TRAN, 1);
 }
 
 TextureLayer* Surface::findLayer(int32_t channel, int32_t n) const

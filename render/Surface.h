@@ -3,8 +3,9 @@
 #include "animation/DynamicValue.h"
 #include "foundation/Color4f.h"
 #include "foundation/Vector.h"
-#include "render/meshes/PolyMesh.h"
+#include "render/SpotLightSource.h"
 #include "render/TextureLayer.h"
+#include "render/meshes/PolyMesh.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +14,6 @@
 #include <string>
 #include <vector>
 
-class Light;
 class Meta;
 class Scene;
 class Texture;
@@ -43,13 +43,22 @@ public:
     // Takes the layer when it is enabled, has a texture and a slot is free
     // (at most eight); a rejected layer is destroyed. Returns the accepted
     // layer, or null. An accepted layer on channel TRAN makes the surface
-    // blended.
+    // blended. The layer's slot in `activeLayers` follows the channel order
+    // there.
     TextureLayer* addLayer(std::unique_ptr<TextureLayer> layer);
     // The n-th (from 1) enabled layer with a texture on the channel; null
     // when there are fewer.
     TextureLayer* findLayer(int32_t channel, int32_t n) const;
     int32_t countLayers(int32_t channel) const;
     int32_t layerCount() const { return int32_t(layers.size()); }
+    // The slot of an accepted layer in `activeLayers` (its texture-coordinate
+    // set), or −1.
+    int32_t activeSlot(const TextureLayer* layer) const;
+    // Drawn with blending at time t: additive transparency or transparency
+    // not 0, or a TRAN layer.
+    bool isTransparent(double t);
+    // The surface has a vertex-colour map on some object layer.
+    bool hasVertexColors() const { return !vertexColorMaps.empty(); }
     // The base colour at time t, alpha 1.
     Color4f getColor(double t);
     // Adds an image layer on the diffuse channel with UV projection; when it
@@ -86,7 +95,7 @@ public:
     // Scene shown by a planar mirror of this surface; set each frame. Not owned.
     Scene* reflectionScene = nullptr;
     // Shadow-casting spot light sampled by the surface; set each frame. Not owned.
-    Light* spotLight = nullptr;
+    SpotLightSource* spotLight = nullptr;
     AnimatedFloat color[3] = {200.0f / 255.0f, 200.0f / 255.0f, 200.0f / 255.0f};
     AnimatedFloat luminosity;
     AnimatedFloat diffuse = 1.0f;
@@ -126,7 +135,11 @@ public:
     // Every accepted layer, in the order of acceptance.
     std::vector<std::unique_ptr<TextureLayer>> layers;
     int32_t numActiveLayers = 0;
-    // Slot i is the layer of texture-coordinate set i.
+    // Slot i is the layer of texture-coordinate set i. The slots run by
+    // channel, COLR, LUMI, DIFF, REFL, SPEC, TRAN, TRNL, then the channels
+    // counted nowhere (GLOS, RIND), then BUMP, whose set is the last (the
+    // tangent frame reads it); within a channel in the order of acceptance.
+    // So layer k of a channel has the set of the counts before it, plus k.
     TextureLayer* activeLayers[MAX_ACTIVE_LAYERS] = {};
     // Accepted layers per channel: COLR, DIFF, LUMI, REFL, BUMP, TRNL, SPEC, TRAN.
     int32_t channelCounts[8] = {};

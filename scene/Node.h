@@ -15,6 +15,7 @@
 #include <vector>
 
 class Engine;
+class HVObject;
 class Mesh;
 class SceneBase;
 
@@ -64,6 +65,9 @@ public:
     virtual void releaseDeviceObjects() {}
     virtual void restoreDeviceObjects() {}
     virtual bool isOrthographic() const { return false; }
+    // The HyperVoxel renderer that draws the particles of the emitters on
+    // this node; only objects hold one.
+    virtual HVObject* getHyperVoxels() { return nullptr; }
     // The world matrix at t, from the cache when it was built for t. Any other
     // time is computed without touching the cache. Nodes without a viewing
     // axis ignore withAxis.

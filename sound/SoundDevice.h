@@ -1,9 +1,47 @@
 #pragma once
 
-// The one current sound device: it creates and owns the channels and holds
-// the 3D listener. The sound device list owns it.
+#include "foundation/Vector.h"
+#include "sound/SoundChannel.h"
+#include "sound/SoundSource.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// A sound output that makes channels. It owns every channel it makes with
+// `createChannel` and deletes them with itself.
 class SoundDevice
 {
 public:
-    virtual ~SoundDevice() = default;
+    // Kinds of channel for `createChannel`.
+    enum : int32_t
+    {
+        KIND_TIMER = 1,    // a clock without sound
+        KIND_WHOLE = 2,    // the whole sound in one buffer
+        KIND_STREAM = 3,   // streamed through a small ring (any other kind does the same)
+        KIND_3D = 128,     // added to a streaming kind: placed in 3D (mono sources only)
+    };
+
+    virtual ~SoundDevice();
+
+    // A channel for `source` (which the channel then owns; it is deleted
+    // when no channel results), kept in `channels`. Null when the channel
+    // cannot be made.
+    virtual SoundChannel* createChannel(std::unique_ptr<SoundSource> source, int32_t kind);
+    // The same channel, owned by the caller instead.
+    virtual std::unique_ptr<SoundChannel> makeChannel(std::unique_ptr<SoundSource> source, int32_t kind) = 0;
+    virtual bool stopAll();
+    virtual bool isAnyPlaying();
+    // Kept, not applied to the channels.
+    virtual void setVolume(float volume) { masterVolume = volume; }
+    virtual void setListenerFactors(float /*distance*/, float /*rolloff*/, float /*doppler*/) {}
+    virtual void setListener(const Vector3& /*position*/, const Vector3& /*front*/, const Vector3& /*top*/,
+                             const Vector3& /*velocity*/)
+    {
+    }
+    // Once a frame: applies deferred 3D settings and lets streaming channels refill.
+    virtual void update();
+
+    std::vector<std::unique_ptr<SoundChannel>> channels;
+    float masterVolume = 1.0f;
 };

@@ -1549,6 +1549,27 @@ bool Device::bindVertexInput(const uint8_t* userVertices, uint32_t userStride, u
     return true;
 }
 
+// Linear table fog for a program that applies it after its pixel entry:
+// on the eye depth under a perspective projection (w from view-space z),
+// else on the depth-buffer z, as the fixed-function emulation fogs.
+void Device::applyProgramFog(const Program& program) const
+{
+    constexpr uint32_t FOG_LINEAR = 3;
+    const uint32_t* rs = m_state.renderStates;
+    GLint mode = 0;
+    if (rs[RS_FOGENABLE] && rs[RS_FOGTABLEMODE] == FOG_LINEAR)
+        mode = m_state.projection.m[2][3] != 0.0f ? 1 : 2;
+    glUniform1i(program.m_fogMode, mode);
+    if (!mode)
+        return;
+    float color[4];
+    colorFloats(rs[RS_FOGCOLOR], color);
+    glUniform4fv(program.m_fogColor, 1, color);
+    const float start = bitsFloat(rs[RS_FOGSTART]), end = bitsFloat(rs[RS_FOGEND]);
+    // Equal start and end fog everything beyond them fully.
+    glUniform2f(program.m_fogRange, end, end != start ? 1.0f / (end - start) : 1e20f);
+}
+
 bool Device::prepareDraw()
 {
     bindTarget();
@@ -1572,6 +1593,8 @@ bool Device::prepareDraw()
         glUniform1i(program->m_alphaFunc, rs[RS_ALPHATESTENABLE] ? GLint(rs[RS_ALPHAFUNC]) : GLint(CMP_ALWAYS));
         glUniform1f(program->m_alphaRef, float(rs[RS_ALPHAREF] & 0xFF));
     }
+    if (program->m_fogMode >= 0)
+        applyProgramFog(*program);
     // User clip planes: the fixed-function programs write them for
     // untransformed vertices, other programs when they declare the planes.
     uint32_t planes = 0;

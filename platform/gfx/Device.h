@@ -211,6 +211,7 @@ private:
     void applyRenderStates();
     void applySamplers();
     bool prepareDraw();
+    void applyProgramFog(const Program& program) const;
     bool bindVertexInput(const uint8_t* userVertices, uint32_t userStride, uint32_t firstVertex,
                          uint32_t vertexCount);
     Result drawCommon(uint32_t type, uint32_t primitiveCount, bool indexed, int32_t baseVertex,

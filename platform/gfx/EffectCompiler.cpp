@@ -220,10 +220,15 @@ bool EffectCompiler::stageSource(const std::string& entry, bool vertexStage, std
             s += ");\n";
         }
     }
+    // The table fog that Direct3D applies after a pixel shader: the device
+    // sets the mode (0 none, 1 on the eye depth, 2 on the depth-buffer z),
+    // the colour and the range from its render states for every draw.
     if (vertexStage)
-        s += "uniform vec4 glimClipPlanes[6];\nout float gl_ClipDistance[6];\n";
+        s += "uniform vec4 glimClipPlanes[6];\nout float gl_ClipDistance[6];\nout float glimFogDepth;\n";
     else
-        s += "out vec4 outColor;\n";
+        s += "out vec4 outColor;\nin float glimFogDepth;\n"
+             "uniform int glimFogMode;\nuniform vec4 glimFogColor;\n"
+             "uniform vec2 glimFogRange;  // end, 1 / (end - start)\n";
     s += lineMarker(1, 1) + m_text + lineMarker(0, 1);
     if (vertexStage)
         s += "void main()\n"
@@ -232,12 +237,19 @@ bool EffectCompiler::stageSource(const std::string& entry, bool vertexStage, std
              "    for (int i = 0; i < 6; ++i)\n"
              "        gl_ClipDistance[i] = dot(p, glimClipPlanes[i]);\n"
              "    gl_Position = glimPosition(p);\n"
+             "    glimFogDepth = p.w;\n"
              "}\n";
     else
         s += "void main()\n"
              "{\n"
              "    vec4 c = " + entry + "();\n"
              "    glimAlphaTest(c.a);\n"
+             "    if (glimFogMode != 0)\n"
+             "    {\n"
+             "        float depth = glimFogMode == 1 ? glimFogDepth : gl_FragCoord.z;\n"
+             "        float f = clamp((glimFogRange.x - depth) * glimFogRange.y, 0.0, 1.0);\n"
+             "        c.rgb = mix(glimFogColor.rgb, c.rgb, f);\n"
+             "    }\n"
              "    outColor = c;\n"
              "}\n";
     *body = std::move(s);

@@ -23,7 +23,8 @@
 //   position; the generated `main` writes the user clip distances from it
 //   (clip space, as Direct3D clips while a shader is bound) and the position.
 // - A pixel entry is `vec4 name()` returning the colour; `main` applies the
-//   alpha test and writes it.
+//   alpha test and the linear table fog of the render states, as Direct3D
+//   applies them after a pixel shader, and writes it.
 // - Switches are not declared in the file: their values come before it as
 //   constants (`const int numTexCOLR = 2;`, arrays as
 //   `const int metaTexCOLRBlendop[4] = int[4](0, 0, 0, 0);`), so the GLSL

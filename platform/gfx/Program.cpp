@@ -192,19 +192,9 @@ Program* Program::create(const std::string& vertexSource, const std::string& fra
             continue;
         if (uniformName.size() > 3 && uniformName.compare(uniformName.size() - 3, 3, "[0]") == 0)
             uniformName.resize(uniformName.size() - 3);
-        if (uniformName == "glimHalfPixel")
+        if (int* slot = p->layerUniform(uniformName))
         {
-            p->m_halfPixel = location;
-            continue;
-        }
-        if (uniformName == "glimAlphaFunc")
-        {
-            p->m_alphaFunc = location;
-            continue;
-        }
-        if (uniformName == "glimAlphaRef")
-        {
-            p->m_alphaRef = location;
+            *slot = location;
             continue;
         }
         Uniform u{uniformName, type, size, location, isSampler(type)};
@@ -228,6 +218,24 @@ Program* Program::create(const std::string& vertexSource, const std::string& fra
     p->uploadChanged();
     glUseProgram(0);
     return p;
+}
+
+int* Program::layerUniform(const std::string& name)
+{
+    struct Entry
+    {
+        const char* name;
+        int Program::*slot;
+    };
+    static const Entry ENTRIES[] = {
+        {"glimHalfPixel", &Program::m_halfPixel}, {"glimAlphaFunc", &Program::m_alphaFunc},
+        {"glimAlphaRef", &Program::m_alphaRef},   {"glimFogMode", &Program::m_fogMode},
+        {"glimFogColor", &Program::m_fogColor},   {"glimFogRange", &Program::m_fogRange},
+    };
+    for (const Entry& e : ENTRIES)
+        if (name == e.name)
+            return &(this->*e.slot);
+    return nullptr;
 }
 
 Program::~Program()

@@ -62,6 +62,9 @@ public:
 private:
     Program() = default;
     ~Program() override;
+    // The location member of a uniform that the layer itself sets for
+    // every draw (the preludes' and the effect compiler's), or null.
+    int* layerUniform(const std::string& name);
 
     struct Value
     {
@@ -76,6 +79,9 @@ private:
     int m_halfPixel = -1;  // locations of the prelude's uniforms, set by the device
     int m_alphaFunc = -1;
     int m_alphaRef = -1;
+    int m_fogMode = -1;  // the table fog of effect programs (EffectCompiler)
+    int m_fogColor = -1;
+    int m_fogRange = -1;
     int m_clipPlanes = -1;  // index of "glimClipPlanes" when the program writes user clip distances
     friend class Device;
 };

@@ -3,7 +3,6 @@
 #include "platform/input/KeyCodes.h"
 #include "platform/window/Window.h"
 
-#include <chrono>
 #include <cstring>
 
 using namespace input;
@@ -180,10 +179,4 @@ void GDIInput::recentreTimerProc()
     }
     // The move this makes is recorded as a position only, not as movement.
     moveCursor(m_window, centreX, centreY);
-}
-
-int64_t GDIInput::steadyNanoseconds()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Clock.h"
 #include "platform/input/Input.h"
 #include "player/input/Input.h"
 
@@ -18,7 +19,7 @@ public:
 
     // Becomes the input event sink at once, as a window hands its events to
     // the input object from the moment it exists.
-    explicit GDIInput(Clock clock = steadyNanoseconds);
+    explicit GDIInput(Clock clock = clockNanoseconds);
     ~GDIInput() override;
 
     bool init(window::Window* window) override;   // starts the re-centring timer
@@ -28,8 +29,6 @@ public:
 
     // Moves a cursor resting inside the window's client area to its centre.
     void recentreTimerProc();
-
-    static int64_t steadyNanoseconds();
 
 private:
     void inputEvent(const input::Event& event) override;

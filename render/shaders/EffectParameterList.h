@@ -58,8 +58,10 @@ public:
                 return &p;
         return nullptr;
     }
-    // Elements of all entries together.
+    // Elements of all entries together, one after the other in list order.
     size_t valueCount() const { return m_valueCount; }
+    T* values() { return m_values.get(); }
+    const T* values() const { return m_values.get(); }
 
     // In list order; iterated when values go to the effect compiler or to
     // a constant table.

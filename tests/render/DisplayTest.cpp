@@ -354,3 +354,41 @@ TEST_F(DisplayFixture, FullScreenDevicesTakeTheFullScreenSize)
     EXPECT_EQ(device->present(), gfx::OK);
     display.hideWindows();
 }
+
+TEST_F(DisplayFixture, ListingModesAndFormatsSettlesTheChosenFormats)
+{
+    Display display;
+    ASSERT_TRUE(display.createDirect3D());
+    DisplaySettings& s = *display.settings;
+    AdapterInfo& a = display.adapters[0];
+
+    // Unset formats take the first listed ones; the back buffer prefers the display format.
+    display.listModes(0);
+    EXPECT_EQ(s.displayFormat, uint32_t(gfx::FMT_X8R8G8B8));
+    display.findFormats(0, gfx::DEVTYPE_HAL, s.displayFormat, false);
+    EXPECT_EQ(s.backBufferFormat, uint32_t(gfx::FMT_X8R8G8B8));
+
+    // Listed choices are kept.
+    s.backBufferFormat = gfx::FMT_A8R8G8B8;
+    display.findFormats(0, gfx::DEVTYPE_HAL, s.displayFormat, false);
+    EXPECT_EQ(s.backBufferFormat, uint32_t(gfx::FMT_A8R8G8B8));
+
+    // A display format the adapter has no modes of is replaced; an unusable
+    // back buffer falls to the display format.
+    a.modes.push_back({640, 480, 60, gfx::FMT_R5G6B5});
+    s.displayFormat = gfx::FMT_A2R10G10B10;
+    display.listModes(0);
+    EXPECT_EQ(a.displayFormats, (std::vector<int>{1, 2}));
+    EXPECT_EQ(s.displayFormat, uint32_t(gfx::FMT_X8R8G8B8));
+    s.displayFormat = gfx::FMT_R5G6B5;
+    display.listModes(0);
+    EXPECT_EQ(s.displayFormat, uint32_t(gfx::FMT_R5G6B5));
+    s.backBufferFormat = gfx::FMT_R5G6B5;
+    display.findFormats(0, gfx::DEVTYPE_HAL, gfx::FMT_X8R8G8B8, false);
+    EXPECT_EQ(s.backBufferFormat, uint32_t(gfx::FMT_X8R8G8B8));
+
+    // Nothing usable (a display format the backend refuses): the choice stays.
+    display.findFormats(0, gfx::DEVTYPE_HAL, gfx::FMT_R5G6B5, false);
+    EXPECT_TRUE(a.backBufferFormats.empty());
+    EXPECT_EQ(s.backBufferFormat, uint32_t(gfx::FMT_X8R8G8B8));
+}

@@ -4,7 +4,7 @@
 #include "ReportCapture.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/Surface.h"
-#include "sound/SoundDevice.h"
+#include "sound/NullSoundDevice.h"
 #include "sound/SoundDeviceList.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +44,7 @@ private:
     std::vector<std::string>& m_calls;
 };
 
-class CountedSoundDevice : public SoundDevice
+class CountedSoundDevice : public NullSoundDevice
 {
 public:
     explicit CountedSoundDevice(int& deleted) : m_deleted(deleted) {}
@@ -145,6 +145,49 @@ TEST(Engine, FirstHeadGivesCapsFormatsAndTheDepthSurface)
     EXPECT_EQ(e.backBufferHeight, 60);
     ASSERT_NE(e.depthStencilSurface, nullptr);
     EXPECT_EQ(e.depthStencilSurface->width(), 80u);
+
+    // The display's settings decide too: software vertex processing leaves
+    // transforms and vertex shaders to the software path.
+    h.display.settings->softwareVertexProcessing = 1;
+    const Engine software(&h.display);
+    EXPECT_FALSE(software.hwTransformAndLight);
+    EXPECT_FALSE(software.hwVertexShaders);
+    EXPECT_EQ(software.vertexProfile, "vs_2_sw");
+    EXPECT_EQ(software.pixelProfile, "ps_2_0");
+}
+
+TEST(Engine, RenderTargetAndShadowFormatsFollowTheirRequirements)
+{
+    HeadlessEngine h;
+    ASSERT_TRUE(h.ready());
+    struct Case
+    {
+        const char* what;
+        std::vector<uint32_t> candidates;
+        uint32_t renderTarget, shadowDepth;
+    } cases[] = {
+        {"the newer set is allowed but avoided", {gfx::FMT_A8B8G8R8, gfx::FMT_A8R8G8B8}, gfx::FMT_A8R8G8B8, 0},
+        {"four bits of red are too few", {gfx::FMT_A4R4G4B4, gfx::FMT_R5G6B5}, gfx::FMT_R5G6B5, 0},
+        {"more colour bits win", {gfx::FMT_X1R5G5B5, gfx::FMT_R5G6B5, gfx::FMT_X8R8G8B8}, gfx::FMT_X8R8G8B8, 0},
+        {"alpha is preferred", {gfx::FMT_X8R8G8B8, gfx::FMT_A2R10G10B10}, gfx::FMT_A2R10G10B10, 0},
+        {"depth formats are for the shadow only", {gfx::FMT_D16, gfx::FMT_D24S8, gfx::FMT_D32}, 0, gfx::FMT_D32},
+        {"an unlockable depth is preferred", {gfx::FMT_D16_LOCKABLE, gfx::FMT_D16}, 0, gfx::FMT_D16},
+        {"a float depth is preferred", {gfx::FMT_D24S8, gfx::FMT_D24FS8}, 0, gfx::FMT_D24FS8},
+        {"32-bit float depth first", {gfx::FMT_D32, gfx::FMT_D32F_LOCKABLE}, 0, gfx::FMT_D32F_LOCKABLE},
+        {"fifteen bits of depth are enough", {gfx::FMT_D15S1}, 0, gfx::FMT_D15S1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<const FormatDescription*>& list = h.display.adapters[0].renderTargetTextureFormats;
+        list.clear();
+        for (uint32_t format : c.candidates)
+            list.push_back(findFormatDescription(format));
+        ReportCapture quiet(REPORT_PARSE);
+        const Engine e(&h.display);
+        EXPECT_EQ(e.renderTargetFormat, c.renderTarget);
+        EXPECT_EQ(e.shadowDepthFormat, c.shadowDepth);
+    }
 }
 
 TEST(Engine, WithoutARenderTargetFormatItAssertsAndGoesOn)
@@ -166,6 +209,24 @@ TEST(Engine, WithoutARenderTargetFormatItAssertsAndGoesOn)
     ReportCapture quiet(REPORT_PARSE);
     Engine e(&h.display);
     EXPECT_TRUE(ReportCapture::shown().empty());
+}
+
+TEST(Engine, ADisplayWithoutSettingsGivesTheDefaultsRules)
+{
+    HeadlessEngine h;
+    ASSERT_TRUE(h.ready());
+    std::unique_ptr<DisplaySettings> settings = std::move(h.display.settings);
+    {
+        const Engine e(&h.display);
+        const DisplaySettings defaults;
+        EXPECT_EQ(e.d3ddevice, h.display.heads[0].device);
+        EXPECT_EQ(e.vertexProfile, "vs_2_0");
+        // Not windowed by default: the full-screen size.
+        EXPECT_EQ(e.backBufferWidth, defaults.fullscreenWidth);
+        EXPECT_EQ(e.backBufferHeight, defaults.fullscreenHeight);
+        EXPECT_TRUE(e.fixedFunction);
+    }
+    h.display.settings = std::move(settings);
 }
 
 TEST(Engine, WithoutAHeadItBuildsWithZeroedCapsAndSoftwareProfiles)
@@ -265,8 +326,8 @@ TEST(Engine, ForwardsTheRigAndDeletesWhatItOwns)
         e.dollyInteractionCamera(-0.5f, 2.0);
         e.moveInteractionCamera(3.0, 1.0f, -2.0f, 0.25f);
         e.soundDevices = std::make_unique<SoundDeviceList>();
-        e.soundDevices->device = new CountedSoundDevice(soundDevicesDeleted);
-        e.soundDevice = e.soundDevices->device;
+        e.soundDevices->device = std::make_unique<CountedSoundDevice>(soundDevicesDeleted);
+        e.soundDevice = e.soundDevices->device.get();
         std::lock_guard<std::recursive_mutex> meta(e.metaLock);
         std::lock_guard<std::recursive_mutex> again(e.metaLock);
     }
@@ -326,6 +387,10 @@ TEST(Engine, ForcedLossReleaseResetAndRestoreDrawTheSameQuad)
     ASSERT_EQ(h.display.resetDevices(), gfx::OK);
     e.restoreDeviceObjects();
     ASSERT_NE(e.depthStencilSurface, nullptr);
+    gfx::Surface* current = nullptr;
+    ASSERT_EQ(device->getDepthStencilSurface(&current), gfx::OK);
+    EXPECT_EQ(e.depthStencilSurface, current) << "the surface the reset made, not a stale one";
+    current->release();
     EXPECT_EQ(device->testCooperativeLevel(), gfx::OK);
     EXPECT_EQ(frame(), before);
 }

@@ -30,19 +30,22 @@ TEST(ResourceArchive, OpensFromTheExecutableWithItsKey)
     EXPECT_FALSE(ArchiveFile(&resource).openArchive("0000000000000000")) << "only the key opens it";
     ASSERT_TRUE(archive.openArchive(ResourceFile::keyName(key.data).c_str())) << archive.error();
 
-    // Every file of the source folder is in it, byte for byte.
-    const std::filesystem::path dir = RESOURCE_ARCHIVE_DIR;
+    // Every file of the source folder and every file the build makes for
+    // it is in it, byte for byte.
     int files = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
-    {
-        if (!entry.is_regular_file())
-            continue;
-        ++files;
-        const std::string name = std::filesystem::relative(entry.path(), dir).generic_string();
-        EXPECT_EQ(readEntry(archive, name), readWholeFile(entry.path())) << name;
-    }
-    EXPECT_GE(files, 1);
+    for (const std::filesystem::path dir : {RESOURCE_ARCHIVE_DIR, GENERATED_ARCHIVE_DIR})
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        {
+            if (!entry.is_regular_file())
+                continue;
+            ++files;
+            const std::string name = std::filesystem::relative(entry.path(), dir).generic_string();
+            EXPECT_EQ(readEntry(archive, name), readWholeFile(entry.path())) << name;
+        }
+    EXPECT_GE(files, 2);
     EXPECT_EQ(archive.entryCount, files);
+    for (const char* name : {"small.bmp", "loading.jpg", "logo.jpg", "logo_alpha.bmp", "url.bmp", "font.lwo"})
+        EXPECT_NE(readEntry(archive, name), "<missing>") << name;
 }
 
 TEST(Payload, RoundTripsThroughAnAppendedFile)

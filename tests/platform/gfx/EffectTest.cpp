@@ -41,6 +41,19 @@ struct Effect : GfxFixture
         ASSERT_TRUE(compiler.load(name, source, readEffectFile, &errors)) << errors;
     }
 
+    // test.fx without layers and highlight: srfColor through matWorldViewProj.
+    Program* compilePlain()
+    {
+        load("test.fx");
+        compiler.setSwitch("numTexCOLR", 0);
+        const int32_t blendops[4] = {};
+        compiler.setSwitch("metaTexDIFFBlendop", blendops, 4);
+        compiler.setSwitch("specularEnabled", 0);
+        Program* program = compiler.compile("vshader", "pshader", &errors);
+        EXPECT_NE(program, nullptr) << errors;
+        return program;
+    }
+
     Texture* solid(uint32_t argb)
     {
         Texture* t = nullptr;
@@ -132,13 +145,8 @@ TEST_F(Effect, CompilesEntriesWithSwitchesAndBindsByName)
 
 TEST_F(Effect, UserClipPlanesApplyInClipSpace)
 {
-    load("test.fx");
-    compiler.setSwitch("numTexCOLR", 0);
-    const int32_t blendops[4] = {};
-    compiler.setSwitch("metaTexDIFFBlendop", blendops, 4);
-    compiler.setSwitch("specularEnabled", 0);
-    Program* program = compiler.compile("vshader", "pshader", &errors);
-    ASSERT_NE(program, nullptr) << errors;
+    Program* program = compilePlain();
+    ASSERT_NE(program, nullptr);
     ConstantTable constants(program);
     // Scale x by 2: the quad from clip x -2 to 0, the left half of the screen.
     Matrix m = Matrix::identity();
@@ -159,6 +167,48 @@ TEST_F(Effect, UserClipPlanesApplyInClipSpace)
     read();
     EXPECT_EQ(rgb(8, 24), 0xFFFFFFu) << "clip x -0.75";
     EXPECT_EQ(rgb(24, 24), 0u) << "clip x -0.25 is cut (object x -0.125 would not be)";
+    program->release();
+}
+
+TEST_F(Effect, TableFogAppliesAfterThePixelEntry)
+{
+    Program* program = compilePlain();
+    ASSERT_NE(program, nullptr);
+    ConstantTable constants(program);
+    const Matrix identity = Matrix::identity();
+    constants.setFloats("matWorldViewProj", &identity.m[0][0], 16);
+    const float white[4] = {1, 1, 1, 1};
+    constants.setFloats("srfColor", white, 4);
+    device->setRenderState(RS_FOGCOLOR, 0xFFFF0000);
+    device->setRenderState(RS_FOGTABLEMODE, 3);
+    device->setRenderState(RS_FOGSTART, floatBits(0.0f));
+    device->setRenderState(RS_FOGEND, floatBits(1.0f));
+
+    struct Case
+    {
+        const char* what;
+        bool enabled;
+        float projection23;  // the device's projection: perspective when not 0
+        uint32_t expected;
+    } cases[] = {
+        {"fog off", false, 0.0f, 0xFFFFFF},
+        // The quad lies at depth 0.5: half fogged.
+        {"on the depth-buffer z", true, 0.0f, 0xFF8080},
+        // w is 1, the fog end: all fog.
+        {"on the eye depth", true, 1.0f, 0xFF0000},
+    };
+    for (const Case& c : cases)
+    {
+        device->setRenderState(RS_FOGENABLE, c.enabled);
+        Matrix projection = Matrix::identity();
+        projection.m[2][3] = c.projection23;
+        device->setTransform(TS_PROJECTION, projection);
+        drawLeftHalf(program);
+        const uint32_t p = rgb(16, 24);
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR(double((p >> shift) & 255), double((c.expected >> shift) & 255), 2.0) << c.what;
+    }
+    device->setRenderState(RS_FOGENABLE, 0);
     program->release();
 }
 

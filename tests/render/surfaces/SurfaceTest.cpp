@@ -41,10 +41,13 @@ TEST(Surface, NineLayersKeepTheFirstEight)
     TextureLayer* accepted[9];
     for (int i = 0; i < 9; ++i)
         accepted[i] = s.addLayer(imageLayer(channels[i]));
+    // Slots in channel order: COLR, LUMI, DIFF, REFL, SPEC, TRAN, TRNL, BUMP.
+    const int slotOfAccepted[8] = {0, 2, 1, 3, 7, 6, 4, 5};
     for (int i = 0; i < 8; ++i)
     {
         EXPECT_NE(accepted[i], nullptr);
-        EXPECT_EQ(s.activeLayers[i], accepted[i]) << "slot " << i;
+        EXPECT_EQ(s.activeLayers[slotOfAccepted[i]], accepted[i]) << "layer " << i;
+        EXPECT_EQ(s.activeSlot(accepted[i]), slotOfAccepted[i]) << "layer " << i;
         EXPECT_EQ(s.channelCounts[i], 1) << "channel " << i;
     }
     EXPECT_EQ(accepted[8], nullptr);
@@ -83,6 +86,56 @@ TEST(Surface, GlossLayerTakesASlotButCountsNowhere)
     EXPECT_EQ(s.activeLayers[0], gloss);
     EXPECT_EQ(std::accumulate(std::begin(s.channelCounts), std::end(s.channelCounts), 0), 0);
     EXPECT_EQ(s.blended, 0);
+}
+
+TEST(Surface, ActiveSlotsRunByChannelAndKeepTheOrderWithinOne)
+{
+    Surface s(nullptr, "s");
+    const int32_t order[] = {TextureLayer::CHANNEL_BUMP, TextureLayer::CHANNEL_GLOS, TextureLayer::CHANNEL_DIFF,
+                             TextureLayer::CHANNEL_COLR, TextureLayer::CHANNEL_TRAN, TextureLayer::CHANNEL_COLR,
+                             TextureLayer::CHANNEL_DIFF, TextureLayer::CHANNEL_RIND};
+    TextureLayer* accepted[8];
+    for (int i = 0; i < 8; ++i)
+        accepted[i] = s.addLayer(imageLayer(order[i]));
+    // Two COLR, two DIFF, TRAN, then GLOS and RIND as accepted, BUMP last.
+    TextureLayer* const expected[8] = {accepted[3], accepted[5], accepted[2], accepted[6],
+                                       accepted[4], accepted[1], accepted[7], accepted[0]};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(s.activeLayers[i], expected[i]) << "slot " << i;
+    EXPECT_EQ(s.activeSlot(nullptr), -1);
+    // `layers` keeps the order of acceptance, which `findLayer` reads.
+    EXPECT_EQ(s.layers[0].get(), accepted[0]);
+    EXPECT_EQ(s.findLayer(TextureLayer::CHANNEL_COLR, 2), accepted[5]);
+}
+
+TEST(Surface, TransparentWithEitherTransparencyOrATranLayer)
+{
+    struct Case
+    {
+        const char* what;
+        float transparency, additive;
+        bool tranLayer;
+        bool transparent;
+    } cases[] = {
+        {"opaque", 0, 0, false, false},
+        {"transparency", 0.5f, 0, false, true},
+        {"additive transparency", 0, 0.25f, false, true},
+        {"TRAN layer", 0, 0, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        Surface s(nullptr, "s");
+        s.transparency.value = c.transparency;
+        s.additiveTransparency.value = c.additive;
+        if (c.tranLayer)
+            s.addLayer(imageLayer(TextureLayer::CHANNEL_TRAN));
+        EXPECT_EQ(s.isTransparent(0.0), c.transparent) << c.what;
+    }
+    // Read at the time asked.
+    Surface s(nullptr, "s");
+    s.transparency.envelope = ramp(0.0f, 1.0f);
+    EXPECT_FALSE(s.isTransparent(0.0));
+    EXPECT_TRUE(s.isTransparent(0.5));
 }
 
 TEST(Surface, FindAndCountLayers)

@@ -1,0 +1,109 @@
+#include "frontend/Setup.h"
+
+#include "render/Display.h"
+
+#include <algorithm>
+
+bool Setup::run(dialogs::DialogHost*)
+{
+    onAdapterChanged();
+    apply();
+    return true;
+}
+
+void Setup::apply()
+{
+}
+
+void Setup::onAdapterChanged()
+{
+    selectDisplayFormat();
+    onDisplayFormatChanged();
+}
+
+void Setup::onDisplayFormatChanged()
+{
+    selectDisplayMode(display->settings->displayFormat);
+    onDisplayModeChanged();
+}
+
+void Setup::onDisplayModeChanged()
+{
+    selectSurfaceFormats(deviceType(), displayFormatInUse(), display->settings->windowed != 0);
+    onSurfaceFormatsChanged();
+}
+
+void Setup::onSurfaceFormatsChanged()
+{
+    const DisplaySettings& s = *display->settings;
+    selectMultisampleType(deviceType(), s.backBufferFormat, s.windowed != 0);
+    selectDepthStencilFormat(deviceType(), displayFormatInUse(), s.backBufferFormat);
+}
+
+void Setup::selectDisplayMode(uint32_t)
+{
+}
+
+void Setup::selectDisplayFormat()
+{
+    display->listModes(uint32_t(display->settings->adapterIndex));
+}
+
+void Setup::selectSurfaceFormats(uint32_t deviceType, uint32_t displayFormat, bool windowed)
+{
+    display->findFormats(uint32_t(display->settings->adapterIndex), deviceType, displayFormat, windowed);
+}
+
+void Setup::selectMultisampleType(uint32_t deviceType, uint32_t backBufferFormat, bool windowed)
+{
+    display->findMultisampleTypes(uint32_t(display->settings->adapterIndex), deviceType, backBufferFormat, windowed);
+}
+
+void Setup::selectDepthStencilFormat(uint32_t deviceType, uint32_t displayFormat, uint32_t backBufferFormat)
+{
+    display->findDepthStencilFormats(uint32_t(display->settings->adapterIndex), deviceType, displayFormat,
+                                     backBufferFormat);
+}
+
+AdapterInfo* Setup::adapter() const
+{
+    const int32_t index = display->settings->adapterIndex;
+    return index >= 0 && size_t(index) < display->adapters.size() ? &display->adapters[size_t(index)] : nullptr;
+}
+
+uint32_t Setup::deviceType() const
+{
+    return display->settings->referenceDevice ? gfx::DEVTYPE_REF : gfx::DEVTYPE_HAL;
+}
+
+uint32_t Setup::displayFormatInUse() const
+{
+    if (!display->settings->windowed)
+        return display->settings->displayFormat;
+    const AdapterInfo* a = adapter();
+    return a ? a->currentMode.format : display->settings->displayFormat;
+}
+
+std::vector<std::string> Setup::adapterNames() const
+{
+    const std::vector<AdapterInfo>& adapters = display->adapters;
+    auto repeats = [](const std::vector<std::string>& list, size_t i) {
+        return std::count(list.begin(), list.end(), list[i]) > 1;
+    };
+    std::vector<std::string> names, displays;
+    for (size_t i = 0; i < adapters.size(); ++i)
+    {
+        names.push_back(adapters[i].identifier.description);
+        const std::string own = adapters[i].identifier.deviceName;
+        displays.push_back(own.empty() ? "Display " + std::to_string(i + 1) : own);
+    }
+    std::vector<std::string> named = names;
+    for (size_t i = 0; i < named.size(); ++i)
+        if (repeats(names, i))
+            named[i] = names[i] + " (" + displays[i] + ")";
+    const std::vector<std::string> once = named;
+    for (size_t i = 0; i < named.size(); ++i)
+        if (repeats(once, i))
+            named[i] = names[i] + " (" + displays[i] + ", " + std::to_string(i + 1) + ")";
+    return named;
+}

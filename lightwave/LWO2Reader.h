@@ -1,0 +1,71 @@
+#pragma once
+
+#include "lightwave/LWO2Object.h"
+#include "lightwave/LwoReader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+class File;
+
+// Reads an LWO2 object file into plain records (LWO2Object.h). The file is
+// read whole, once, and walked chunk by chunk; every chunk and sub-chunk is
+// read inside its declared size (clamped to its parent's) and the walk goes
+// on behind it and its pad byte. A chunk that runs past the end of the file
+// is dropped whole with a report; what came before it stays. Problems after
+// the first of a load go to the log, so a load makes at most one load-error
+// report. All state belongs to the load: loads do not disturb one another.
+class LWO2Reader
+{
+public:
+    // Opens `fileName` through a clone of `source`, reads it and parses it.
+    // Null, with a report, when the file cannot be opened or is no LWO2 file.
+    static std::unique_ptr<LWO2Object> readFile(const File& source, const char* fileName);
+    // Parses the bytes of a whole file; `fileName` names it in reports.
+    static std::unique_ptr<LWO2Object> read(const uint8_t* data, size_t size, const char* fileName);
+
+private:
+    explicit LWO2Reader(const char* fileName);
+
+    // What the chunks of the current layer refer to.
+    struct LayerState
+    {
+        // Index of the layer in `LWO2Object::layers`; −1 before any layer.
+        int32_t layer = -1;
+        // First point of the latest PNTS chunk: point indices add it.
+        uint32_t pointOffset = 0;
+        // Type, first polygon and count of the latest POLS chunk: polygon
+        // indices of PTAG and VMAD refer to it.
+        uint32_t polygonType = 0;
+        uint32_t polygonOffset = 0;
+        uint32_t polygonCount = 0;
+    };
+
+    void walk(const uint8_t* data, size_t size);
+    void readChunk(uint32_t id, LwoReader data);
+    void finish();
+    // Reports the load's first problem; later ones go to the log.
+    void problem(const std::string& message);
+
+    LWO2Layer& currentLayer();
+    void readLayer(LwoReader data);
+    void readPoints(LwoReader data);
+    void readPolygons(LwoReader data);
+    void readFacePolygons(LwoReader data, LWO2Layer& layer);
+    void readPolygonTags(LwoReader data);
+    void readTags(LwoReader data);
+    void readVertexMap(LwoReader data);
+    void readVertexMapPolygons(LwoReader data);
+    void readSurface(LwoReader data);
+    // Leaves out polygons that name points their layer does not have.
+    void dropBadPolygons();
+
+    std::unique_ptr<LWO2Object> m_object;
+    LayerState m_state;
+    std::unordered_set<std::string> m_tagNames;
+    std::unordered_set<std::string> m_surfaceNames;
+    int m_problems = 0;
+};

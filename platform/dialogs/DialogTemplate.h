@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/dialogs/DialogHost.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Dialog templates are GtkBuilder files compiled into the program (resource
+// type "DIALOG<language>", or "DIALOG" for a template that serves every
+// language). The template's top-level window has the dialog's id, its
+// controls have their control ids as object ids; objects without a numeric
+// id (labels, frames, boxes) are not addressed by the program.
+namespace dialogs
+{
+// The template `id` in `language` (1031, 1033), else the language-neutral
+// one; nothing when neither exists.
+std::optional<std::string_view> findTemplate(uint16_t id, uint16_t language);
+
+// What a template says about one control, read without GTK.
+struct TemplateControl
+{
+    int id = 0;
+    ControlKind kind = ControlKind::NoControl;
+    int parent = -1;                  // index of the enclosing object's description, -1 for the window
+    std::string text;                 // Win32 form: '&' marks the mnemonic
+    bool visible = false;             // its own flag (GtkBuilder widgets start hidden)
+    bool enabled = true;
+    bool checked = false;
+    bool isDefault = false;           // the button Enter presses
+    bool hasEntry = false;            // a combo box the user can type into
+    int group = -1;                   // radio buttons: index of the group's first member
+    int selection = -1;               // combo boxes
+    std::vector<std::string> items;   // combo boxes
+    int minimum = 0, maximum = 0, position = 0;  // sliders
+};
+
+// A template read into descriptions: the dialog, then every object in
+// document order, with or without an id (frames matter for visibility).
+struct TemplateDescription
+{
+    int id = 0;
+    std::string caption;
+    std::vector<TemplateControl> controls;
+
+    // False with `error` set when the text is not a template with a window.
+    bool parse(std::string_view text, std::string* error);
+};
+}

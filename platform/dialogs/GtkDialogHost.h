@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/dialogs/DialogHost.h"
+
+#include <map>
+#include <memory>
+#include <string_view>
+
+typedef struct _GtkBuilder GtkBuilder;
+typedef struct _GtkWidget GtkWidget;
+
+namespace dialogs
+{
+// A dialog on the desktop: a GTK top-level window (not a GtkDialog) built
+// from a GtkBuilder template. Escape sends IDCANCEL, Enter presses the
+// default button (IDOK when the template names none) unless a push button
+// has the focus, and the close box sends SC_CLOSE. A user's combo box choice
+// sends CBN_SELCHANGE then CBN_SELENDOK. Sliders draw no value.
+class GtkDialogHost : public DialogHost
+{
+public:
+    // Null, with the reason in `error`, when the template does not build.
+    static std::unique_ptr<GtkDialogHost> create(std::string_view templateText, GtkDialogHost* parent,
+                                                 std::string* error);
+    ~GtkDialogHost() override;
+    GtkDialogHost(const GtkDialogHost&) = delete;
+    GtkDialogHost& operator=(const GtkDialogHost&) = delete;
+
+    intptr_t runDialog(DialogProc proc, intptr_t param) override;
+    void end(intptr_t result) override;
+
+    void setCaption(const char* text) override;
+    void show(bool show) override;
+
+    ControlKind itemKind(int id) const override;
+    std::string itemText(int id) const override;
+    void setItemText(int id, const char* text) override;
+    bool isItemEnabled(int id) const override;
+    void enableItem(int id, bool enable) override;
+    bool isItemVisible(int id) const override;
+    void showItem(int id, bool show) override;
+    bool isItemChecked(int id) const override;
+    void setItemChecked(int id, bool checked) override;
+
+    int comboCount(int id) const override;
+    int comboSelection(int id) const override;
+    void setComboSelection(int id, int index) override;
+    int addComboString(int id, const char* text) override;
+    std::string comboItemText(int id, int index) const override;
+    void clearCombo(int id) override;
+
+    int sliderPos(int id) const override;
+    void setSliderPos(int id, int position) override;
+    void setSliderRange(int id, int minimum, int maximum) override;
+
+    // The window while the dialog exists (null once it has ended), and a control's widget.
+    GtkWidget* window() const { return m_window; }
+    GtkWidget* item(int id) const;
+    bool isRunning() const { return m_running && !m_ended; }
+
+private:
+    struct Control
+    {
+        GtkDialogHost* host;
+        int id;
+        ControlKind kind;
+        GtkWidget* widget;
+    };
+    struct Signals;
+    // Changes the program makes run inside one, so that GTK's signals for them are not passed on.
+    class Quiet;
+
+    GtkDialogHost() = default;
+    const Control* find(int id, ControlKind kind) const;
+    void connect(Control& control);
+    void dispatch(uint32_t message, uintptr_t wParam);
+    void pressDefault();
+    void destroyWindow();
+
+    GtkBuilder* m_builder = nullptr;
+    GtkWidget* m_window = nullptr;
+    std::map<int, Control> m_controls;
+    int m_defaultId = IDOK;
+    int m_quiet = 0;
+    DialogProc m_proc = nullptr;
+    bool m_running = false;
+    bool m_ended = false;
+    intptr_t m_result = -1;
+};
+}

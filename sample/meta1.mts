@@ -1,0 +1,4 @@
+title.lws
+hall.lws
+spinner.lws
+monitor.lws

@@ -1,0 +1,2 @@
+tunnel.lws
+letters.lws

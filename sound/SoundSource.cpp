@@ -1,0 +1,72 @@
+#include "sound/SoundSource.h"
+
+#include "foundation/File.h"
+#include "foundation/Report.h"
+#include "foundation/String.h"
+#include "sound/VorbisSource.h"
+#include "sound/WavSource.h"
+
+#include <string>
+#include <strings.h>
+
+namespace
+{
+enum class Kind
+{
+    None,
+    Vorbis,
+    Wav,
+};
+
+Kind kindOf(const char* name)
+{
+    const size_t length = name ? std::char_traits<char>::length(name) : 0;
+    if (length < 3)
+        return Kind::None;
+    const char* ending = name + length - 3;
+    if (strcasecmp(ending, "ogg") == 0)
+        return Kind::Vorbis;
+    if (strcasecmp(ending, "wav") == 0)
+        return Kind::Wav;
+    return Kind::None;
+}
+}
+
+SoundBytes readSoundFile(File& from, const char* name)
+{
+    std::unique_ptr<File> file(from.clone());
+    if (!file || !file->open(name))
+        return nullptr;
+    auto bytes = std::make_shared<std::vector<uint8_t>>(file->size);
+    const uint32_t read = bytes->empty() ? 0 : file->read(bytes->data(), file->size);
+    file->close();
+    if (read == 0)
+        return nullptr;
+    bytes->resize(read);
+    return bytes;
+}
+
+std::unique_ptr<SoundSource> createSoundSource(SoundBytes bytes, const char* name)
+{
+    const Kind kind = kindOf(name);
+    if (kind == Kind::None || !bytes)
+        return nullptr;
+    std::string error;
+    std::unique_ptr<SoundSource> source;
+    if (kind == Kind::Vorbis)
+        source = VorbisSource::load(bytes, &error);
+    else
+        source = WavSource::load(bytes, &error);
+    if (!source)
+        reportError(REPORT_LOAD, String::format("Sound file \"%s\" cannot be played: %s\n", name, error.c_str()));
+    return source;
+}
+
+std::unique_ptr<SoundSource> createSoundSource(File& archive, const char* name)
+{
+    if (kindOf(name) == Kind::None)
+        return nullptr;
+    // A missing file is the caller's to log (an archive reports it itself).
+    SoundBytes bytes = readSoundFile(archive, name);
+    return bytes ? createSoundSource(std::move(bytes), name) : nullptr;
+}

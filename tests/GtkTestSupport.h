@@ -1,0 +1,66 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <sys/types.h>
+
+namespace dialogs
+{
+class DialogHost;
+class GtkDialogHost;
+}
+typedef struct _GtkWidget GtkWidget;
+
+// A private X server (Xvfb) for one test program: it picks a free display
+// number itself (-displayfd), accepts only clients with its cookie, dies with
+// the program, and DISPLAY and XAUTHORITY point at it while it runs.
+class XvfbServer
+{
+public:
+    XvfbServer() = default;
+    ~XvfbServer() { stop(); }
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    // False with `error()` set when Xvfb cannot be started.
+    bool start();
+    void stop();
+    const std::string& error() const { return m_error; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_dir, m_error;
+};
+
+// Starts the server before the first test of a program and GTK on it, with
+// warnings and criticals fatal as under G_DEBUG=fatal-warnings.
+class GtkEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override;
+    void TearDown() override;
+
+private:
+    XvfbServer m_server;
+};
+
+// Every GTK test program that includes this header gets the environment.
+inline testing::Environment* const gtkEnvironment = testing::AddGlobalTestEnvironment(new GtkEnvironment);
+
+// Runs `script` from the main loop once the dialog's window has been drawn
+// for the first time; a dialog still open 20 s later is ended with -99.
+void afterFirstDraw(dialogs::DialogHost* dialog, std::function<void(dialogs::GtkDialogHost&)> script);
+// Runs `action` from the main loop once a window holding the control named
+// `controlId` (its GtkBuilder id) is on screen, for dialogs the test has no
+// handle on; gives up after 20 s.
+void whenShown(const char* controlId, std::function<void(GtkWidget* window)> action);
+// The widget named `controlId` inside `root`, or null.
+GtkWidget* findControl(GtkWidget* root, const char* controlId);
+// Presses and releases a key in the widget's window (to its focus widget) and handles what follows.
+void sendKey(GtkWidget* widget, unsigned keyval);
+// Handles every pending event, after a round trip to the server.
+void pumpEvents();
+// The number of top-level windows the X server shows (viewable children of the root).
+int viewableWindowCount();

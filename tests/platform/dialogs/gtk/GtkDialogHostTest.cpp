@@ -1,0 +1,184 @@
+#include "../DialogTestTemplate.h"
+#include "../RecordingProc.h"
+#include "GtkTestSupport.h"
+#include "platform/dialogs/DialogTemplate.h"
+#include "platform/dialogs/GtkDialogHost.h"
+#include "platform/dialogs/GtkToolkit.h"
+#include "platform/dialogs/MemoryDialogHost.h"
+
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+
+using namespace dialogs;
+
+namespace
+{
+std::unique_ptr<GtkDialogHost> buildGtk(const char* text = TEST_TEMPLATE)
+{
+    std::string error;
+    std::unique_ptr<GtkDialogHost> host = GtkDialogHost::create(text, nullptr, &error);
+    EXPECT_NE(host, nullptr) << error;
+    return host;
+}
+
+// Everything the program can read of a control, from either host.
+std::string state(const DialogHost& host, int id)
+{
+    std::string s = std::to_string(int(host.itemKind(id))) + "|" + host.itemText(id) + "|" +
+                    (host.isItemVisible(id) ? "shown" : "hidden") + "|" + (host.isItemEnabled(id) ? "on" : "off") +
+                    "|" + (host.isItemChecked(id) ? "checked" : "-") + "|" + std::to_string(host.sliderPos(id)) +
+                    "|" + std::to_string(host.comboSelection(id)) + "|";
+    for (int i = 0; i < host.comboCount(id); ++i)
+        s += host.comboItemText(id, i) + ",";
+    return s;
+}
+
+}
+
+TEST(GtkDialogHost, BothHostsReadAndChangeTheTemplateAlike)
+{
+    auto gtk = buildGtk();
+    auto memory = buildMemoryHost();
+    ASSERT_TRUE(gtk && memory);
+    for (const TestControl& c : TEST_CONTROLS)
+    {
+        EXPECT_EQ(gtk->itemKind(c.id), c.kind) << c.id;
+        EXPECT_EQ(state(*gtk, c.id), state(*memory, c.id)) << c.id;
+    }
+    makeProgramChanges(*gtk);
+    makeProgramChanges(*memory);
+    for (const TestControl& c : TEST_CONTROLS)
+        EXPECT_EQ(state(*gtk, c.id), state(*memory, c.id)) << "after changes: " << c.id;
+    EXPECT_EQ(gtk->itemText(40), "y");
+    EXPECT_EQ(gtk->itemText(12), "Gr\xC3\xB6\xC3\x9F" "e");
+    EXPECT_FALSE(gtk_scale_get_draw_value(GTK_SCALE(gtk->item(50)))) << "sliders draw no value";
+}
+
+TEST(GtkDialogHost, ChangesTheProgramMakesSendNothing)
+{
+    auto host = buildGtk();
+    RecordingProc recorder;
+    recorder.onInit = [](DialogHost& h) { makeProgramChanges(h); };
+    afterFirstDraw(host.get(), [&](GtkDialogHost& h) {
+        makeProgramChanges(h);
+        pumpEvents();
+        h.end(7);
+    });
+    EXPECT_EQ(recorder.run(*host), 7);
+    EXPECT_EQ(recorder.commands(), Commands{});
+}
+
+TEST(GtkDialogHost, WhatTheUserDoesArrivesOnceAsWin32Commands)
+{
+    auto host = buildGtk();
+    RecordingProc recorder;
+    std::vector<Commands> seen;
+    afterFirstDraw(host.get(), [&](GtkDialogHost& h) {
+        auto step = [&](const std::function<void()>& act) {
+            recorder.clear();
+            act();
+            pumpEvents();
+            seen.push_back(recorder.commands());
+        };
+        step([&] { gtk_button_clicked(GTK_BUTTON(h.item(12))); });
+        step([&] { gtk_button_clicked(GTK_BUTTON(h.item(23))); });
+        step([&] {
+            gtk_widget_grab_focus(h.item(40));
+            sendKey(h.item(40), GDK_KEY_Down);
+        });
+        step([&] {
+            gtk_widget_grab_focus(h.item(11));
+            gtk_editable_set_position(GTK_EDITABLE(h.item(11)), -1);
+            sendKey(h.item(11), GDK_KEY_a);
+        });
+        step([&] { sendKey(h.item(11), GDK_KEY_Escape); });
+        EXPECT_TRUE(h.isItemChecked(23));
+        EXPECT_FALSE(h.isItemChecked(22));
+        EXPECT_EQ(h.itemText(40), "gamma");
+        EXPECT_EQ(h.itemText(11), "firsta");
+        // Enter in a text field presses the default button, which ends the dialog.
+        recorder.clear();
+        sendKey(h.item(11), GDK_KEY_Return);
+    });
+    EXPECT_EQ(recorder.run(*host), 1);
+    const std::vector<Commands> expected = {
+        {{12, BN_CLICKED}},
+        {{23, BN_CLICKED}},
+        {{40, CBN_SELCHANGE}, {40, CBN_SELENDOK}},
+        {{11, EN_CHANGE}},
+        {{IDCANCEL, BN_CLICKED}},
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(recorder.commands(), (Commands{{IDOK, BN_CLICKED}}));
+}
+
+TEST(GtkDialogHost, EnterOnAFocusedPushButtonPressesThatButton)
+{
+    auto host = buildGtk();
+    RecordingProc recorder;
+    afterFirstDraw(host.get(), [&](GtkDialogHost& h) {
+        gtk_widget_grab_focus(h.item(2));
+        sendKey(h.item(2), GDK_KEY_Return);
+        pumpEvents();
+        EXPECT_EQ(recorder.commands(), (Commands{{IDCANCEL, BN_CLICKED}}));
+        gtk_window_close(GTK_WINDOW(h.window()));
+    });
+    EXPECT_EQ(recorder.run(*host), -1) << "the close box";
+    ASSERT_EQ(recorder.messages.back().message, WM_SYSCOMMAND);
+    EXPECT_EQ(recorder.messages.back().wParam, SC_CLOSE);
+}
+
+TEST(GtkDialogHost, NoWindowIsLeftAfterTheEnd)
+{
+    ASSERT_EQ(viewableWindowCount(), 0);
+    int whileRunning = -1;
+    {
+        auto host = buildGtk();
+        RecordingProc recorder;
+        afterFirstDraw(host.get(), [&](GtkDialogHost& h) {
+            whileRunning = viewableWindowCount();
+            h.end(3);
+        });
+        EXPECT_EQ(recorder.run(*host), 3);
+        EXPECT_EQ(host->window(), nullptr);
+        EXPECT_EQ(viewableWindowCount(), 0) << "gone as soon as the dialog returns";
+    }
+    EXPECT_EQ(whileRunning, 1);
+}
+
+TEST(GtkDialogHost, AWindowDestroyedFromOutsideEndsTheDialogWithMinusOne)
+{
+    auto host = buildGtk();
+    RecordingProc recorder;
+    afterFirstDraw(host.get(), [&](GtkDialogHost& h) { gtk_widget_destroy(h.window()); });
+    EXPECT_EQ(recorder.run(*host), -1);
+}
+
+TEST(GtkDialogHost, ATemplateThatDoesNotBuildLeavesNothingBehind)
+{
+    GList* before = gtk_window_list_toplevels();
+    const guint count = g_list_length(before);
+    g_list_free(before);
+    const char* broken = R"(<interface>
+  <object class="GtkWindow" id="9"><child><object class="GtkNoSuchWidget" id="3"/></child></object>
+</interface>)";
+    std::string error;
+    EXPECT_EQ(GtkDialogHost::create(broken, nullptr, &error), nullptr);
+    EXPECT_NE(error.find("GtkNoSuchWidget"), std::string::npos) << error;
+    GList* after = gtk_window_list_toplevels();
+    EXPECT_EQ(g_list_length(after), count);
+    g_list_free(after);
+}
+
+TEST(GtkToolkit, StartingGtkLeavesTheProcessLocaleAlone)
+{
+    // The environment names a German locale and GTK has started.
+    EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C");
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", 1.5);
+    EXPECT_STREQ(text, "1.5");
+    EXPECT_TRUE(gtkStarted());
+}
