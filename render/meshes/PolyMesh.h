@@ -13,6 +13,7 @@
 class PolyMesh;
 class StaticSubset;
 class Surface;
+struct MirrorView;
 
 // One polygon of a loaded layer.
 struct MeshPolygon
@@ -76,6 +77,12 @@ public:
     {
     };
 
+    // Render calls in progress that passed the depth test: 1 in an ordinary
+    // draw, 2 inside a mirror's reflection. A mirror is drawn as a mirror
+    // only at level 1, and nothing is drawn at a third level. One thread
+    // draws, and every mesh shares it.
+    static int32_t mirrorRecursionLevel;
+
     // Bones beyond these do not weight the vertices; and a vertex keeps at
     // most the strongest four.
     static constexpr int32_t MAX_BONES = 24;
@@ -92,6 +99,12 @@ public:
     bool build(int32_t flag) override;
     // Computes the bounds and points `points` at the point array, once.
     void prepareVertices() override;
+    // Draws the batches for the object at t, each by the pass it belongs
+    // to: in the bake pass only the surfaces of the engine's bake tag; in
+    // the shadow pass (shader path) only for an object that casts shadows;
+    // a planar mirror (reflectivity, reflection option 0) through the
+    // stencil with its reflection; a surface of transparency 1 without a
+    // TRAN layer not at all; every other defined surface plainly.
     void render(double t, MeshOwner* object, Node* view, float distance) override;
     Vector3* getVertices(double) override { return points; }
 
@@ -127,6 +140,16 @@ public:
 
 private:
     struct BuildData;
+    struct MirrorPlane;
+
+    // The stencil, depth-clear, reflection and surface draws of one mirror
+    // batch at recursion level `level`.
+    void renderMirror(StaticSubset& subset, int32_t level, double t, MeshOwner* object, Node* view);
+    // The world-space plane of the object's first mesh; false when its
+    // points lie on one line.
+    bool mirrorPlane(double t, MeshOwner* object, MirrorPlane& plane);
+    // The reflection's culling volume from this mesh's outline.
+    void mirrorOutline(const Matrix& world, MirrorView& mirror) const;
 
     void triangulate(BuildData& data) const;
     void createVertices(BuildData& data) const;

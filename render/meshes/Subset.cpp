@@ -4,6 +4,7 @@
 #include "platform/gfx/Device.h"
 #include "render/Engine.h"
 #include "render/meshes/PolyMesh.h"
+#include "render/shaders/ShaderPair.h"
 
 #include <algorithm>
 #include <cstring>
@@ -45,6 +46,59 @@ Subset::Subset(Engine* engine, Mesh* mesh, Surface* surface) : engine(engine), m
 }
 
 Subset::~Subset() = default;
+
+void Subset::render(ShaderPair* pair, double t)
+{
+    gfx::Device* device = engine ? engine->d3ddevice : nullptr;
+    const size_t current = size_t(engine ? engine->currentDevice : 0);
+    if (!pair || !device || !format || current >= vertexBuffers.size() || !vertexBuffers[current] ||
+        !indexBuffers[current] || !format->declarations[current])
+        return;
+    device->setSoftwareVertexProcessing(format->softwareProcessing);
+    pair->setRenderStates(surface, t);
+    device->setVertexDeclaration(format->declarations[current].get());
+    if (pair->apply())
+        pair->setTextures(surface, t);
+    else
+        setFixedFunction(*device);
+    device->setStreamSource(0, vertexBuffers[current].get(), 0, format->stride);
+    device->setIndices(indexBuffers[current].get());
+    device->drawIndexedPrimitive(primitiveType, 0, 0, numVertices, 0, primitiveCount);
+    engine->frameCounters.drawCalls += 1;
+    engine->frameCounters.primitives += int32_t(primitiveCount);
+}
+
+void Subset::setFixedFunction(gfx::Device& device)
+{
+    // No program at all: a vertex program left bound by an earlier draw
+    // would otherwise still transform these vertices.
+    device.setProgram(nullptr);
+    gfx::Material material;
+    material.diffuse = {1, 1, 1, 1};
+    material.ambient = {0.25f, 0.25f, 0.25f, 1};
+    material.specular = {1, 1, 1, 1};
+    material.emissive = {1, 1, 1, 1};
+    device.setMaterial(material);
+    const ShaderStateFlags& flags = *engine->shaderStateFlags;
+    device.setRenderState(gfx::RS_SPECULARENABLE, *flags.specularEnabled ? 1u : 0u);
+    const uint32_t stages = uint32_t(std::max(engine->textureStageCount, 1));
+    uint32_t stage = 0;
+    auto add = [&](int32_t count, uint32_t operation) {
+        for (int32_t i = 0; i < count && stage + 1 < stages; ++i, ++stage)
+        {
+            device.setTextureStageState(stage, gfx::TSS_COLOROP, operation);
+            device.setTextureStageState(stage, gfx::TSS_COLORARG1, gfx::TA_CURRENT);
+            device.setTextureStageState(stage, gfx::TSS_COLORARG2, gfx::TA_TEXTURE);
+            device.setTextureStageState(stage, gfx::TSS_ALPHAOP, gfx::TOP_MODULATE);
+            device.setTextureStageState(stage, gfx::TSS_ALPHAARG1, gfx::TA_CURRENT);
+            device.setTextureStageState(stage, gfx::TSS_ALPHAARG2, gfx::TA_TEXTURE);
+        }
+    };
+    add(*flags.numTexBUMP, gfx::TOP_DOTPRODUCT3);
+    add(*flags.numTexCOLR, gfx::TOP_MODULATE);
+    add(*flags.numTexSPEC, gfx::TOP_MULTIPLYADD);
+    device.setTextureStageState(stage, gfx::TSS_COLOROP, gfx::TOP_DISABLE);
+}
 
 StaticSubset::StaticSubset(Engine* engine, Mesh* mesh, Surface* surface) : Subset(engine, mesh, surface)
 {

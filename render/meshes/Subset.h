@@ -25,6 +25,12 @@ public:
     Subset(const Subset&) = delete;
     Subset& operator=(const Subset&) = delete;
 
+    // Draws the batch on the engine's current device with the pair:
+    // `setRenderStates`, then `apply`, then `setTextures` when `apply`
+    // succeeded, else a fixed-function set-up with no program; then one
+    // indexed draw, counted in the engine's frame counters. Nothing is
+    // drawn without a pair or before the batch is built for the device.
+    virtual void render(ShaderPair* pair, double t);
     // Creates the device buffers; false when one cannot be made.
     virtual bool build() = 0;
     // Appends vertices (written in the batch's layout); false once built.
@@ -56,6 +62,10 @@ public:
     std::vector<uint32_t> indices;
     std::vector<DeviceRef<gfx::IndexBuffer>> indexBuffers;
     std::unique_ptr<SubsetVertexFormat> format;
+
+private:
+    // The stages and material of a draw whose pair has no shaders for it.
+    void setFixedFunction(gfx::Device& device);
 };
 
 // The batch a polygon mesh builds once: filled while not built, then put
