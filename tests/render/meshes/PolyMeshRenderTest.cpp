@@ -442,3 +442,36 @@ TEST_F(MeshDraw, FloorMirrorShowsItsReflectionAndRestoresTheStates)
         engine->reflectionRenderer.reset();
     }
 }
+
+// A pair without shaders for the draw (here "standard.fx" was never
+// loaded) leaves the batch to the fixed-function pipeline: no program, a
+// white material that gives off white.
+TEST_F(MeshDraw, WithoutShadersTheBatchDrawsFixedFunction)
+{
+    headless = std::make_unique<HeadlessEngine>(1, 64, 48);
+    ASSERT_TRUE(headless->ready());
+    headless->display.settings->fixedFunction = 0;
+    headless->engine = std::make_unique<Engine>(&headless->display);
+    engine = headless->engine.get();
+    object = std::make_unique<ObjectFixture>(engine);
+    clearFrame(*engine, 0xFF000000 | BACKGROUND);
+    setTestCamera(*engine, 8.0f);
+    engine->d3ddevice->setRenderState(gfx::RS_LIGHTING, 1);
+    // A program left bound by an earlier draw.
+    DiskFile search((std::string(RESOURCE_ARCHIVE_DIR) + "/").c_str());
+    Sourcefile source(search);
+    ASSERT_TRUE(engine->mirrorPair->load("mirrorshader.fx", source));
+    Surface& s = glowing(object->surface(0), 1, 0, 0);
+    engine->mirrorPair->setRenderStates(&s, 0.0);
+    ASSERT_TRUE(engine->mirrorPair->apply());
+    ASSERT_NE(engine->d3ddevice->getProgram(), nullptr);
+
+    ReportCapture reports(0);
+    PolyMesh& mesh = built({polygon({0, 1, 2, 3})}, quad(-2, -2, 2, 2));
+    render(mesh);
+    EXPECT_EQ(engine->frameCounters.drawCalls, 1);
+    EXPECT_EQ(engine->d3ddevice->getProgram(), nullptr);
+    FrameReadback frame(*engine);
+    EXPECT_EQ(frame.rgbAt({0.5f, 0.5f, 0}), 0xFFFFFFu);
+    EXPECT_EQ(frame.rgbAt({3.0f, 0.5f, 0}), BACKGROUND);
+}
