@@ -366,6 +366,7 @@ void normalise(BoneWeight* kept, int count)
         infinite += std::isinf(kept[i].weight) && kept[i].weight > 0.0;
         sum += kept[i].weight;
     }
+    bool representable = true;
     for (int i = 0; i < count; ++i)
     {
         double& w = kept[i].weight;
@@ -375,7 +376,13 @@ void normalise(BoneWeight* kept, int count)
             w = i == 0 ? 1.0 : 0.0;
         else
             w /= sum;
+        representable = representable && std::fabs(w) <= FLT_MAX;
     }
+    // Weights of both signs that almost cancel can leave ratios no float
+    // holds: then, too, the strongest bone takes it all.
+    if (!representable)
+        for (int i = 0; i < count; ++i)
+            kept[i].weight = i == 0 ? 1.0 : 0.0;
 }
 }
 
