@@ -180,13 +180,16 @@ TEST_F(MeshDraw, TwoSurfaceStripInTwoDrawCalls)
 
 TEST_F(MeshDraw, WhichSurfacesEachPassDraws)
 {
-    WhiteTexture white(engine);
-    auto tranLayer = [&] {
+    // Made on the engine of the case that uses it, and gone before that
+    // engine is.
+    std::unique_ptr<WhiteTexture> white;
+    auto tranLayer = [&](Engine& e) {
+        white = std::make_unique<WhiteTexture>(&e);
         auto layer = std::make_unique<TextureLayer>();
         layer->blockType = TextureLayer::BLOCK_IMAP;
         layer->channel = TextureLayer::CHANNEL_TRAN;
         layer->projection = TextureLayer::PROJECTION_UV;
-        layer->texture = &white;
+        layer->texture = white.get();
         return layer;
     };
     struct Case
@@ -207,9 +210,9 @@ TEST_F(MeshDraw, WhichSurfacesEachPassDraws)
          0},
         {"transparency 1", true, [](Surface& s, Engine&, StandInObject&) { s.transparency.value = 1.0f; }, 0},
         {"transparency 1 with a TRAN layer", true,
-         [&](Surface& s, Engine&, StandInObject&) {
+         [&](Surface& s, Engine& e, StandInObject&) {
              s.transparency.value = 1.0f;
-             s.addLayer(tranLayer());
+             s.addLayer(tranLayer(e));
          },
          1},
         {"shadow pass, no cast bit", false,
@@ -247,6 +250,8 @@ TEST_F(MeshDraw, WhichSurfacesEachPassDraws)
     };
     for (const Case& c : cases)
     {
+        object.reset();
+        white.reset();
         start(c.fixedFunction);
         glowing(object->surface(0), 1, 1, 0);
         owner.shadowOptions = 0;
