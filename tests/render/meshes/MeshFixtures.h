@@ -3,6 +3,7 @@
 #include "render/Engine.h"
 #include "render/Surface.h"
 #include "render/meshes/LWObjectFile.h"
+#include "render/meshes/MeshOwner.h"
 #include "render/meshes/PolyMesh.h"
 #include "render/meshes/Subset.h"
 
@@ -21,6 +22,19 @@ inline Texture* textureStandIn()
     static int object;
     return reinterpret_cast<Texture*>(&object);
 }
+
+// The object a mesh is drawn for.
+class StandInObject : public MeshOwner
+{
+public:
+    Matrix ownerMatrix(double) override { return world; }
+    uint32_t ownerShadowOptions() const override { return shadowOptions; }
+    Mesh* ownerFirstMesh() override { return firstMesh; }
+
+    Matrix world = Matrix::identity();
+    uint32_t shadowOptions = 0;
+    Mesh* firstMesh = nullptr;
+};
 
 // An object file with surfaces of its own (a meta would own them) and the
 // meshes made over it.

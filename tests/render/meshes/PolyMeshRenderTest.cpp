@@ -1,13 +1,10 @@
+#include "../shaders/ShaderFixtures.h"
 #include "FrameReadback.h"
 #include "HeadlessEngine.h"
 #include "MeshFixtures.h"
 #include "ReportCapture.h"
 #include "foundation/DiskFile.h"
 #include "render/ReflectionRenderer.h"
-#include "render/meshes/MeshOwner.h"
-#include "render/shaders/ShaderPair.h"
-#include "render/shaders/Sourcefile.h"
-#include "render/textures/Texture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,32 +14,6 @@ namespace
 {
 constexpr uint32_t BACKGROUND = 0x102030;
 constexpr float HALF_PI = 1.5707964f;
-
-// The object a mesh is drawn for.
-class StandInObject : public MeshOwner
-{
-public:
-    Matrix ownerMatrix(double) override { return world; }
-    uint32_t ownerShadowOptions() const override { return shadowOptions; }
-    Mesh* ownerFirstMesh() override { return firstMesh; }
-
-    Matrix world = Matrix::identity();
-    uint32_t shadowOptions = 0;
-    Mesh* firstMesh = nullptr;
-};
-
-// A 1 × 1 white texture on device 0.
-class WhiteTexture : public Texture
-{
-public:
-    explicit WhiteTexture(Engine* engine) : Texture(engine, 0) { load(); }
-    Texture* clone() const override { return nullptr; }
-    void load() override
-    {
-        create("white", 0, 1, 1);
-        writeLevel0({0xFFFFFFFF});
-    }
-};
 
 // What a scene would render into a mirror: the whole target in blue, far
 // behind the mirror, through the stencil the mirror pass has set.
@@ -182,9 +153,9 @@ TEST_F(MeshDraw, WhichSurfacesEachPassDraws)
 {
     // Made on the engine of the case that uses it, and gone before that
     // engine is.
-    std::unique_ptr<WhiteTexture> white;
+    std::unique_ptr<shadertest::PixelTexture> white;
     auto tranLayer = [&](Engine& e) {
-        white = std::make_unique<WhiteTexture>(&e);
+        white = std::make_unique<shadertest::PixelTexture>(&e, 1, 1, std::vector<uint32_t>{0xFFFFFFFF});
         auto layer = std::make_unique<TextureLayer>();
         layer->blockType = TextureLayer::BLOCK_IMAP;
         layer->channel = TextureLayer::CHANNEL_TRAN;

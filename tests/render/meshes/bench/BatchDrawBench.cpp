@@ -2,7 +2,6 @@
 #include "HeadlessEngine.h"
 #include "foundation/DiskFile.h"
 #include "platform/gfx/Device.h"
-#include "render/meshes/MeshOwner.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,14 +11,6 @@ namespace
 {
 constexpr int BATCHES = 2000;
 constexpr int TRIANGLES = 100;
-
-class StandInObject : public MeshOwner
-{
-public:
-    Matrix ownerMatrix(double) override { return Matrix::identity(); }
-    uint32_t ownerShadowOptions() const override { return 0; }
-    Mesh* ownerFirstMesh() override { return nullptr; }
-};
 
 // One mesh of 2000 surfaces, each a strip of 50 quads (100 triangles) of
 // its own colour, built on a headless engine in fixed-function mode.
