@@ -52,7 +52,7 @@ struct PolyMesh::MirrorPlane
 void PolyMesh::render(double t, MeshOwner* object, Node* view, float)
 {
     Raised nesting(renderNesting);
-    if (mirrorRecursionLevel + 1 > 2 || !engine)
+    if (mirrorRecursionLevel + 1 > 2 || !engine || !engine->d3ddevice)
         return;
     Raised level(mirrorRecursionLevel);
     *engine->shaderStateFlags->numBoneWeights = weightsPerVertex;

@@ -502,3 +502,17 @@ TEST_F(PolyMeshBuild, BoneDataReachTheBatchOnlyOnTheShaderPathAndWithBones)
         }
     }
 }
+
+TEST_F(PolyMeshBuild, DrawingWithoutADeviceDrawsNothing)
+{
+    Surface& s = object.surface(0);
+    s.reflectivity.value = 0.5f;
+    s.reflectionOptions = 0;
+    PolyMesh& mesh = object.mesh(cubePolygons(), cubePoints());
+    ASSERT_TRUE(mesh.build(1));
+    StandInObject owner;
+    mesh.render(0.0, &owner, nullptr, 1.0f);
+    EXPECT_EQ(engine.frameCounters.drawCalls, 0);
+    EXPECT_EQ(mesh.renderNesting, 0);
+    EXPECT_EQ(PolyMesh::mirrorRecursionLevel, 0);
+}
