@@ -451,3 +451,80 @@ TEST_F(MeshDraw, WithoutShadersTheBatchDrawsFixedFunction)
     EXPECT_EQ(frame.rgbAt({0.5f, 0.5f, 0}), 0xFFFFFFu);
     EXPECT_EQ(frame.rgbAt({3.0f, 0.5f, 0}), BACKGROUND);
 }
+
+// The mirror's plane from its first three points that span one, and its
+// culling outline from the face of its box across the thinnest axis: a
+// wall facing the camera and a floor whose first points lie on a line.
+TEST_F(MeshDraw, MirrorPlaneAndOutlineOfWallsAndFloors)
+{
+    struct Case
+    {
+        const char* name;
+        Matrix view;
+        std::vector<Vector3> points;
+        Matrix reflection;
+        Vector3 shown, besides, behind;  // a point the mirror shows, one beside it, one behind it
+    };
+    Matrix wall = Matrix::scaling(1, 1, -1);
+    wall(3, 2) = 2.0f;  // the plane z = 1
+    Matrix floor = Matrix::scaling(1, -1, 1);
+    floor(3, 1) = -1.0f;  // the plane y = −0.5
+    const Case cases[] = {
+        {"wall at z = 1",
+         Matrix::translation(0, 0, 5),
+         {{-1.5f, 1.5f, 1}, {1.5f, 1.5f, 1}, {1.5f, -1.5f, 1}, {-1.5f, -1.5f, 1}},
+         wall,
+         {0.5f, 0.5f, -2},
+         {4, 0, -2},
+         {0, 0, 3}},
+        {"floor at y = −0.5, its first three points on a line",
+         Matrix::translation(0, 0.5f, 0) * Matrix::rotationX(-HALF_PI) * Matrix::translation(0, 0, 5),
+         {{-1.5f, -0.5f, 1.5f}, {0, -0.5f, 1.5f}, {1.5f, -0.5f, 1.5f}, {1.5f, -0.5f, -1.5f}, {-1.5f, -0.5f, -1.5f}},
+         floor,
+         {0.5f, 0.5f, 0.2f},
+         {0.5f, 0.5f, 4},
+         {0.5f, -1.5f, 0.2f}},
+    };
+    for (const Case& c : cases)
+    {
+        start(true);
+        EffectParameters& p = *engine->effectParameters;
+        p.setView(c.view);
+        Matrix projection = Matrix::scaling(1.25f, 5.0f / 3.0f, 20.0f / 19.0f);
+        projection(2, 3) = 1.0f;
+        projection(3, 2) = -20.0f / 19.0f;
+        projection(3, 3) = 0.0f;
+        p.setProjection(projection);
+        auto* reflection = new BlueReflection(*engine);
+        engine->reflectionRenderer.reset(reflection);
+        Surface& s = glowing(object->surface(0), 0.4f, 0.2f, 0.0f);
+        s.reflectivity.value = 0.5f;
+        s.reflectionOptions = 0;
+        s.reflectionScene = reinterpret_cast<Scene*>(&s);
+        std::vector<uint32_t> corners(c.points.size());
+        std::iota(corners.begin(), corners.end(), 0u);
+        PolyMesh& mesh = built({polygon(corners)}, c.points);
+        render(mesh);
+        ASSERT_EQ(reflection->calls, 1) << c.name;
+        const MirrorView& m = reflection->seen;
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(m.reflection.m[i], c.reflection.m[i], 1e-6f) << c.name << " element " << i;
+        auto inside = [&](const Vector3& q) {
+            const Vector4 v = Vector4::transform(Vector4::transform({q.x, q.y, q.z, 1.0f}, m.view), projection);
+            const Vector3 clip{v.x, v.y, v.w};
+            for (const Vector3& n : m.edgeNormals)
+                if ((clip - m.eyePoint).dot(n) < 0.0f)
+                    return false;
+            return (clip - m.mirrorPoint).dot(m.mirrorNormal) >= 0.0f;
+        };
+        EXPECT_TRUE(inside(c.shown)) << c.name;
+        EXPECT_FALSE(inside(c.besides)) << c.name;
+        EXPECT_FALSE(inside(c.behind)) << c.name;
+        // Blue in the middle of the mirror.
+        Vector3 middle{0, 0, 0};
+        for (const Vector3& q : c.points)
+            middle += q * (1.0f / float(c.points.size()));
+        EXPECT_NEAR(double(FrameReadback(*engine).rgbAt(middle) & 0xFF), 128.0, 1.0) << c.name;
+        engine->reflectionRenderer.reset();
+    }
+}
