@@ -47,6 +47,16 @@ LWO2VertexMap newMap(uint32_t type, uint16_t dimension, std::string name)
     return map;
 }
 
+// Room for `more` further elements. The room grows at least twofold, so
+// that many small chunks appending to one layer take linear time.
+template <class T>
+void reserveMore(std::vector<T>& v, size_t more)
+{
+    const size_t needed = v.size() + more;
+    if (needed > v.capacity())
+        v.reserve(std::max(needed, 2 * v.capacity()));
+}
+
 // Walks the whole polygons at the start of a POLS chunk's data (after its
 // type): their number, their corners and where the last whole one ends.
 struct PolygonScan
@@ -170,7 +180,8 @@ void LWO2Reader::readChunk(uint32_t id, LwoReader data)
         }
         break;
     case lwoId("ENVL"):
-        if (data.remaining() >= 2)
+        // Without its whole number the envelope could take another's place.
+        if (data.remaining() >= 2 && data.remaining() >= LwoReader::vxSize(data.position()))
         {
             LWO2Envelope envelope;
             readEnvelopeChunk(data, envelope);
@@ -197,11 +208,45 @@ LWO2Layer& LWO2Reader::currentLayer()
     {
         // Data before the first LAYR belongs to a layer 0 of its own.
         reportAssert(m_state.layer >= 0 && "loadLWO2: missing LAYR chunk!");
-        m_object->layers.emplace_back();
-        m_state = {};
-        m_state.layer = int32_t(m_object->layers.size() - 1);
+        startLayer({});
     }
     return m_object->layers[size_t(m_state.layer)];
+}
+
+void LWO2Reader::startLayer(LWO2Layer layer)
+{
+    std::vector<LWO2Layer>& layers = m_object->layers;
+    const auto [entry, added] = m_layerIndex.try_emplace(layer.number, layers.size());
+    if (!added)
+    {
+        // The earlier layer's data go now, its place after the walk.
+        layers[entry->second] = {};
+        m_replacedLayers.push_back(entry->second);
+        entry->second = layers.size();
+    }
+    layers.push_back(std::move(layer));
+    m_state = {};
+    m_state.layer = int32_t(layers.size() - 1);
+}
+
+void LWO2Reader::removeReplacedLayers()
+{
+    if (m_replacedLayers.empty())
+        return;
+    std::vector<LWO2Layer>& layers = m_object->layers;
+    std::vector<bool> replaced(layers.size());
+    for (size_t i : m_replacedLayers)
+        replaced[i] = true;
+    size_t kept = 0;
+    for (size_t i = 0; i < layers.size(); ++i)
+    {
+        if (replaced[i])
+            continue;
+        if (kept != i)
+            layers[kept] = std::move(layers[i]);
+        ++kept;
+    }
+    layers.erase(layers.begin() + std::ptrdiff_t(kept), layers.end());
 }
 
 void LWO2Reader::readLayer(LwoReader data)
@@ -214,16 +259,11 @@ void LWO2Reader::readLayer(LwoReader data)
     data.readF4(layer.pivot.y);
     data.readF4(layer.pivot.z);
     data.readS0(layer.name);
-    if (data.readU2(parent))
+    // The parent is a signed I2: −1, like a missing one, names none.
+    if (data.readU2(parent) && int16_t(parent) >= 0)
         layer.parent = parent;
     layer.number = number;
-
-    // A later layer of a number replaces the earlier one.
-    std::vector<LWO2Layer>& layers = m_object->layers;
-    std::erase_if(layers, [&](const LWO2Layer& l) { return l.number == layer.number; });
-    layers.push_back(std::move(layer));
-    m_state = {};
-    m_state.layer = int32_t(layers.size() - 1);
+    startLayer(std::move(layer));
 }
 
 void LWO2Reader::readPoints(LwoReader data)
@@ -267,8 +307,8 @@ void LWO2Reader::readFacePolygons(LwoReader data, LWO2Layer& layer)
     const PolygonScan scan = scanPolygons(data.position(), data.end());
     m_state.polygonCount = scan.polygons;
     layer.faceCount += int32_t(scan.polygons);
-    layer.polygons.reserve(layer.polygons.size() + scan.polygons);
-    layer.indices.reserve(layer.indices.size() + scan.corners);
+    reserveMore(layer.polygons, scan.polygons);
+    reserveMore(layer.indices, scan.corners);
 
     const uint32_t offset = m_state.pointOffset;
     const uint8_t* p = data.position();
@@ -358,7 +398,18 @@ void LWO2Reader::readVertexMap(LwoReader data)
         }
         p += valueBytes;
     }
+    addVertexMap(layer, std::move(map));
+}
+
+size_t LWO2Reader::addVertexMap(LWO2Layer& layer, LWO2VertexMap map)
+{
+    const size_t index = layer.vertexMaps.size();
+    if (map.isUVMap())
+        m_state.uvMaps.try_emplace(map.name, index);
+    if (map.isColorMap())
+        m_state.colorMaps.try_emplace(map.name, index);
     layer.vertexMaps.push_back(std::move(map));
+    return index;
 }
 
 void LWO2Reader::readVertexMapPolygons(LwoReader data)
@@ -374,15 +425,10 @@ void LWO2Reader::readVertexMapPolygons(LwoReader data)
     if ((!uv && !isColorType(type)) || m_state.polygonType != ID_FACE)
         return;
 
-    auto found = std::find_if(layer.vertexMaps.begin(), layer.vertexMaps.end(), [&](const LWO2VertexMap& m) {
-        return (uv ? m.isUVMap() : m.isColorMap()) && m.name == name;
-    });
-    if (found == layer.vertexMaps.end())
-    {
-        layer.vertexMaps.push_back(newMap(type, dimension, name));
-        found = layer.vertexMaps.end() - 1;
-    }
-    LWO2VertexMap& map = *found;
+    const auto& known = uv ? m_state.uvMaps : m_state.colorMaps;
+    const auto found = known.find(name);
+    const size_t index = found != known.end() ? found->second : addVertexMap(layer, newMap(type, dimension, name));
+    LWO2VertexMap& map = layer.vertexMaps[index];
 
     const size_t valueBytes = size_t(dimension) * 4;
     const uint32_t given = std::min<uint32_t>(dimension, map.width);
@@ -445,6 +491,7 @@ void LWO2Reader::dropBadPolygons()
 
 void LWO2Reader::finish()
 {
+    removeReplacedLayers();
     dropBadPolygons();
     const bool anyPolygons = std::any_of(m_object->layers.begin(), m_object->layers.end(),
                                          [](const LWO2Layer& layer) { return !layer.polygons.empty(); });

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 class File;
 
@@ -42,6 +44,10 @@ private:
         uint32_t polygonType = 0;
         uint32_t polygonOffset = 0;
         uint32_t polygonCount = 0;
+        // The layer's first UV map and first colour map of each name, as
+        // indices in `LWO2Layer::vertexMaps`: where a VMAD finds its map.
+        std::unordered_map<std::string, size_t> uvMaps;
+        std::unordered_map<std::string, size_t> colorMaps;
     };
 
     void walk(const uint8_t* data, size_t size);
@@ -51,6 +57,11 @@ private:
     void problem(const std::string& message);
 
     LWO2Layer& currentLayer();
+    // Makes `layer` the current layer; it replaces an earlier layer of its
+    // number.
+    void startLayer(LWO2Layer layer);
+    // Leaves out the layers that a later layer of their number replaced.
+    void removeReplacedLayers();
     void readLayer(LwoReader data);
     void readPoints(LwoReader data);
     void readPolygons(LwoReader data);
@@ -59,12 +70,19 @@ private:
     void readTags(LwoReader data);
     void readVertexMap(LwoReader data);
     void readVertexMapPolygons(LwoReader data);
+    // Appends a map to the current layer; the index of the map.
+    size_t addVertexMap(LWO2Layer& layer, LWO2VertexMap map);
     void readSurface(LwoReader data);
     // Leaves out polygons that name points their layer does not have.
     void dropBadPolygons();
 
     std::unique_ptr<LWO2Object> m_object;
     LayerState m_state;
+    // Index in `LWO2Object::layers` of the layer of each number. A replaced
+    // layer keeps its place until the walk ends, so indices stay valid and
+    // a replacement costs no search.
+    std::unordered_map<int32_t, size_t> m_layerIndex;
+    std::vector<size_t> m_replacedLayers;
     std::unordered_set<std::string> m_tagNames;
     std::unordered_set<std::string> m_surfaceNames;
     int m_problems = 0;

@@ -130,6 +130,9 @@ public:
     TextureLayer* imageLayer = nullptr;
     // The bake pass draws the surface only when this equals the engine's tag.
     int32_t bakeTag = 0;
+    // A mirror of this surface has reported that it has no reflection
+    // scene: the report is made once, not every frame.
+    bool reflectionSceneReported = false;
     // The surface chunk has been read.
     bool defined = false;
     // Every accepted layer, in the order of acceptance.

@@ -1,5 +1,19 @@
 #include "scene/Bone.h"
 
+Bone::~Bone()
+{
+    extraWireMesh = nullptr;
+}
+
+BoneRestData Bone::restData(double t)
+{
+    if (!restValid)
+        updateRestMatrix(t);
+    const Matrix& m = restWorld;
+    return {{m(3, 0), m(3, 1), m(3, 2)}, {m(2, 0), m(2, 1), m(2, 2)}, restLength, strength, scaleStrength,
+            limitedRange, minRange, maxRange};
+}
+
 Matrix Bone::computeWorld(double t, bool /*advanceClock*/)
 {
     Matrix m = buildLocalMatrix(t);

@@ -1,18 +1,31 @@
 #pragma once
 
+#include "render/meshes/MeshBone.h"
+#include "render/meshes/WiresMesh.h"
 #include "scene/PerspectiveNode.h"
 
+#include <memory>
+
 // A skeleton node of an object: an animated node with a rest pose. Bones
-// form their own parent chain, apart from the general node parent.
-class Bone : public PerspectiveNode
+// form their own parent chain, apart from the general node parent. A bone
+// deforms the mesh that holds it (which owns it) and draws its outline as
+// the node's extra wire mesh.
+class Bone : public PerspectiveNode, public MeshBone
 {
 public:
     // The id packs the two numbers as b × 65536 + a, wrapping in 32 bits
     // (unsigned arithmetic: a huge bone count must not overflow).
     Bone(SceneBase* scene, int32_t a, int32_t b)
-        : PerspectiveNode(scene, TYPE_BONE, static_cast<int32_t>(uint32_t(b) * 65536u + uint32_t(a)))
+        : PerspectiveNode(scene, TYPE_BONE, static_cast<int32_t>(uint32_t(b) * 65536u + uint32_t(a))),
+          m_wires(std::make_unique<BoneWiresMesh>(engine, this))
     {
+        extraWireMesh = m_wires.get();
     }
+    ~Bone() override;
+
+    // The start, axis and reach of the rest pose in the object's space.
+    BoneRestData restData(double t) override;
+    Matrix boneMatrix(double t) override { return getMatrix(t); }
 
     // The rest matrices are not part of the node caches: `invalidate` leaves
     // them valid, and a loader that changes the rest fields clears `restValid`.
@@ -42,6 +55,7 @@ protected:
     Matrix computeWorld(double t, bool advanceClock) override;
 
 private:
+    std::unique_ptr<BoneWiresMesh> m_wires;
     // Set while the rest matrix is being built, so a cycle of parent bones
     // ends instead of recursing for ever.
     bool m_restBuilding = false;

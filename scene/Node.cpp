@@ -46,9 +46,12 @@ Vector3 clampTo(const Vector3& v, const Vector3& lo, const Vector3& hi)
 }
 }
 
-Node::Node(SceneBase* scene, int32_t type, int32_t id) : scene(scene), type(type), id(id)
+Node::Node(SceneBase* scene, int32_t type, int32_t id)
+    : targetMesh(std::make_unique<TargetWiresMesh>(nullptr, this)), scene(scene), type(type), id(id)
 {
 }
+
+Node::~Node() = default;
 
 const Engine& Node::renderEngine() const
 {
@@ -365,8 +368,27 @@ void Node::copyTransform(Node& source, double t)
     pathAlignLookAhead = source.pathAlignLookAhead;
 }
 
-void Node::renderWireMeshes(double /*t*/)
+void Node::renderWireMeshes(double t)
 {
-    // The target link and bone shapes are wire meshes of the mesh family;
-    // they are drawn here once that family exists.
+    // The wire meshes draw on the node's renderer, which the node may have
+    // joined after it made them.
+    if (target && targetMesh)
+    {
+        targetMesh->engine = engine;
+        targetMesh->render(t, nullptr, this, 0.0f);
+    }
+    if (extraWireMesh)
+    {
+        extraWireMesh->engine = engine;
+        extraWireMesh->render(t, nullptr, this, 0.0f);
+    }
+}
+
+bool Node::targetLinkEnds(double t, Vector3* from, Vector3* to)
+{
+    if (!target)
+        return false;
+    *from = Vector3::transformCoord(pivotPosition, getMatrix(t));
+    *to = Vector3::transformCoord(target->pivotPosition, target->getMatrix(t));
+    return true;
 }

@@ -4,10 +4,13 @@
 #include "foundation/Matrix.h"
 #include "foundation/Vector.h"
 #include "render/EngineResource.h"
+#include "render/meshes/TargetLink.h"
+#include "render/meshes/WiresMesh.h"
 #include "scene/Viewport.h"
 
 #include <cfloat>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,7 +23,7 @@ class SceneBase;
 // transform channels, controllers that aim heading and pitch at a target or
 // along the node's path, an optional clock of its own, a parent, and caches
 // of the world matrix, its inverse and the projection.
-class Node : public EngineResource
+class Node : public EngineResource, public TargetLink
 {
 public:
     enum Type : int32_t
@@ -54,7 +57,7 @@ public:
     };
 
     Node(SceneBase* scene, int32_t type, int32_t id);
-    ~Node() override = default;
+    ~Node() override;
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
 
@@ -103,8 +106,11 @@ public:
     Matrix buildLocalMatrix(double t);
     // The rotations that a targeted child cancels of its parent.
     Matrix rotationChain(double t);
-    // Draws the target link and the extra wire mesh once meshes exist.
+    // Draws the link to the target (when there is one) and the extra wire
+    // mesh, on the node's renderer.
     void renderWireMeshes(double t);
+    // The pivots of this node and of its target in world space at t.
+    bool targetLinkEnds(double t, Vector3* from, Vector3* to) override;
 
     int32_t hController = CONTROLLER_KEYFRAMED;
     int32_t pController = CONTROLLER_KEYFRAMED;
@@ -136,6 +142,8 @@ public:
     float maxFar = FLT_MAX;
     // A second wire mesh drawn with the node; a bone owns the one it puts here.
     Mesh* extraWireMesh = nullptr;
+    // The line to the target.
+    std::unique_ptr<TargetWiresMesh> targetMesh;
     SceneBase* scene;
     // The renderer; null until the node joins one, when the renderer's
     // start-up values stand in for what the node reads of it.

@@ -479,6 +479,11 @@ void Device::setDefaultStates()
     assign<VertexDeclaration>(m_fvfDeclaration, nullptr);
 }
 
+void Device::setVerticalSync(bool wait)
+{
+    window::setVerticalSync(m_window, wait);
+}
+
 Result Device::present()
 {
     if (testCooperativeLevel() != OK)

@@ -91,6 +91,10 @@ public:
     Result reset(PresentParameters* parameters);
     // Shows the back buffer in the window.
     Result present();
+    // Whether `present` waits for the display's vertical sync: on while a
+    // presentation plays, off while it records (frames are not paced by
+    // the display then). Off until asked for.
+    void setVerticalSync(bool wait);
     // Makes the device lost until reset (for tests and for a window that the
     // program knows has lost its surface).
     void forceDeviceLoss() { m_lost = true; }

@@ -150,7 +150,11 @@ Program* Program::create(const std::string& vertexSource, const std::string& fra
     glAttachShader(name, vs);
     glAttachShader(name, fs);
     for (int i = 0; i < int(MAX_VERTEX_ATTRIBUTES); ++i)
+    {
         glBindAttribLocation(name, GLuint(i), attributeName(i));
+        if (const char* shared = sharedAttributeName(i))
+            glBindAttribLocation(name, GLuint(i), shared);
+    }
     glBindFragDataLocation(name, 0, "outColor");
     glLinkProgram(name);
     glDeleteShader(vs);

@@ -9,6 +9,12 @@ const char* const NAMES[MAX_VERTEX_ATTRIBUTES] = {
     "inTexCoord0", "inTexCoord1",  "inTexCoord2",    "inTexCoord3", "inTexCoord4", "inTexCoord5",
     "inTexCoord6", "inTexCoord7",  "inTangent",      "inPointSize",
 };
+
+// GL has 16 attribute locations and every one has a meaning already. The
+// binormal shares the point size's: a declaration never holds both (a
+// tangent frame belongs to meshes, a point size to point sprites), and a
+// program reads one of the two names at most.
+constexpr int BINORMAL_LOCATION = 15;
 }
 
 int attributeLocation(uint32_t usage, uint32_t usageIndex)
@@ -24,6 +30,7 @@ int attributeLocation(uint32_t usage, uint32_t usageIndex)
     case DECLUSAGE_TEXCOORD: return usageIndex < 8 ? int(6 + usageIndex) : -1;
     case DECLUSAGE_TANGENT: return usageIndex == 0 ? 14 : -1;
     case DECLUSAGE_PSIZE: return usageIndex == 0 ? 15 : -1;
+    case DECLUSAGE_BINORMAL: return usageIndex == 0 ? BINORMAL_LOCATION : -1;
     default: return -1;
     }
 }
@@ -31,6 +38,11 @@ int attributeLocation(uint32_t usage, uint32_t usageIndex)
 const char* attributeName(int location)
 {
     return location >= 0 && location < int(MAX_VERTEX_ATTRIBUTES) ? NAMES[location] : "";
+}
+
+const char* sharedAttributeName(int location)
+{
+    return location == BINORMAL_LOCATION ? "inBinormal" : nullptr;
 }
 
 uint32_t declTypeSize(uint32_t type)
@@ -78,15 +90,18 @@ VertexDeclaration* VertexDeclaration::create(const VertexElement* elements)
     if (!elements)
         return nullptr;
     VertexDeclaration* d = new VertexDeclaration;
+    uint32_t locations = 0;
     for (int i = 0; i < 64 && elements[i].stream != 0xFF; ++i)
     {
         const VertexElement& e = elements[i];
-        if (declTypeSize(e.type) == 0 || e.stream >= 16 || attributeLocation(e.usage, e.usageIndex) < 0 ||
-            d->find(e.usage, e.usageIndex))
+        const int location = attributeLocation(e.usage, e.usageIndex);
+        // One element per location: meanings that share one exclude each other.
+        if (declTypeSize(e.type) == 0 || e.stream >= 16 || location < 0 || (locations >> location & 1))
         {
             delete d;
             return nullptr;
         }
+        locations |= 1u << location;
         d->m_elements.push_back(e);
     }
     return d;

@@ -16,6 +16,9 @@ constexpr uint32_t MAX_VERTEX_ATTRIBUTES = 16;
 int attributeLocation(uint32_t usage, uint32_t usageIndex);
 // The GLSL input name bound to a location ("inPosition", "inTexCoord0", …).
 const char* attributeName(int location);
+// The second name bound to a location that two meanings share, or null:
+// "inBinormal" on the location of "inPointSize".
+const char* sharedAttributeName(int location);
 
 class VertexDeclaration : public Object
 {

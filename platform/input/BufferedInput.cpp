@@ -69,11 +69,11 @@ void BufferedInput::inputEvent(const Event& event)
         break;
     }
     case EventType::MouseMove:
-        m_mouse.dx += event.dx;
-        m_mouse.dy += event.dy;
+        m_mouse.dx = addClamped(m_mouse.dx, event.dx);
+        m_mouse.dy = addClamped(m_mouse.dy, event.dy);
         break;
     case EventType::MouseWheel:
-        m_mouse.wheel += event.wheel;
+        m_mouse.wheel = addClamped(m_mouse.wheel, event.wheel);
         break;
     case EventType::MouseButtonDown:
     case EventType::MouseButtonUp:

@@ -36,6 +36,14 @@ enum MouseButton : uint8_t
 
 constexpr int32_t WHEEL_DELTA = 120;   // wheel units of one notch
 
+// a + b held at the ends of the 32-bit range instead of wrapping round: the
+// sums of what drivers report (movement, wheel) cannot overflow.
+constexpr int32_t addClamped(int32_t a, int64_t b)
+{
+    const int64_t sum = int64_t(a) + b;
+    return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : int32_t(sum);
+}
+
 struct Event
 {
     EventType type = EventType::KeyDown;

@@ -5,6 +5,8 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <csignal>
+#include <signal.h>
 #include <set>
 
 namespace window
@@ -14,6 +16,8 @@ class Window
 public:
     SDL_Window* sdl = nullptr;
     bool closeRequested = false;
+    int swapInterval = 0;         // wanted: 1 waits for vertical sync
+    int appliedSwapInterval = 0;  // what the window's surface was last given
 };
 
 class GlContext
@@ -24,9 +28,16 @@ public:
 
 namespace
 {
-bool g_quit = false;
+// Written by signal handlers, hence the type.
+volatile std::sig_atomic_t g_quit = 0;
 EventHandler g_eventHandler = nullptr;
+WindowEventHandler g_windowEventHandler = nullptr;
 std::set<Window*> g_windows;
+SDL_Cursor* g_cursors[2] = {};  // arrow, cross-hair; made on first use
+
+// The longest a wait sleeps before looking at the quit request again: a
+// signal does not wake SDL's wait.
+constexpr int WAIT_SLICE_MS = 50;
 
 Window* findWindow(uint32_t id)
 {
@@ -64,7 +75,6 @@ bool init()
     // Keeps the GL library loaded while the video system runs, instead of
     // loading and unloading it with every window.
     SDL_GL_LoadLibrary(nullptr);
-    g_quit = false;
     return true;
 }
 
@@ -72,6 +82,11 @@ void shutdown()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO))
     {
+        for (SDL_Cursor*& c : g_cursors)
+        {
+            SDL_FreeCursor(c);
+            c = nullptr;
+        }
         SDL_GL_UnloadLibrary();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER);
     }
@@ -188,6 +203,11 @@ Rect windowRect(Window* window)
     return r;
 }
 
+void setWindowPosition(Window* window, int x, int y)
+{
+    SDL_SetWindowPosition(window->sdl, x, y);
+}
+
 bool isMinimised(Window* window)
 {
     return (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_MINIMIZED) != 0;
@@ -222,7 +242,7 @@ GlContext* createGlContext(Window* window)
     SDL_GLContext sdl = SDL_GL_CreateContext(window->sdl);
     if (!sdl)
         return nullptr;
-    // Presenting never waits for the display: the program paces itself.
+    // Presenting waits for the display only on windows that ask for it.
     SDL_GL_SetSwapInterval(0);
     GlContext* c = new GlContext;
     c->sdl = sdl;
@@ -244,7 +264,19 @@ bool makeCurrent(Window* window, GlContext* context)
 
 void swapBuffers(Window* window)
 {
+    // The interval belongs to the surface current at the call, which is this
+    // window's while it presents.
+    if (window->swapInterval != window->appliedSwapInterval && SDL_GL_GetCurrentWindow() == window->sdl)
+    {
+        SDL_GL_SetSwapInterval(window->swapInterval);
+        window->appliedSwapInterval = window->swapInterval;
+    }
     SDL_GL_SwapWindow(window->sdl);
+}
+
+void setVerticalSync(Window* window, bool wait)
+{
+    window->swapInterval = wait ? 1 : 0;
 }
 
 void drawableSize(Window* window, int* width, int* height)
@@ -257,9 +289,77 @@ void showCursor(bool show)
     SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 
+void setCursor(Cursor cursor)
+{
+    if (cursor == Cursor::Hidden)
+    {
+        SDL_ShowCursor(SDL_DISABLE);
+        return;
+    }
+    const bool cross = cursor == Cursor::Crosshair;
+    SDL_Cursor*& c = g_cursors[cross ? 1 : 0];
+    if (!c)
+        c = SDL_CreateSystemCursor(cross ? SDL_SYSTEM_CURSOR_CROSSHAIR : SDL_SYSTEM_CURSOR_ARROW);
+    // A video driver without cursors (offscreen) keeps whatever it has.
+    if (c)
+        SDL_SetCursor(c);
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
 uint32_t milliseconds()
 {
     return SDL_GetTicks();
+}
+
+namespace
+{
+void notify(uint32_t windowId, WindowEvent event)
+{
+    if (!g_windowEventHandler)
+        return;
+    if (Window* w = findWindow(windowId))
+        g_windowEventHandler(w, event);
+}
+
+void handleWindowEvent(const SDL_WindowEvent& e)
+{
+    switch (e.event)
+    {
+    case SDL_WINDOWEVENT_CLOSE:
+        // Closing an output window ends the program, as destroying one did.
+        if (Window* w = findWindow(e.windowID))
+            w->closeRequested = true;
+        g_quit = 1;
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_RESTORED:
+        notify(e.windowID, WindowEvent::Activated);
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        notify(e.windowID, WindowEvent::Minimised);
+        break;
+    default:
+        break;
+    }
+}
+
+void handle(const SDL_Event& e)
+{
+    if (e.type >= FIRST_FOREIGN_EVENT)
+    {
+        if (g_eventHandler)
+            g_eventHandler(e);
+    }
+    else if (e.type == SDL_QUIT)
+        g_quit = 1;
+    else if (e.type == SDL_WINDOWEVENT)
+        handleWindowEvent(e.window);
+}
+
+void onQuitSignal(int)
+{
+    g_quit = 1;
+}
 }
 
 void pumpEvents()
@@ -268,24 +368,37 @@ void pumpEvents()
     SDL_Event events[64];
     int n;
     while ((n = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0)
-    {
         for (int i = 0; i < n; ++i)
+            handle(events[i]);
+}
+
+bool waitEvents(int timeoutMs)
+{
+    const uint64_t start = SDL_GetTicks64();
+    bool arrived = false;
+    while (!g_quit)
+    {
+        int slice = WAIT_SLICE_MS;
+        if (timeoutMs >= 0)
         {
-            const SDL_Event& e = events[i];
-            if (e.type >= FIRST_FOREIGN_EVENT)
-            {
-                if (g_eventHandler)
-                    g_eventHandler(e);
-            }
-            else if (e.type == SDL_QUIT)
-                g_quit = true;
-            else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)
-            {
-                if (Window* w = findWindow(e.window.windowID))
-                    w->closeRequested = true;
-            }
+            const uint64_t waited = SDL_GetTicks64() - start;
+            if (waited >= uint64_t(timeoutMs))
+                break;
+            slice = int(std::min<uint64_t>(uint64_t(slice), uint64_t(timeoutMs) - waited));
+        }
+        if (SDL_WaitEventTimeout(nullptr, slice) == 1)
+        {
+            arrived = true;
+            break;
         }
     }
+    pumpEvents();
+    return arrived;
+}
+
+void setWindowEventHandler(WindowEventHandler handler)
+{
+    g_windowEventHandler = handler;
 }
 
 void setEventHandler(EventHandler handler)
@@ -300,7 +413,26 @@ SDL_Window* sdlWindow(Window* window)
 
 bool quitRequested()
 {
-    return g_quit;
+    return g_quit != 0;
+}
+
+void requestQuit()
+{
+    g_quit = 1;
+}
+
+void clearQuitRequest()
+{
+    g_quit = 0;
+}
+
+void catchQuitSignals()
+{
+    struct sigaction action{};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 }
 
 void showMessageBox(const char* text, const char* caption, MessageIcon icon)

@@ -28,6 +28,22 @@ enum class MessageIcon
     Information,
 };
 
+// What happened to an output window, as the main loop's window procedure
+// sees it: it was activated (focused, or restored from the task bar), or
+// it was minimised.
+enum class WindowEvent
+{
+    Activated,
+    Minimised,
+};
+
+enum class Cursor
+{
+    Arrow,
+    Crosshair,
+    Hidden,
+};
+
 class Window;  // opaque: one top-level window
 class GlContext;  // opaque: the one GL context all windows share
 
@@ -50,6 +66,7 @@ void setCaption(Window* window, const char* caption);
 void setClientSize(Window* window, int width, int height);
 void clientSize(Window* window, int* width, int* height);
 Rect windowRect(Window* window);                       // position and client size
+void setWindowPosition(Window* window, int x, int y);  // of the client area, in desktop coordinates
 bool isMinimised(Window* window);
 bool isCloseRequested(Window* window);                 // the user closed it since the last call
 void setFullscreen(Window* window, bool fullscreen, int width, int height);
@@ -61,12 +78,33 @@ void destroyGlContext(GlContext* context);
 bool makeCurrent(Window* window, GlContext* context);
 void swapBuffers(Window* window);
 void drawableSize(Window* window, int* width, int* height);
+// Whether `swapBuffers` on this window waits for the display's vertical
+// sync; taken over at the next swap. Off until asked for.
+void setVerticalSync(Window* window, bool wait);
 
 void showCursor(bool show);                            // the mouse cursor over the program's windows
+void setCursor(Cursor cursor);                         // its shape over the program's windows; Hidden hides it
 
 uint32_t milliseconds();                               // since `init`
 void pumpEvents();                                     // empties the queue: handles window events, passes input events on
-bool quitRequested();                                  // the session asked the program to end
+// Waits until an event arrives, the quit request is set or `timeoutMs`
+// passes (a negative timeout waits without end), then handles what arrived
+// as `pumpEvents` does. True when an event had arrived. For the main loop
+// while nothing may be drawn (device lost, window minimised).
+bool waitEvents(int timeoutMs);
+// Called from `pumpEvents` and `waitEvents` for each activation or
+// minimisation of a window; null for none.
+using WindowEventHandler = void (*)(Window* window, WindowEvent event);
+void setWindowEventHandler(WindowEventHandler handler);
+
+// The quit request: set by the session's quit event, by closing any window
+// and by `requestQuit`; it stays set until cleared.
+bool quitRequested();
+void requestQuit();                                    // safe to call from a signal handler
+void clearQuitRequest();
+// SIGINT and SIGTERM set the quit request from then on instead of ending the
+// process at once, so that the program can shut down in order.
+void catchQuitSignals();
 
 // Shows a modal message box (no owner window) and waits for it to be closed.
 void showMessageBox(const char* text, const char* caption, MessageIcon icon);

@@ -17,7 +17,10 @@ GuiDialog::~GuiDialog() = default;
 
 bool GuiDialog::addControl(GuiWindow* w)
 {
-    if (!w || w == this ||
+    // A window made for another parent (or none) belongs elsewhere: a
+    // top-level window to the manager, another dialog's child to that
+    // dialog. Taking it too would delete it twice.
+    if (!w || w == this || w->getParent() != this ||
         std::any_of(m_children.begin(), m_children.end(), [w](const auto& c) { return c.get() == w; }))
         return false;
     m_children.emplace_back(w);

@@ -20,8 +20,10 @@ public:
     GuiDialog(Gui* gui, GuiWindow* parent);
     ~GuiDialog() override;
 
-    // The dialog owns `w` from now on. Null, the dialog itself and a window
-    // that is already a child are refused (false).
+    // The dialog owns `w` from now on; `w` must have been made with this
+    // dialog as its parent. Null, the dialog itself, a window with another
+    // parent or none, and a window that is already a child are refused
+    // (false), and stay the caller's.
     bool addControl(GuiWindow* w);
     // A new static control or button with this dialog as parent, added.
     GuiControlStatic* addStatic();

@@ -26,8 +26,9 @@ struct GuiRect
     // Keeps the width and height and puts the top-left corner at `point`.
     void moveTo(const GuiPoint& point);
 
-    int32_t width() const { return right - left; }
-    int32_t height() const { return bottom - top; }
+    // In 64 bits: a rectangle may span the whole 32-bit range.
+    int64_t width() const { return int64_t(right) - int64_t(left); }
+    int64_t height() const { return int64_t(bottom) - int64_t(top); }
 };
 
 // `value` truncated toward zero, clamped to the 32-bit range, NaN as 0.

@@ -38,13 +38,13 @@ bool DIInput::poll()
 void DIInput::readMouse()
 {
     const input::BufferedInput::MouseReading mouse = m_devices->readMouse();
-    m_mouseDX += mouse.dx;
-    m_mouseDY += mouse.dy;
-    m_mouseWheel += mouse.wheel;
+    m_mouseDX = input::addClamped(m_mouseDX, mouse.dx);
+    m_mouseDY = input::addClamped(m_mouseDY, mouse.dy);
+    m_mouseWheel = input::addClamped(m_mouseWheel, mouse.wheel);
     for (int i = 0; i < 3; ++i)
         m_buttons[i] = (mouse.buttons >> i) & 1;
-    m_mouseX += m_mouseDX;
-    m_mouseY += m_mouseDY;
+    m_mouseX = input::addClamped(m_mouseX, m_mouseDX);
+    m_mouseY = input::addClamped(m_mouseY, m_mouseDY);
 }
 
 void DIInput::readKeyboard()

@@ -109,8 +109,8 @@ void GDIInput::handleMessage(const input::Event& message)
     case EventType::MouseMove:
         if (m_mouseTracked)
         {
-            m_mouseDX += message.x - m_mouseX;
-            m_mouseDY += message.y - m_mouseY;
+            m_mouseDX = addClamped(m_mouseDX, int64_t(message.x) - m_mouseX);
+            m_mouseDY = addClamped(m_mouseDY, int64_t(message.y) - m_mouseY);
         }
         m_mouseX = message.x;
         m_mouseY = message.y;
@@ -119,7 +119,7 @@ void GDIInput::handleMessage(const input::Event& message)
         setButtons(message.buttons);
         break;
     case EventType::MouseWheel:
-        m_mouseWheel += message.wheel;
+        m_mouseWheel = addClamped(m_mouseWheel, message.wheel);
         setButtons(message.buttons);
         break;
     case EventType::MouseButtonDown:

@@ -11,9 +11,9 @@
 
 class Engine;
 class LWObjectFile;
+class MeshOwner;
 class MirrorNode;
 class Node;
-class Object;
 class PolyMesh;
 struct Matrix;
 
@@ -50,8 +50,11 @@ public:
     virtual void resetBounds() { detailChosen = 0; }
     // Each box corner (x, y, z, 1) × m, all four components, no division.
     virtual void transformBounds(const Matrix& m, Vector4 out[8]) const;
-    // Draws the mesh for the object at time t seen from the view.
-    virtual void render(double t, Object* object, Node* view) = 0;
+    // Draws the mesh for the object at time t seen from the view, at the
+    // distance from the view that chose this level of detail. The view is
+    // only handed on (to the reflection renderer); wire meshes draw for
+    // the node they were made for and need no object.
+    virtual void render(double t, MeshOwner* object, Node* view, float distance) = 0;
     // The point array (`points`).
     virtual Vector3* getVertices(double t) = 0;
 
@@ -77,6 +80,9 @@ public:
     int32_t numVertices = 0;
     // The mesh's layer in its object file.
     int32_t layerNumber = -1;
+    // Some polygon uses a transparent surface: the loader sets it, the
+    // scene's sort reads it.
+    bool hasTransparency = false;
     std::string name;
     uint8_t built = 0;
     // Set once a frame's level of detail has been chosen.

@@ -15,6 +15,6 @@ public:
         return true;
     }
     void prepareVertices() override {}
-    void render(double, Object*, Node*) override {}
+    void render(double, MeshOwner*, Node*, float) override {}
     Vector3* getVertices(double) override { return points; }
 };

@@ -1,11 +1,43 @@
 #include "render/meshes/PolyMesh.h"
 
+#include "render/Surface.h"
+#include "render/meshes/LWObjectFile.h"
+#include "render/meshes/NormalSmoother.h"
+#include "render/meshes/PolygonTriangulation.h"
+#include "render/meshes/Subset.h"
+#include "render/meshes/VertexWelder.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace
+{
+// Batch vertices go to a batch in pieces of this many, so the build never
+// holds a second copy of a large surface's vertices.
+constexpr size_t VERTEX_CHUNK = 4096;
+}
+
+// What one build works on: per polygon its face normal and first vertex;
+// one vertex per polygon corner, numbered in polygon order; three vertex
+// indices and a surface per triangle.
+struct PolyMesh::BuildData
+{
+    std::vector<Vector3> faceNormals;
+    std::vector<uint32_t> firstVertex;
+    std::vector<PolyMeshVertex> vertices;
+    std::vector<uint32_t> indices;
+    std::vector<int32_t> triangleSurfaces;
+};
+
 PolyMesh::PolyMesh(Engine* engine, LWObjectFile* owner, std::vector<MeshPolygon> polygons,
                    std::vector<Vector3> pointArray)
     : Mesh(engine, owner), pointArray(std::move(pointArray)), polygons(std::move(polygons))
 {
     numVertices = pointCount();
 }
+
+PolyMesh::~PolyMesh() = default;
 
 void PolyMesh::prepareVertices()
 {
@@ -18,4 +50,367 @@ void PolyMesh::prepareVertices()
 void PolyMesh::prepare()
 {
     computeBoundingSphere(pointArray.data(), pointArray.size());
+}
+
+Surface* PolyMesh::surfaceAt(int32_t index) const
+{
+    return owner ? owner->surfaceAt(index) : nullptr;
+}
+
+bool PolyMesh::build(int32_t)
+{
+    if (built)
+        return true;
+    makeSubsets();
+    built = 1;
+    for (const std::unique_ptr<StaticSubset>& subset : subsets)
+        if (!subset->built && !subset->build())
+            built = 0;
+    return built;
+}
+
+bool SemiRegMesh::build(int32_t)
+{
+    if (!built)
+    {
+        makeSubsets();
+        built = 1;
+    }
+    return true;
+}
+
+void PolyMesh::makeSubsets()
+{
+    if (m_subsetsMade)
+        return;
+    m_subsetsMade = true;
+    numVertices = 0;
+    prepareVertices();
+    prepare();
+    removeDegeneratePolygons();
+
+    BuildData data;
+    data.faceNormals.reserve(polygons.size());
+    data.firstVertex.reserve(polygons.size() + 1);
+    uint32_t first = 0;
+    for (const MeshPolygon& polygon : polygons)
+    {
+        Vector3 n = polygonNormal(polygon);
+        n.normalize();
+        data.faceNormals.push_back(n);
+        data.firstVertex.push_back(first);
+        first += polygon.cornerCount();
+    }
+    data.firstVertex.push_back(first);
+
+    triangulate(data);
+    createVertices(data);
+    smoothNormals(data);
+    computeSurfaceValues(data);
+    if (!bones.empty())
+        computeBoneWeights(data.vertices);
+    createSubsets(data);
+}
+
+void PolyMesh::removeDegeneratePolygons()
+{
+    const uint32_t available = uint32_t(pointArray.size());
+    size_t kept = 0;
+    numVertices = 0;
+    for (size_t i = 0; i < polygons.size(); ++i)
+    {
+        MeshPolygon& polygon = polygons[i];
+        if (polygon.polygonIndex < 0)
+            polygon.polygonIndex = int32_t(i);
+        // The loader does not check the indices; a polygon whose surface or
+        // points do not exist could be drawn by no batch.
+        const bool drawable =
+            polygon.cornerCount() >= 3 && surfaceAt(polygon.surfaceIndex) &&
+            std::all_of(polygon.indices.begin(), polygon.indices.end(), [&](uint32_t p) { return p < available; });
+        if (!drawable)
+            continue;
+        polygon.mesh = this;
+        numVertices += int32_t(polygon.cornerCount());
+        if (kept != i)
+            polygons[kept] = std::move(polygon);
+        ++kept;
+    }
+    polygons.resize(kept);
+}
+
+void PolyMesh::triangulate(BuildData& data) const
+{
+    size_t triangles = 0;
+    for (const MeshPolygon& polygon : polygons)
+        triangles += 2 * (polygon.cornerCount() - 2);
+    data.indices.reserve(3 * triangles);
+    data.triangleSurfaces.reserve(triangles);
+    auto append = [&](uint32_t a, uint32_t b, uint32_t c, int32_t surface) {
+        data.indices.insert(data.indices.end(), {a, b, c});
+        data.triangleSurfaces.push_back(surface);
+    };
+    for (size_t p = 0; p < polygons.size(); ++p)
+    {
+        const MeshPolygon& polygon = polygons[p];
+        const Surface* surface = surfaceAt(polygon.surfaceIndex);
+        // A back-surface index without a surface counts as none: the front
+        // still draws.
+        const int32_t back = surfaceAt(surface->backSurfaceIndex) ? surface->backSurfaceIndex : -1;
+        const uint32_t first = data.firstVertex[p];
+        const std::vector<int> local = triangulatePolygon(polygon);
+        for (size_t k = 0; k + 2 < local.size(); k += 3)
+        {
+            const uint32_t a = first + uint32_t(local[k]), b = first + uint32_t(local[k + 1]),
+                           c = first + uint32_t(local[k + 2]);
+            append(a, b, c, polygon.surfaceIndex);
+            if (back >= 0)
+                append(c, b, a, back);
+            else if (surface->doubleSided)
+                append(c, b, a, polygon.surfaceIndex);
+        }
+    }
+}
+
+void PolyMesh::createVertices(BuildData& data) const
+{
+    data.vertices.resize(size_t(numVertices));
+    for (size_t p = 0; p < polygons.size(); ++p)
+    {
+        const MeshPolygon& polygon = polygons[p];
+        for (uint32_t c = 0; c < polygon.cornerCount(); ++c)
+        {
+            const uint32_t i = data.firstVertex[p] + c;
+            PolyMeshVertex& v = data.vertices[i];
+            v.position = pointArray[polygon.indices[c]];
+            v.normal = data.faceNormals[p];
+            v.polygon = int32_t(p);
+            v.sharedVertex = int32_t(i);
+        }
+    }
+}
+
+void PolyMesh::smoothNormals(BuildData& data) const
+{
+    // The vertices at each point, in vertex order: offsets into one list.
+    std::vector<uint32_t> start(pointArray.size() + 1, 0);
+    for (const MeshPolygon& polygon : polygons)
+        for (uint32_t point : polygon.indices)
+            ++start[point + 1];
+    for (size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    std::vector<uint32_t> atPoint(data.vertices.size());
+    {
+        std::vector<uint32_t> next(start.begin(), start.end() - 1);
+        for (size_t p = 0; p < polygons.size(); ++p)
+            for (uint32_t c = 0; c < polygons[p].cornerCount(); ++c)
+                atPoint[next[polygons[p].indices[c]]++] = data.firstVertex[p] + c;
+    }
+
+    NormalSmoother smoother;
+    std::vector<NormalSmoother::Corner> corners;
+    std::vector<Vector3> normals;
+    for (size_t point = 0; point + 1 < start.size(); ++point)
+    {
+        const uint32_t begin = start[point], end = start[point + 1];
+        if (begin == end)
+            continue;
+        corners.clear();
+        for (uint32_t k = begin; k < end; ++k)
+        {
+            const PolyMeshVertex& v = data.vertices[atPoint[k]];
+            const Surface* surface = surfaceAt(polygons[size_t(v.polygon)].surfaceIndex);
+            corners.push_back({data.faceNormals[size_t(v.polygon)], surface->smoothingCosine});
+        }
+        normals.resize(corners.size());
+        smoother.smooth(corners, normals);
+        const int32_t shared = int32_t(atPoint[begin]);
+        for (uint32_t k = begin; k < end; ++k)
+        {
+            PolyMeshVertex& v = data.vertices[atPoint[k]];
+            v.normal = normals[k - begin];
+            v.sharedVertex = shared;
+        }
+    }
+    for (PolyMeshVertex& v : data.vertices)
+        v.normal.normalize();
+}
+
+void PolyMesh::computeSurfaceValues(BuildData& data)
+{
+    for (size_t p = 0; p < polygons.size(); ++p)
+    {
+        Surface* surface = surfaceAt(polygons[p].surfaceIndex);
+        surface->computeTexCoords(layerNumber, data.faceNormals[p], polygons[p], data.vertices, data.firstVertex[p]);
+        surface->computeVertexColors(layerNumber, polygons[p], data.vertices, data.firstVertex[p]);
+    }
+}
+
+void PolyMesh::createSubsets(BuildData& data)
+{
+    // The triangles of each surface, in triangle order.
+    const size_t surfaceCount = owner ? size_t(owner->surfaceCount()) : 0;
+    std::vector<uint32_t> start(surfaceCount + 1, 0);
+    for (int32_t s : data.triangleSurfaces)
+        ++start[size_t(s) + 1];
+    for (size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    std::vector<uint32_t> bySurface(data.triangleSurfaces.size());
+    {
+        std::vector<uint32_t> next(start.begin(), start.end() - 1);
+        for (size_t t = 0; t < data.triangleSurfaces.size(); ++t)
+            bySurface[next[size_t(data.triangleSurfaces[t])]++] = uint32_t(t);
+    }
+
+    std::vector<uint32_t> run;
+    std::vector<PolyMeshVertex> chunk;
+    for (size_t s = 0; s < surfaceCount; ++s)
+    {
+        const uint32_t begin = start[s], end = start[s + 1];
+        if (begin == end)
+            continue;
+        Surface* surface = surfaceAt(int32_t(s));
+        VertexWelder welder(data.vertices, surface->numActiveLayers, 3 * size_t(end - begin));
+        run.clear();
+        for (uint32_t k = begin; k < end; ++k)
+        {
+            const uint32_t* corners = &data.indices[3 * size_t(bySurface[k])];
+            const uint32_t a = welder.weld(corners[0]), b = welder.weld(corners[1]), c = welder.weld(corners[2]);
+            // Corners that weld together leave no triangle.
+            if (a != b && b != c && a != c)
+                run.insert(run.end(), {a, b, c});
+        }
+        if (run.empty())
+            continue;
+        auto subset = std::make_unique<StaticSubset>(engine, this, surface);
+        subset->addTriangles(run.data(), int32_t(run.size()));
+        const std::vector<uint32_t>& made = welder.made();
+        for (size_t k = 0; k < made.size(); k += VERTEX_CHUNK)
+        {
+            const size_t count = std::min(VERTEX_CHUNK, made.size() - k);
+            chunk.clear();
+            for (size_t j = 0; j < count; ++j)
+                chunk.push_back(data.vertices[made[k + j]]);
+            subset->addVertices(chunk.data(), int32_t(count));
+        }
+        subsets.push_back(std::move(subset));
+    }
+}
+
+namespace
+{
+// Below this times the strength, distance^e counts as zero: the weight is
+// then the largest float instead of a division by (almost) nothing.
+constexpr double NEAR_ZERO = 2.938736052218037e-39;
+
+// Distance from v to the bone's segment from its start along its axis.
+double boneDistance(const Vector3& v, const BoneRestData& bone)
+{
+    const Vector3 w = v - bone.position;
+    const Vector3& d = bone.direction;
+    const double along = double(w.x) * d.x + double(w.y) * d.y + double(w.z) * d.z;
+    const double axisLength = std::sqrt(double(d.x) * d.x + double(d.y) * d.y + double(d.z) * d.z);
+    if (along < 0.0 || axisLength == 0.0)
+        return w.lengthOf();
+    const Vector3 u = v - (bone.position + d * bone.length);
+    if (double(u.x) * d.x + double(u.y) * d.y + double(u.z) * d.z > 0.0)
+        return u.lengthOf();
+    return w.cross(d).lengthOf() / axisLength;
+}
+
+double boneWeight(double distance, double exponent, const BoneRestData& bone)
+{
+    const double strength = (bone.scaleStrength ? double(bone.length) : 1.0) * bone.strength;
+    if (bone.limitedRange)
+    {
+        // Without a positive outer limit there is no ramp: full strength
+        // inside the inner limit, nothing outside.
+        if (!(bone.outer > 0.0f))
+            return distance < bone.inner ? strength : 0.0;
+        double weight = (bone.outer - distance) / bone.outer;
+        if (distance > bone.outer)
+            weight = 0.0;
+        if (distance < bone.inner)
+            weight = strength;
+        return weight;
+    }
+    const double scaled = std::pow(distance, exponent);
+    if (scaled <= strength * NEAR_ZERO)
+        return FLT_MAX;
+    return strength / scaled;
+}
+
+struct BoneWeight
+{
+    uint8_t bone;
+    double weight;
+};
+
+// Descending weight, bones in list order among equals; a weight that is not
+// a number counts as the weakest.
+bool stronger(const BoneWeight& a, const BoneWeight& b)
+{
+    if (std::isnan(b.weight))
+        return !std::isnan(a.weight);
+    return a.weight > b.weight;
+}
+
+// The kept weights made to sum to 1, in double: infinite weights share it;
+// a sum that is not positive (or not a number) gives it all to the
+// strongest bone.
+void normalise(BoneWeight* kept, int count)
+{
+    int infinite = 0;
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i)
+    {
+        infinite += std::isinf(kept[i].weight) && kept[i].weight > 0.0;
+        sum += kept[i].weight;
+    }
+    bool representable = true;
+    for (int i = 0; i < count; ++i)
+    {
+        double& w = kept[i].weight;
+        if (infinite > 0)
+            w = std::isinf(w) && w > 0.0 ? 1.0 / infinite : 0.0;
+        else if (!(sum > 0.0))
+            w = i == 0 ? 1.0 : 0.0;
+        else
+            w /= sum;
+        representable = representable && std::fabs(w) <= FLT_MAX;
+    }
+    // Weights of both signs that almost cancel can leave ratios no float
+    // holds: then, too, the strongest bone takes it all.
+    if (!representable)
+        for (int i = 0; i < count; ++i)
+            kept[i].weight = i == 0 ? 1.0 : 0.0;
+}
+}
+
+void PolyMesh::computeBoneWeights(std::span<PolyMeshVertex> vertices)
+{
+    const int count = int(std::min<size_t>(bones.size(), MAX_BONES));
+    weightsPerVertex = std::min<int32_t>(int32_t(bones.size()), MAX_WEIGHTS);
+    if (count == 0)
+        return;
+    // 2^(code − 1): codes 0, 1, 2 give the square root, the distance and
+    // its square.
+    const double exponent = std::ldexp(1.0, int(std::clamp<int64_t>(int64_t(boneFalloff) - 1, -1100, 1100)));
+    std::vector<BoneRestData> rest;
+    for (int i = 0; i < count; ++i)
+        rest.push_back(bones[size_t(i)]->restData(0.0));
+
+    BoneWeight weights[MAX_BONES];
+    for (PolyMeshVertex& v : vertices)
+    {
+        for (int i = 0; i < count; ++i)
+            weights[i] = {uint8_t(i), boneWeight(boneDistance(v.position, rest[size_t(i)]), exponent, rest[size_t(i)])};
+        std::stable_sort(weights, weights + count, stronger);
+        normalise(weights, weightsPerVertex);
+        for (int k = 0; k < MAX_WEIGHTS; ++k)
+        {
+            const bool kept = k < weightsPerVertex;
+            v.boneIndices[k] = kept ? weights[k].bone : 0;
+            v.boneWeights[k] = kept ? float(weights[k].weight) : 0.0f;
+        }
+    }
 }

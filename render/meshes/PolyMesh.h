@@ -2,12 +2,18 @@
 
 #include "foundation/Vector.h"
 #include "render/meshes/Mesh.h"
+#include "render/meshes/MeshBone.h"
 #include "render/meshes/VertexMap.h"
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 class PolyMesh;
+class StaticSubset;
+class Surface;
+struct MirrorView;
 
 // One polygon of a loaded layer.
 struct MeshPolygon
@@ -16,9 +22,10 @@ struct MeshPolygon
     std::vector<uint32_t> indices;
     // Index into the owner's surface table.
     int32_t surfaceIndex = 0;
-    // Position of the polygon in the layer as loaded, before degenerate
-    // polygons were dropped: the key of per-polygon vertex-map values.
-    int32_t polygonIndex = 0;
+    // Position of the polygon in the layer as loaded, before any polygon
+    // was dropped: the key of per-polygon vertex-map values. −1 until set;
+    // the build then takes the polygon's position in the array it is given.
+    int32_t polygonIndex = -1;
     // The owning mesh, whose point array gives the corner positions.
     PolyMesh* mesh = nullptr;
 
@@ -46,8 +53,18 @@ struct PolyMeshVertex
 };
 
 // The mesh of one layer of a loaded LightWave object: its points and its
-// polygons, each naming a surface. The build into draw batches and the
-// drawing come with the mesh build; until then the class stays abstract.
+// polygons, each naming a surface of the owner's table, and the bones that
+// deform it. The build turns the polygons into one draw batch per surface,
+// once:
+// - polygons no batch could draw are dropped;
+// - each polygon is cut into triangles, with a reversed copy for a back
+//   surface or a double-sided surface;
+// - each corner becomes a vertex with its face normal, smoothed with the
+//   other corners at its point by the surfaces' smoothing angles;
+// - the surfaces compute texture coordinates and colours, the bones their
+//   weights;
+// - per surface, equal vertices at a point are welded and the triangles
+//   go into a `StaticSubset`, whose device buffers are then made.
 class PolyMesh : public Mesh
 {
 public:
@@ -60,16 +77,50 @@ public:
     {
     };
 
+    // Render calls in progress that passed the depth test: 1 in an ordinary
+    // draw, 2 inside a mirror's reflection. A mirror is drawn as a mirror
+    // only at level 1, and nothing is drawn at a third level. One thread
+    // draws, and every mesh shares it.
+    static int32_t mirrorRecursionLevel;
+
+    // Bones beyond these do not weight the vertices; and a vertex keeps at
+    // most the strongest four.
+    static constexpr int32_t MAX_BONES = 24;
+    static constexpr int32_t MAX_WEIGHTS = 4;
+
     // Takes both arrays over.
     PolyMesh(Engine* engine, LWObjectFile* owner, std::vector<MeshPolygon> polygons, std::vector<Vector3> pointArray);
+    ~PolyMesh() override;
 
     PolyMesh* asPolyMesh() override { return this; }
+    // True when every batch has its device buffers. A build that failed
+    // (a buffer could not be made) makes only what is missing when called
+    // again.
+    bool build(int32_t flag) override;
     // Computes the bounds and points `points` at the point array, once.
     void prepareVertices() override;
+    // Draws the batches for the object at t, each by the pass it belongs
+    // to: in the bake pass only the surfaces of the engine's bake tag; in
+    // the shadow pass (shader path) only for an object that casts shadows;
+    // a planar mirror (reflectivity, reflection option 0) through the
+    // stencil with its reflection; a surface of transparency 1 without a
+    // TRAN layer not at all; every other defined surface plainly.
+    void render(double t, MeshOwner* object, Node* view, float distance) override;
     Vector3* getVertices(double) override { return points; }
 
     // The bounding box and sphere of the point array.
     void prepare();
+    // Everything of the build but the device buffers: the batches, filled.
+    // Runs once.
+    void makeSubsets();
+    // Drops the polygons that no batch could draw: fewer than 3 corners, a
+    // surface index without a surface, a point index without a point.
+    void removeDegeneratePolygons();
+    // Weights every vertex by the first `MAX_BONES` bones, the strongest
+    // `weightsPerVertex` kept and normalised; sets `weightsPerVertex`.
+    void computeBoneWeights(std::span<PolyMeshVertex> vertices);
+    // The surface of the owner's table at `index`, or null.
+    Surface* surfaceAt(int32_t index) const;
 
     int32_t pointCount() const { return int32_t(pointArray.size()); }
     int32_t polygonCount() const { return int32_t(polygons.size()); }
@@ -78,4 +129,44 @@ public:
     // may point into it.
     std::vector<Vector3> pointArray;
     std::vector<MeshPolygon> polygons;
+    // Owned; the first `MAX_BONES` weight the vertices.
+    std::vector<std::unique_ptr<MeshBone>> bones;
+    // Falloff exponent code of the bone weights: distance ^ 2^(code − 1).
+    int32_t boneFalloff = 0;
+    // min(bone count, 4), set by the build.
+    int32_t weightsPerVertex = 0;
+    // One per surface that has triangles, in surface order.
+    std::vector<std::unique_ptr<StaticSubset>> subsets;
+
+private:
+    struct BuildData;
+    struct MirrorPlane;
+
+    // The stencil, depth-clear, reflection and surface draws of one mirror
+    // batch at recursion level `level`.
+    void renderMirror(StaticSubset& subset, int32_t level, double t, MeshOwner* object, Node* view);
+    // The world-space plane of the object's first mesh; false when its
+    // points lie on one line.
+    bool mirrorPlane(double t, MeshOwner* object, MirrorPlane& plane);
+    // The reflection's culling volume from this mesh's outline.
+    void mirrorOutline(const Matrix& world, MirrorView& mirror) const;
+
+    void triangulate(BuildData& data) const;
+    void createVertices(BuildData& data) const;
+    void smoothNormals(BuildData& data) const;
+    void computeSurfaceValues(BuildData& data);
+    void createSubsets(BuildData& data);
+
+    bool m_subsetsMade = false;
+};
+
+// A polygon mesh whose build makes its batches but never their device
+// buffers, so it draws nothing. Nothing constructs one.
+class SemiRegMesh : public PolyMesh
+{
+public:
+    using PolyMesh::PolyMesh;
+    bool build(int32_t flag) override;
+
+    int32_t reserved = 0;
 };

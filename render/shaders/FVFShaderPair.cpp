@@ -60,18 +60,25 @@ struct FVFShaderPair::StageOps
     static constexpr uint32_t UNSET = ~0u;
     uint32_t colorOp, colorArg0, colorArg1, colorArg2;
     uint32_t alphaOp, alphaArg1, alphaArg2;
+    // A negative layer turns its texels' alpha over too (the TRAN layer,
+    // whose alpha is its content); the others keep their alpha.
+    bool negativeAlpha = false;
 };
 
 void FVFShaderPair::writeOps(gfx::Device& device, uint32_t stage, const StageOps& ops, bool negative)
 {
-    const auto arg = [&](uint32_t a) {
-        return (a & gfx::TA_SELECTMASK) == gfx::TA_TEXTURE && negative ? a | gfx::TA_COMPLEMENT : a;
+    const auto arg = [](uint32_t a, bool complement) {
+        return (a & gfx::TA_SELECTMASK) == gfx::TA_TEXTURE && complement ? a | gfx::TA_COMPLEMENT : a;
     };
+    const bool negativeAlpha = negative && ops.negativeAlpha;
     const std::pair<uint32_t, uint32_t> states[] = {
-        {gfx::TSS_COLOROP, ops.colorOp},           {gfx::TSS_COLORARG0, arg(ops.colorArg0)},
-        {gfx::TSS_COLORARG1, arg(ops.colorArg1)}, {gfx::TSS_COLORARG2, arg(ops.colorArg2)},
-        {gfx::TSS_ALPHAOP, ops.alphaOp},           {gfx::TSS_ALPHAARG1, arg(ops.alphaArg1)},
-        {gfx::TSS_ALPHAARG2, arg(ops.alphaArg2)},
+        {gfx::TSS_COLOROP, ops.colorOp},
+        {gfx::TSS_COLORARG0, arg(ops.colorArg0, negative)},
+        {gfx::TSS_COLORARG1, arg(ops.colorArg1, negative)},
+        {gfx::TSS_COLORARG2, arg(ops.colorArg2, negative)},
+        {gfx::TSS_ALPHAOP, ops.alphaOp},
+        {gfx::TSS_ALPHAARG1, arg(ops.alphaArg1, negativeAlpha)},
+        {gfx::TSS_ALPHAARG2, arg(ops.alphaArg2, negativeAlpha)},
     };
     for (const auto& [type, value] : states)
         if (value != StageOps::UNSET)
@@ -158,7 +165,7 @@ void FVFShaderPair::setTextures(Surface* surface, double t)
                                           gfx::TOP_SELECTARG1,  gfx::TA_CURRENT, gfx::TA_SPECULAR};
     static constexpr StageOps TRANSPARENCY = {
         gfx::TOP_MODULATE, UNSET, gfx::TA_TEXTURE | gfx::TA_ALPHAREPLICATE, gfx::TA_CURRENT, gfx::TOP_MODULATE,
-        gfx::TA_TEXTURE,   gfx::TA_CURRENT};
+        gfx::TA_TEXTURE,   gfx::TA_CURRENT, true};
     const uint32_t border = surface->getColor(t).toARGB();
     for (int32_t n = 1; room(); ++n)
     {
@@ -238,7 +245,9 @@ void FVFShaderPair::reflectionStage(uint32_t stage, Surface& surface, double t)
 {
     gfx::Device& device = *engine->d3ddevice;
     device.setTexture(stage, surface.reflectionImage->getTexture(t));
-    const double r = std::clamp(surface.reflectivity.get(t), 0.0, 1.0);
+    // Written so that a reflectivity that is no number gives 0.
+    const double reflectivity = surface.reflectivity.get(t);
+    const double r = reflectivity > 0.0 ? std::min(reflectivity, 1.0) : 0.0;
     device.setRenderState(gfx::RS_TEXTUREFACTOR, uint32_t(255.0 * r) * 0x01010101u);
     device.setTextureStageState(stage, gfx::TSS_TEXCOORDINDEX, gfx::TSS_TCI_CAMERASPACEREFLECTIONVECTOR);
     device.setTextureStageState(stage, gfx::TSS_TEXTURETRANSFORMFLAGS, gfx::TTFF_COUNT2);

@@ -255,11 +255,14 @@ TEST_F(LWO2ReaderTest, LargeEnvelopeAndClipNumbersAreKept)
     const auto object =
         parse(envelope(0xFF00, false) + envelope(40000, false) + envelope(7, true) + envelope(0x123456, false) +
               chunk("CLIP", u4(70000) + sub("STIL", s0("big.png"))) + chunk("CLIP", u4(40000) + sub("STIL", s0("b"))) +
-              chunk("CLIP", u4(0) + sub("STIL", s0("zero.png"))) + squareLayer() +
+              chunk("CLIP", u4(0) + sub("STIL", s0("zero.png"))) +
+              // A wide number cut after its first half: no envelope (not one numbered 0).
+              chunk("ENVL", u2(0xFF12)) + squareLayer() +
               surfaceChunk("Surface", sub("RIMG", vx(0)) + sub("DIFF", f4(0.5f) + vx(40000)) + block));
     ASSERT_TRUE(object);
     for (uint32_t n : {0xFF00u, 40000u, 7u, 0x123456u})
         EXPECT_EQ(object->envelopes.count(n), 1u) << n;
+    EXPECT_EQ(object->envelopes.size(), 4u);
     ASSERT_EQ(object->clips.size(), 3u);
     EXPECT_EQ(object->clips[0].number, 70000u);
     EXPECT_EQ(object->clips[1].number, 40000u);
@@ -377,6 +380,44 @@ TEST_F(LWO2ReaderTest, LaterLayerOfANumberReplacesTheEarlierOne)
     EXPECT_TRUE(one->polygons.empty());
 }
 
+TEST_F(LWO2ReaderTest, LayerParentIsASignedNumber)
+{
+    const auto layr = [](uint16_t n, const std::string& parent) {
+        return chunk("LAYR", u2(n) + u2(0) + vec(0, 0, 0) + s0("") + parent);
+    };
+    const auto object = parse(layr(0, "") + layr(1, u2(0)) + layr(2, u2(0xFFFF)) + layr(3, u2(0x7FFF)));
+    ASSERT_TRUE(object);
+    const int32_t parents[] = {-1, 0, -1, 0x7FFF};
+    for (int32_t n = 0; n < 4; ++n)
+    {
+        ASSERT_NE(object->findLayer(n), nullptr);
+        EXPECT_EQ(object->findLayer(n)->parent, parents[n]) << n;
+    }
+}
+
+TEST_F(LWO2ReaderTest, LayersReplacedInTurnKeepTheLatestOfEachNumber)
+{
+    // Points before any LAYR (an implicit layer 0), then three rounds of
+    // layers 0 to 999, each with one point that names its round.
+    ReportCapture asserts(REPORT_ASSERT);
+    constexpr uint16_t COUNT = 1000;
+    std::string chunks = chunk("PNTS", vec(-1, 0, 0));
+    for (int round = 0; round < 3; ++round)
+        for (uint16_t n = 0; n < COUNT; ++n)
+            chunks += chunk("LAYR", u2(n) + u2(0) + vec(0, 0, 0) + s0("")) + chunk("PNTS", vec(float(round), n, 0));
+    const auto object = parse(chunks);
+    ASSERT_TRUE(object);
+    ASSERT_EQ(object->layers.size(), COUNT);
+    for (uint16_t n = 0; n < COUNT; ++n)
+    {
+        const LWO2Layer& layer = object->layers[n];
+        EXPECT_EQ(layer.number, n);
+        ASSERT_EQ(layer.points.size(), 1u) << n;
+        EXPECT_FLOAT_EQ(layer.points[0].x, 2.0f) << n;
+        EXPECT_FLOAT_EQ(layer.points[0].y, float(n));
+    }
+}
+
 TEST_F(LWO2ReaderTest, BlocksAreSortedStablyByOrdinal)
 {
     const auto object =
@@ -453,6 +494,30 @@ TEST_F(LWO2ReaderTest, SeveralPointAndPolygonChunksAppendWithOffsets)
     EXPECT_EQ(uv->polygonPolygons, std::vector<uint32_t>{1});
 }
 
+TEST_F(LWO2ReaderTest, ManySmallPointAndPolygonChunksAppendInOrder)
+{
+    // One point and one point polygon per chunk pair, each tagged by its own PTAG.
+    constexpr uint32_t COUNT = 5000;
+    std::string chunks = chunk("TAGS", s0("A") + s0("B") + s0("C")) + chunk("LAYR", u2(0) + u2(0) + vec(0, 0, 0) + s0(""));
+    for (uint32_t i = 0; i < COUNT; ++i)
+        chunks += chunk("PNTS", vec(float(i), 0, 0)) + chunk("POLS", "FACE" + u2(1) + vx(0)) +
+                  chunk("PTAG", "SURF" + vx(0) + u2(uint16_t(i % 3)));
+    const auto object = parse(chunks);
+    ASSERT_TRUE(object);
+    const LWO2Layer& layer = object->layers.at(0);
+    ASSERT_EQ(layer.points.size(), COUNT);
+    ASSERT_EQ(layer.polygons.size(), COUNT);
+    EXPECT_EQ(layer.pointPolygonCount, int32_t(COUNT));
+    for (uint32_t i = 0; i < COUNT; ++i)
+    {
+        const LWO2Polygon& polygon = layer.polygons[i];
+        ASSERT_EQ(polygon.vertexCount, 1) << i;
+        EXPECT_EQ(layer.polygonIndices(polygon)[0], i);
+        EXPECT_EQ(polygon.polygonIndex, int32_t(i));
+        EXPECT_EQ(polygon.surface, int32_t(i % 3));
+    }
+}
+
 TEST_F(LWO2ReaderTest, VertexMapsFollowTheirDimension)
 {
     const std::string chunks = squareLayer() +
@@ -493,6 +558,50 @@ TEST_F(LWO2ReaderTest, VertexMapsFollowTheirDimension)
 
     EXPECT_EQ(layer.vertexMaps[2].type, lwoId("MORF"));
     EXPECT_TRUE(layer.vertexMaps[2].polygonPoints.empty());
+}
+
+TEST_F(LWO2ReaderTest, PolygonMapValuesGoToTheFirstMapOfTheirKindInTheirLayer)
+{
+    const auto vmap = [](const char* type, const char* name, float v) {
+        return chunk("VMAP", std::string(type) + u2(2) + s0(name) + vx(0) + f4(v) + f4(v));
+    };
+    const auto vmad = [](const char* type, const char* name, float v) {
+        return chunk("VMAD", std::string(type) + u2(2) + s0(name) + vx(1) + vx(0) + f4(v) + f4(v));
+    };
+    std::string chunks = squareLayer() + vmap("TXUV", "uv", 1) + vmap("TXUV", "uv", 2) + vmap("max ", "both", 3) +
+                         vmad("TXUV", "uv", 10) + vmad("RGB ", "both", 11) + vmad("RGBA", "uv", 12);
+    // Many maps that only VMADs name.
+    constexpr int NEW_MAPS = 3000;
+    for (int i = 0; i < NEW_MAPS; ++i)
+        chunks += vmad("TXUV", ("new" + std::to_string(i)).c_str(), float(i));
+    chunks += vmad("TXUV", "new7", 20);
+    // The next layer has maps of its own.
+    chunks += chunk("LAYR", u2(1) + u2(0) + vec(0, 0, 0) + s0("")) + squarePoints() +
+              chunk("POLS", "FACE" + quad(0, 1, 2, 3)) + vmad("TXUV", "uv", 13);
+    const auto object = parse(chunks);
+    ASSERT_TRUE(object);
+
+    const LWO2Layer& first = object->layers.at(0);
+    ASSERT_EQ(first.vertexMaps.size(), size_t(4 + NEW_MAPS));
+    const auto polygonValues = [](const LWO2VertexMap& map) {
+        std::vector<float> values;
+        for (size_t i = 0; i < map.polygonEntryCount(); ++i)
+            values.push_back(map.polygonValue(i)[0]);
+        return values;
+    };
+    EXPECT_EQ(polygonValues(first.vertexMaps[0]), std::vector<float>{10});
+    EXPECT_TRUE(first.vertexMaps[1].polygonPoints.empty());
+    EXPECT_EQ(polygonValues(first.vertexMaps[2]), std::vector<float>{11});
+    // A colour VMAD of a UV map's name makes a colour map of its own.
+    EXPECT_EQ(first.vertexMaps[3].type, lwoId("RGBA"));
+    EXPECT_EQ(polygonValues(first.vertexMaps[3]), std::vector<float>{12});
+    const LWO2VertexMap* seventh = first.findUVMap("new7");
+    ASSERT_NE(seventh, nullptr);
+    EXPECT_EQ(polygonValues(*seventh), (std::vector<float>{7, 20}));
+
+    const LWO2Layer& second = object->layers.at(1);
+    ASSERT_EQ(second.vertexMaps.size(), 1u);
+    EXPECT_EQ(polygonValues(second.vertexMaps[0]), std::vector<float>{13});
 }
 
 TEST_F(LWO2ReaderTest, VertexCountIsTheLowTenBits)

@@ -115,4 +115,22 @@ TEST(VertexDeclaration, FVFCodesBecomeDeclarations)
                                        {0, 12, DECLTYPE_FLOAT3, 0, DECLUSAGE_POSITION, 0},
                                        DECL_END};
     EXPECT_EQ(VertexDeclaration::create(duplicate), nullptr);
+
+    // The binormal shares its attribute location with the point size, so one
+    // declaration holds the one or the other.
+    const VertexElement frame[] = {{0, 0, DECLTYPE_FLOAT3, 0, DECLUSAGE_POSITION, 0},
+                                   {0, 12, DECLTYPE_FLOAT3, 0, DECLUSAGE_TANGENT, 0},
+                                   {0, 24, DECLTYPE_FLOAT3, 0, DECLUSAGE_BINORMAL, 0},
+                                   DECL_END};
+    VertexDeclaration* withFrame = VertexDeclaration::create(frame);
+    ASSERT_NE(withFrame, nullptr);
+    EXPECT_EQ(withFrame->stride(), 36u);
+    withFrame->release();
+    EXPECT_EQ(attributeLocation(DECLUSAGE_BINORMAL, 0), attributeLocation(DECLUSAGE_PSIZE, 0));
+    EXPECT_EQ(attributeLocation(DECLUSAGE_BINORMAL, 1), -1);
+    const VertexElement both[] = {{0, 0, DECLTYPE_FLOAT3, 0, DECLUSAGE_POSITION, 0},
+                                  {0, 12, DECLTYPE_FLOAT1, 0, DECLUSAGE_PSIZE, 0},
+                                  {0, 16, DECLTYPE_FLOAT3, 0, DECLUSAGE_BINORMAL, 0},
+                                  DECL_END};
+    EXPECT_EQ(VertexDeclaration::create(both), nullptr);
 }

@@ -316,3 +316,61 @@ TEST_F(GfxFixture, WireframeFillAndTwoSidedStencil)
     EXPECT_EQ(rgb(3, 3), 0x00FF00u);
     EXPECT_EQ(rgb(33, 3), 0xFF0000u);
 }
+
+// A program reads a tangent frame through "inTangent" and "inBinormal"; the
+// binormal's location is the point size's, which the same program may not
+// read.
+TEST_F(GfxFixture, ProgramsReadTheTangentAndBinormalOfADeclaration)
+{
+    const char* const vertex = R"(
+in vec4 inPosition;
+in vec4 inTangent;
+in vec4 inBinormal;
+out vec3 frame;
+void main()
+{
+    frame = vec3(inTangent.x, inBinormal.y, inTangent.z + inBinormal.z);
+    gl_Position = glimPosition(vec4(inPosition.xyz, 1.0));
+}
+)";
+    const char* const fragment = R"(
+in vec3 frame;
+out vec4 outColor;
+void main()
+{
+    outColor = vec4(frame, 1.0);
+}
+)";
+    std::string log;
+    Program* program = nullptr;
+    ASSERT_EQ(device->createProgram(vertex, fragment, &log, &program), OK) << log;
+    const VertexElement elements[] = {{0, 0, DECLTYPE_FLOAT3, 0, DECLUSAGE_POSITION, 0},
+                                      {0, 12, DECLTYPE_FLOAT3, 0, DECLUSAGE_TANGENT, 0},
+                                      {0, 24, DECLTYPE_FLOAT3, 0, DECLUSAGE_BINORMAL, 0},
+                                      DECL_END};
+    VertexDeclaration* declaration = nullptr;
+    ASSERT_EQ(device->createVertexDeclaration(elements, &declaration), OK);
+    struct Vertex
+    {
+        float x, y, z, tx, ty, tz, bx, by, bz;
+    };
+    // Tangent x gives red, binormal y green, the two z together blue.
+    Vertex quad[4];
+    const float corners[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+    for (int i = 0; i < 4; ++i)
+        quad[i] = {corners[i][0], corners[i][1], 0.5f, 1.0f, 0.0f, 0.25f, 0.0f, 0.5f, 0.25f};
+    clearAll(0xFF000000);
+    device->setRenderState(RS_CULLMODE, CULL_NONE);
+    device->setVertexDeclaration(declaration);
+    ASSERT_EQ(device->setProgram(program), OK);
+    ASSERT_EQ(device->drawPrimitiveUP(PT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), OK);
+    read();
+    const uint32_t c = rgb(WIDTH / 2, HEIGHT / 2);
+    EXPECT_EQ(c >> 16, 255u);
+    EXPECT_NEAR(double(c >> 8 & 0xFF), 128.0, 1.0);
+    EXPECT_NEAR(double(c & 0xFF), 128.0, 1.0);
+    device->setProgram(nullptr);
+    device->setVertexDeclaration(nullptr);
+    declaration->release();
+    program->release();
+}

@@ -185,6 +185,22 @@ TEST_F(GuiFixture, TextInAnEmptyRectangleIsDrawnFromItsCorner)
     EXPECT_EQ(lit().count, 0);
 }
 
+TEST_F(GuiFixture, WindowsSpanningTheWholeIntegerRangeDraw)
+{
+    // A caption's rectangle and a picture's texels from one end of the
+    // 32-bit range to the other.
+    std::vector<uint32_t> texels(4, 0xFF00FF00);
+    FilledTexture texture(engine, 2, 2, texels);
+    auto* huge = new GuiControlStatic(gui.get(), nullptr);
+    huge->setPosition(-3e9f, -3e9f);
+    huge->setSize(6e9f, 6e9f);
+    huge->setCaption("Huge");
+    huge->setPicture(&texture, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
+    gui->addWindow(huge);
+    renderOnBlack();
+    SUCCEED() << "drawn without overflow";
+}
+
 TEST_F(GuiFixture, WithoutWindowsRenderLeavesBlendingAndDepthTestOn)
 {
     device->setRenderState(gfx::RS_ALPHABLENDENABLE, 0);

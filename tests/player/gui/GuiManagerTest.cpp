@@ -86,6 +86,13 @@ TEST(GuiManager, ListsWindowsOnceAndRefusesChildren)
         EXPECT_FALSE(gui.addWindow(child));
         EXPECT_FALSE(gui.addWindow(nullptr));
         EXPECT_EQ(gui.windowCount(), 3u);
+        // Nor does a dialog take the manager's window or another dialog's child.
+        EXPECT_FALSE(dialog->addControl(a)) << "a top-level window belongs to the manager";
+        GuiDialog* other = gui.createDialog();
+        EXPECT_FALSE(other->addControl(child)) << "a child belongs to its own dialog";
+        EXPECT_EQ(dialog->childCount(), 1u);
+        EXPECT_EQ(other->childCount(), 0u);
+        EXPECT_EQ(gui.windowCount(), 4u);
 
         // A window not listed yet comes in at the front.
         auto* c = new RecordingWindow(&gui, log, "c");

@@ -69,6 +69,13 @@ TEST(GuiRect, FromFloatsAndMoveToTruncateAndKeepTheSize)
     EXPECT_EQ(r.top, 7);
     EXPECT_EQ(r.width(), 50);
     EXPECT_EQ(r.height(), 30);
+
+    // A rectangle across the whole 32-bit range still has its size.
+    const GuiRect wide = GuiRect::fromFloats(-3e9f, -3e9f, 6e9f, 6e9f);
+    EXPECT_EQ(wide.left, std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(wide.right, std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(wide.width(), int64_t(UINT32_MAX));
+    EXPECT_EQ(wide.height(), int64_t(UINT32_MAX));
 }
 
 TEST(GuiWindow, StartsVisibleEnabledWhiteAndEmpty)

@@ -70,6 +70,45 @@ TEST_F(PlayerWindows, HelpColumnsHoldTheirWidestLinesInBothLanguages)
     EXPECT_STREQ(localizedString(300, LANGUAGE_GERMAN), "Hilfe");
 }
 
+TEST_F(PlayerWindows, HelpLinesPairEachKeyWithWhatItDoes)
+{
+    // Line i of the key column and of the text column, in both languages.
+    // S moves back and D right in English as in German.
+    const struct
+    {
+        int line;
+        const char *germanKey, *englishKey, *german, *english;
+    } rows[] = {
+        {0, "Pfeiltaste hoch", "Cursor up", "Animation abspielen", "Animation play"},
+        {5, "Bild hoch/runter", "Pg up/Pg down", "Globale Lichtintensitaet +/-", "Global light intensity +/-"},
+        {10, "S", "S", "R\xC3\xBC" "ckw\xC3\xA4rts bewegen", "Move back"},
+        {11, "D", "D", "Nach rechts bewegen", "Move right"},
+        {17, "Leertaste", "Space", "Freiflugmodus an/aus", "Free-flight mode on/off"},
+        {31, "F7/F8", "F7/F8", "Stereo Parameter: Extrusion -/+", "Stereo 3D paremeter: Extrusion -/+"},
+        {32, "O", "O", "Animationsreset", "Animation restart"},
+    };
+    auto line = [](const char* text, int n) {
+        std::string s = text;
+        size_t begin = 0;
+        for (int i = 0; i < n; ++i)
+            begin = s.find('\n', begin) + 1;
+        return s.substr(begin, s.find('\n', begin) - begin);
+    };
+    for (uint16_t language : {LANGUAGE_GERMAN, LANGUAGE_ENGLISH})
+    {
+        Gui own(engine, nullptr);
+        GuiDialog* help = createHelpWindow(own, language);
+        const char* keys = help->child(0)->getCaption();
+        const char* texts = help->child(1)->getCaption();
+        const bool german = language == LANGUAGE_GERMAN;
+        for (const auto& r : rows)
+        {
+            EXPECT_EQ(line(keys, r.line), german ? r.germanKey : r.englishKey) << r.line;
+            EXPECT_EQ(line(texts, r.line), german ? r.german : r.english) << r.line;
+        }
+    }
+}
+
 TEST_F(PlayerWindows, HelpTextsAreLitInsideThePanelOnly)
 {
     GuiDialog* help = createHelpWindow(*gui, LANGUAGE_GERMAN);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 
 using namespace input;
@@ -193,6 +194,49 @@ TEST_F(InputFixture, FullScreenMovementSums)
     EXPECT_EQ(input.m_mouseDX, 0);
     EXPECT_EQ(input.m_mouseDY, 0);
     EXPECT_EQ(input.m_mouseX, 8);
+}
+
+// Whatever a driver reports, the sums stop at the ends of their range
+// instead of wrapping round.
+TEST_F(InputFixture, MovementAndWheelSumsStopAtTheirLimits)
+{
+    constexpr int32_t MAX = INT32_MAX, MIN = INT32_MIN;
+    for (bool fullScreen : {true, false})
+    {
+        SCOPED_TRACE(name(fullScreen));
+        std::unique_ptr<Input> input = makeInput(fullScreen);
+        // 2000 events of the largest wheel value taken: 2.4e9 units.
+        for (int i = 0; i < 2000; ++i)
+            pushed::wheel(1, 10000.0f);
+        frame(*input);
+        EXPECT_EQ(input->m_mouseWheel, MAX);
+        for (int i = 0; i < 2000; ++i)
+            pushed::wheel(-1, -10000.0f);
+        frame(*input);
+        EXPECT_EQ(input->m_mouseWheel, MIN);
+
+        pushed::motion(MIN, MIN, MIN, MIN);
+        pushed::motion(MAX, MAX, MAX, MAX);
+        pushed::motion(MAX, MAX, MAX, MAX);
+        frame(*input);
+        EXPECT_EQ(input->m_mouseDX, fullScreen ? MAX - 1 : MAX) << "two moves of MAX after one of MIN";
+        pushed::motion(MIN, MIN, MIN, MIN);
+        pushed::motion(MIN, MIN, MIN, MIN);
+        frame(*input);
+        EXPECT_EQ(input->m_mouseDX, MIN);
+        EXPECT_EQ(input->m_mouseDY, MIN);
+        if (fullScreen)
+        {
+            // The position, the sum of everything since `reset`, stops too.
+            for (int i = 0; i < 3; ++i)
+            {
+                pushed::motion(0, 0, MIN, MIN);
+                frame(*input);
+            }
+            EXPECT_EQ(input->m_mouseX, MIN);
+            EXPECT_EQ(input->m_mouseY, MIN);
+        }
+    }
 }
 
 // A window: movement is the way between positions; the first move after

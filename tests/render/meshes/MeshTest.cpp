@@ -17,7 +17,7 @@ class TestPolyMesh : public PolyMesh
 public:
     using PolyMesh::PolyMesh;
     bool build(int32_t) override { return true; }
-    void render(double, Object*, Node*) override {}
+    void render(double, MeshOwner*, Node*, float) override {}
 };
 
 TestPolyMesh meshOf(std::vector<Vector3> points)

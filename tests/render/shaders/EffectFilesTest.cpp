@@ -1,5 +1,6 @@
 #include "ReportCapture.h"
 #include "ShaderFixtures.h"
+#include "render/shaders/FVFShaderPair.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,24 @@ namespace
 void setSwitch(int32_t* field, int32_t value)
 {
     *field = value;
+}
+
+// Point p (w 1) or direction (w 0) times m, row vector.
+void transform(const float p[3], float w, const Matrix& m, float out[4])
+{
+    for (int c = 0; c < 4; ++c)
+        out[c] = p[0] * m(0, c) + p[1] * m(1, c) + p[2] * m(2, c) + w * m(3, c);
+}
+
+// A perspective projection, depth 0 at `zn` and 1 at `zf`.
+Matrix perspective(float scale, float zn, float zf)
+{
+    Matrix m{};
+    m(0, 0) = m(1, 1) = scale;
+    m(2, 2) = zf / (zf - zn);
+    m(2, 3) = 1.0f;
+    m(3, 2) = -zn * zf / (zf - zn);
+    return m;
 }
 }
 
@@ -234,4 +253,136 @@ TEST_F(ShaderFixture, DepthAndMirrorEffects)
     EXPECT_EQ(channel(32, 24, 0), 255);
     EXPECT_EQ(channel(32, 24, 1), 0);
     EXPECT_EQ(channel(2, 2, 1), 255) << "behind the depth pass's 0.25";
+}
+
+// Under a world, view and projection that are no identity, "standard.fx"
+// puts the quad where the fixed-function pipeline puts it and lights it the
+// same: the matrix forms of the effect files match what the program
+// uploads.
+TEST_F(ShaderFixture, StandardShadingFollowsTheTransforms)
+{
+    StandardShaderPair standard(engine);
+    ASSERT_TRUE(load(standard, "standard.fx"));
+    FVFShaderPair fixed(engine);
+    EffectParameters& p = *engine->effectParameters;
+    ShaderStateFlags& f = *engine->shaderStateFlags;
+    const Matrix world = Matrix::rotationY(0.5f) * Matrix::rotationX(-0.3f) * Matrix::translation(0.3f, -0.2f, 0.5f);
+    const Matrix view = Matrix::rotationZ(0.25f) * Matrix::translation(0.1f, 0.1f, 3.0f);
+    const Matrix projection = perspective(1.2f, 0.5f, 20.0f);
+    p.setWorld(world);
+    p.setView(view);
+    p.setProjection(projection);
+
+    Surface s(nullptr, "s");
+    s.color[0].value = 0.8f;
+    s.color[1].value = 0.4f;
+    s.color[2].value = 0.2f;
+    s.diffuse.value = 0.75f;
+
+    // Ambient 0.2 and a white distant light travelling along d (world).
+    const float d[3] = {0.3f, -0.4f, 0.866f};
+    gfx::Light light;
+    light.type = gfx::LIGHT_DIRECTIONAL;
+    light.diffuse = {1, 1, 1, 1};
+    light.direction = {d[0], d[1], d[2]};
+    device->setLight(0, light);
+    device->lightEnable(0, true);
+    device->setRenderState(gfx::RS_LIGHTING, 1);
+    device->setRenderState(gfx::RS_AMBIENT, 0xFF333333);
+    *f.numActiveDistantLights = 1;
+    std::fill_n(p.distantLightColor, 3, 1.0f);
+    std::fill_n(p.ambientLightColor, 3, 0.2f);
+    float towardsLight[4];
+    transform(d, 0.0f, view, towardsLight);
+    for (int i = 0; i < 3; ++i)
+        p.distantLightDir[i] = -towardsLight[i];
+
+    const auto draw = [&](ShaderPair& pair) {
+        clear(0xFF000000);
+        pair.setRenderStates(&s, 0.0);
+        EXPECT_TRUE(pair.apply());
+        pair.setTextures(&s, 0.0);
+        drawQuad(1.0f, 0.0f);
+        read();
+        return pixels;
+    };
+    const std::vector<uint8_t> expected = draw(fixed);
+    const std::vector<uint8_t> shaded = draw(standard);
+    int covered = 0, different = 0;
+    for (size_t i = 0; i < expected.size(); i += 4)
+    {
+        covered += expected[i + 2] != 0;
+        for (size_t k = 0; k < 3; ++k)
+            if (std::abs(int(expected[i + k]) - int(shaded[i + k])) > 2)
+            {
+                ++different;
+                break;
+            }
+    }
+    EXPECT_GT(covered, 300) << "the quad is in view";
+    EXPECT_LT(covered, int(WIDTH * HEIGHT) / 2) << "and not all of it";
+    EXPECT_LE(different, 4) << "of " << covered << " pixels";
+
+    // A point light one unit in front of the quad's centre (view space),
+    // falling off with the distance: at the centre N·L = 1 and d = 1.
+    *f.numActiveDistantLights = 0;
+    *f.numActivePointLights = 1;
+    f.pointLightFalloffType[0] = 2;
+    const float origin[3] = {0, 0, 0}, normal[3] = {0, 0, -1}, attenuation[3] = {0, 1, 0};
+    const Matrix worldView = world * view;
+    float centre[4], n[4], clip[4];
+    transform(origin, 1.0f, worldView, centre);
+    transform(normal, 0.0f, worldView, n);
+    for (int i = 0; i < 3; ++i)
+        p.pointLightPos[i] = centre[i] + n[i];
+    std::fill_n(p.pointLightColor, 3, 1.0f);
+    std::copy_n(attenuation, 3, p.pointLightAttenuation);
+    draw(standard);
+    transform(centre, 1.0f, projection, clip);
+    const uint32_t x = uint32_t((clip[0] / clip[3] + 1.0f) * 0.5f * WIDTH);
+    const uint32_t y = uint32_t((1.0f - clip[1] / clip[3]) * 0.5f * HEIGHT);
+    const float colour[3] = {0.8f, 0.4f, 0.2f};
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(channel(x, y, k), 255.0 * colour[k] * 0.75 * (0.2 + 1.0), 3) << "channel " << k;
+    *f.numActivePointLights = 0;
+}
+
+// The depth effect moves each vertex by its weighted bones, row vectors as
+// everywhere: a bar along +x, turned a quarter towards +y by bone 1 and
+// moved right by bones 1 and 3 (weights 0.75 and 0.25, so by 0.6).
+TEST_F(ShaderFixture, DepthEffectSkinsByTheBones)
+{
+    ShaderPair depth(engine);
+    ASSERT_TRUE(load(depth, "nullshader.fx"));
+    EffectParameters& p = *engine->effectParameters;
+    const float quarter = float(M_PI / 2);
+    p.setBone(1, Matrix::rotationZ(quarter) * Matrix::translation(0.5f, 0, 0));
+    p.setBone(3, Matrix::rotationZ(quarter) * Matrix::translation(0.9f, 0, 0));
+    *engine->shaderStateFlags->numBoneWeights = 2;
+
+    struct SkinnedVertex
+    {
+        float x, y, z, weight[2];
+        uint8_t bones[4];
+    };
+    const SkinnedVertex bar[4] = {
+        {0.0f, 0.05f, 0.5f, {0.75f, 0.25f}, {1, 3, 0, 0}},
+        {0.4f, 0.05f, 0.5f, {0.75f, 0.25f}, {1, 3, 0, 0}},
+        {0.0f, -0.05f, 0.5f, {0.75f, 0.25f}, {1, 3, 0, 0}},
+        {0.4f, -0.05f, 0.5f, {0.75f, 0.25f}, {1, 3, 0, 0}},
+    };
+    Surface s(nullptr, "s");
+    clear(0xFF000000);
+    depth.setRenderStates(&s, 0.0);
+    ASSERT_TRUE(depth.apply());
+    device->setRenderState(gfx::RS_CULLMODE, gfx::CULL_NONE);
+    ASSERT_EQ(device->setFVF(gfx::FVF_XYZB3 | gfx::FVF_LASTBETA_UBYTE4), gfx::OK);
+    ASSERT_EQ(device->drawPrimitiveUP(gfx::PT_TRIANGLESTRIP, 2, bar, sizeof(SkinnedVertex)), gfx::OK);
+    read();
+    *engine->shaderStateFlags->numBoneWeights = 0;
+    // Clip x 0.6 is pixel 51, clip y 0.2 row 19 and −0.2 row 28; x 0.5 (bone 1 alone) is pixel 48.
+    EXPECT_EQ(channel(51, 19, 0), 255) << "the bar points up from x 0.6";
+    EXPECT_EQ(channel(51, 28, 0), 0) << "not down";
+    EXPECT_EQ(channel(48, 19, 0), 0) << "both bones count";
+    EXPECT_EQ(channel(60, 24, 0), 0) << "not along x";
 }

@@ -167,7 +167,7 @@ TEST_F(FVFShaderPairTest, BaseColourAndMaterialSources)
 TEST_F(FVFShaderPairTest, ReflectionFactorFromReflectivity)
 {
     for (const auto& [reflectivity, factor] :
-         {std::pair{1.2f, 0xFFFFFFFFu}, std::pair{0.5f, 0x7F7F7F7Fu}, std::pair{-0.3f, 0u}})
+         {std::pair{1.2f, 0xFFFFFFFFu}, std::pair{0.5f, 0x7F7F7F7Fu}, std::pair{-0.3f, 0u}, std::pair{NAN, 0u}})
     {
         Surface s(nullptr, "s");
         s.reflectionImage = white.get();
@@ -200,6 +200,7 @@ TEST_F(FVFShaderPairTest, StagesOfTwoColourLayersAndADiffuseLayer)
     EXPECT_EQ(stage(0, gfx::TSS_COLORARG1), uint32_t(gfx::TA_TEXTURE));
     EXPECT_EQ(stage(1, gfx::TSS_COLORARG1), uint32_t(gfx::TA_TEXTURE | gfx::TA_COMPLEMENT)) << "negative";
     EXPECT_EQ(stage(1, gfx::TSS_COLORARG2), uint32_t(gfx::TA_CURRENT));
+    EXPECT_EQ(stage(1, gfx::TSS_ALPHAARG1), uint32_t(gfx::TA_TEXTURE)) << "negative turns the colour over only";
     EXPECT_EQ(stage(3, gfx::TSS_COLOROP), uint32_t(gfx::TOP_DISABLE));
     EXPECT_EQ(boundTexture(3), nullptr);
 
@@ -288,6 +289,48 @@ TEST_F(FVFShaderPairTest, EveryRowInOrder)
         EXPECT_EQ(stage(5, gfx::TSS_COLOROP), uint32_t(gfx::TOP_DISABLE)) << variant;
     }
     engine->reflections = true;
+}
+
+// A layer's stage samples as the layer says; a COLR layer's border is the
+// surface colour, the others' black; the projected image is black outside.
+TEST_F(FVFShaderPairTest, StageSamplerStates)
+{
+    Surface s(nullptr, "s");
+    setColour(s, 1.0f, 0.4f, 0.0f);
+    TextureLayer* colr = addLayer(s, TextureLayer::CHANNEL_COLR, white.get());
+    colr->addressU = gfx::TADDRESS_BORDER;
+    colr->addressV = gfx::TADDRESS_CLAMP;
+    colr->antialias = true;
+    colr->pixelBlending = false;
+    TextureLayer* diff = addLayer(s, TextureLayer::CHANNEL_DIFF, white.get());
+    diff->addressU = gfx::TADDRESS_MIRROR;
+    diff->addressV = gfx::TADDRESS_BORDER;
+    ProjectingLight light;
+    light.image = white.get();
+    s.spotLight = &light;
+
+    struct Row
+    {
+        uint32_t addressU, addressV, border, mip, mag, min;
+    } rows[] = {
+        {gfx::TADDRESS_BORDER, gfx::TADDRESS_CLAMP, 0xFFFF6600, gfx::TEXF_LINEAR, gfx::TEXF_POINT, gfx::TEXF_POINT},
+        {gfx::TADDRESS_MIRROR, gfx::TADDRESS_BORDER, 0, gfx::TEXF_NONE, gfx::TEXF_LINEAR, gfx::TEXF_ANISOTROPIC},
+        {gfx::TADDRESS_BORDER, gfx::TADDRESS_BORDER, 0, gfx::TEXF_LINEAR, gfx::TEXF_LINEAR, gfx::TEXF_ANISOTROPIC},
+    };
+    // Over a border colour that is wrong for every stage.
+    for (uint32_t i = 0; i < std::size(rows); ++i)
+        device->setSamplerState(i, gfx::SAMP_BORDERCOLOR, 0x12345678);
+    pair->setTextures(&s, 0.0);
+    for (uint32_t i = 0; i < std::size(rows); ++i)
+    {
+        const Row& r = rows[i];
+        EXPECT_EQ(sampler(i, gfx::SAMP_ADDRESSU), r.addressU) << "stage " << i;
+        EXPECT_EQ(sampler(i, gfx::SAMP_ADDRESSV), r.addressV) << "stage " << i;
+        EXPECT_EQ(sampler(i, gfx::SAMP_BORDERCOLOR), r.border) << "stage " << i;
+        EXPECT_EQ(sampler(i, gfx::SAMP_MIPFILTER), r.mip) << "stage " << i;
+        EXPECT_EQ(sampler(i, gfx::SAMP_MAGFILTER), r.mag) << "stage " << i;
+        EXPECT_EQ(sampler(i, gfx::SAMP_MINFILTER), r.min) << "stage " << i;
+    }
 }
 
 TEST_F(FVFShaderPairTest, TheChainEndsAtTheDeviceStageCount)
@@ -394,6 +437,22 @@ TEST_F(FVFShaderPairTest, TransparencyBlendsPremultiplied)
     EXPECT_NEAR(channel(32, 24, 0), 0.8 * 0.5 * 255 + 50, 2);
     EXPECT_NEAR(channel(32, 24, 1), 0.4 * 0.5 * 255 + 50, 2);
     EXPECT_NEAR(channel(32, 24, 2), 0.2 * 0.5 * 255 + 50, 2);
+}
+
+// A negative colour layer turns its texels' colour over but keeps their
+// alpha: a transparent surface with it blends by its own transparency.
+TEST_F(FVFShaderPairTest, NegativeColourLayerKeepsTheTexelAlpha)
+{
+    light(0xFF000000);
+    PixelTexture black(engine, 1, 1, {0xFF000000});
+    Surface s(nullptr, "s");
+    s.transparency.value = 0.5f;
+    addLayer(s, TextureLayer::CHANNEL_COLR, &black)->negative = true;
+    clear(0xFF646464);
+    drawSurface(s);
+    // white × (1 − 0.5) + grey 100 × (1 − alpha 0.5)
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(channel(32, 24, k), 0.5 * 255 + 50, 2) << "channel " << k;
 }
 
 // A spot light at the camera, looking where it looks with the same

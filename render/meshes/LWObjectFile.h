@@ -1,0 +1,40 @@
+#pragma once
+
+#include "render/meshes/Mesh.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Meta;
+class Surface;
+
+// One loaded LightWave object file as the meta caches it: the meshes of its
+// layers and the surface table their polygons index. The loader fills the
+// surface table before any mesh of the file is built, and it does not
+// change afterwards.
+class LWObjectFile
+{
+public:
+    LWObjectFile(Meta* owner, std::string name) : owner(owner), name(std::move(name)) {}
+    LWObjectFile(const LWObjectFile&) = delete;
+    LWObjectFile& operator=(const LWObjectFile&) = delete;
+
+    // The surface at a polygon's surface index (or a surface's back-surface
+    // index); null when the table has no surface there.
+    Surface* surfaceAt(int32_t index) const
+    {
+        return index >= 0 && size_t(index) < surfaces.size() ? surfaces[size_t(index)] : nullptr;
+    }
+    int32_t surfaceCount() const { return int32_t(surfaces.size()); }
+
+    // The meta that holds the surfaces; not owned.
+    Meta* owner;
+    std::string name;
+    // By layer number; an entry is null where the file has no mesh.
+    std::vector<std::unique_ptr<Mesh>> layers;
+    // Not owned: the surfaces belong to the meta.
+    std::vector<Surface*> surfaces;
+    bool texturesLoaded = false;
+};

@@ -1,0 +1,230 @@
+#include "ReportCapture.h"
+#include "TestSupport.h"
+#include "platform/config/Config.h"
+#include "player/LocalizedString.h"
+#include "player/ProjectFile.h"
+#include "player/ProjectSettings.h"
+#include "player/SetupOptions.h"
+#include "render/DisplaySettings.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+const char* const INVALID = "invald commandline parameter specified!";
+
+// Settings, options over them and a configuration of their own; reports are
+// recorded instead of shown.
+struct SetupOptionsTest : ::testing::Test
+{
+    TempDir config;
+    ScopedEnv user{"XDG_CONFIG_HOME", config.path()};
+    ScopedEnv machine{"XDG_CONFIG_DIRS", config.path()};
+    ReportCapture reports;
+    DisplaySettings display;
+    ProjectSettings project;
+    SetupOptions setup{&display, &project};
+    std::ostringstream out;
+
+    bool parse(std::vector<const char*> args)
+    {
+        args.insert(args.begin(), "glimmerhold");
+        return parseSetupCommandLine(int(args.size()), args.data(), setup, out);
+    }
+
+    static std::string shown()
+    {
+        const auto& list = ReportCapture::shown();
+        return list.empty() ? std::string() : list.back().message;
+    }
+
+    static std::optional<uint32_t> stored(const char* name) { return config::readInt(config::USER_SECTION, name); }
+};
+}
+
+TEST_F(SetupOptionsTest, OptionsAreMatchedWithoutRegardToCase)
+{
+    struct Case
+    {
+        std::vector<const char*> args;
+        bool skipDialog;
+    } cases[] = {
+        {{}, false},
+        {{"-NOSETUP"}, true},
+        {{"-nosetup"}, true},
+        {{"-NoSetup", "-SETUP"}, false},
+        {{"-setup", "-nosetup"}, true},
+        {{"demo.sar", "-nosetup", "anything"}, true},  // words without "-" are passed over
+    };
+    for (const Case& c : cases)
+    {
+        setup.skipDialog = false;
+        EXPECT_TRUE(parse(c.args)) << shown();
+        EXPECT_EQ(setup.skipDialog, c.skipDialog) << (c.args.empty() ? "(none)" : c.args[0]);
+    }
+    EXPECT_TRUE(ReportCapture::shown().empty());
+    EXPECT_TRUE(out.str().empty());
+    EXPECT_EQ(project, ProjectSettings()) << "flags change no project setting";
+}
+
+TEST_F(SetupOptionsTest, ArchiveAndRecordingOptionsSetTheProject)
+{
+    ASSERT_TRUE(parse({"-s", "x.sar", "-VIDEO", "out/vid", "-codec", "2", "-Fps", "30", "-start", "5", "-end", "65"}))
+        << shown();
+    EXPECT_EQ(project.SceneFile, "x.sar");
+    EXPECT_EQ(project.VideoFile, "out/vid");
+    EXPECT_EQ(project.VideoCompressor, 2);
+    EXPECT_EQ(project.VideoFps, 30);
+    EXPECT_EQ(project.VideoStartTime, 5);
+    EXPECT_EQ(project.VideoEndTime, 65);
+
+    // A value is taken as it stands, never read as an option of its own.
+    ASSERT_TRUE(parse({"-S", "-nosetup", "-video", "-vid.avi"}));
+    EXPECT_EQ(project.SceneFile, "-nosetup");
+    EXPECT_EQ(project.VideoFile, "-vid.avi");
+    EXPECT_FALSE(setup.skipDialog);
+}
+
+TEST_F(SetupOptionsTest, RefusedCommandLinesSayWhy)
+{
+    const std::string fpsMessage = localizedString(STR_FPS_NOT_POSITIVE, g_language);
+    struct Case
+    {
+        std::vector<const char*> args;
+        std::string message;
+    } cases[] = {
+        {{"-s"}, std::string(INVALID) + "\n-s"},
+        {{"-nosetup", "-S"}, std::string(INVALID) + "\n-S"},
+        {{"-s", ""}, std::string(INVALID) + "\n-s"},
+        {{"-unknown"}, std::string(INVALID) + "\n-unknown"},
+        {{"-"}, std::string(INVALID) + "\n-"},
+        {{"--nosetup"}, std::string(INVALID) + "\n--nosetup"},
+        {{"-video"}, std::string(INVALID) + "\n-video"},
+        {{"-codec", "two"}, std::string(INVALID) + "\n-codec two"},
+        {{"-codec", "-1"}, std::string(INVALID) + "\n-codec -1"},
+        {{"-start", "1x"}, std::string(INVALID) + "\n-start 1x"},
+        {{"-end", "99999999999"}, std::string(INVALID) + "\n-end 99999999999"},
+        {{"-end"}, std::string(INVALID) + "\n-end"},
+        {{"-fps", "0"}, fpsMessage},
+        {{"-fps", "-25"}, fpsMessage},
+    };
+    for (const Case& c : cases)
+    {
+        ReportCapture::shown().clear();
+        EXPECT_FALSE(parse(c.args)) << c.args[0];
+        EXPECT_EQ(setup.exitStatus, EXIT_BAD_COMMAND_LINE) << c.args[0];
+        ASSERT_EQ(ReportCapture::shown().size(), 1u) << c.args[0];
+        EXPECT_EQ(shown(), c.message);
+    }
+    EXPECT_EQ(ReportCapture::shown()[0].caption, localizedString(STR_ERROR_CAPTION, g_language));
+    ReportCapture::shown().clear();
+    parse({"-bad"});
+    EXPECT_EQ(ReportCapture::shown()[0].caption, "error");
+    EXPECT_TRUE(out.str().empty());
+}
+
+TEST_F(SetupOptionsTest, HelpAndVersionPrintAndDoNotStart)
+{
+    struct Case
+    {
+        const char* option;
+        std::string text;
+    } cases[] = {
+        {"-help", "Valid commandline arguments are:\n-setup         show setup dialog\n-nosetup     suppress setup "
+                  "dialog\n-help           show this helpscreen\n-version        show version information\n"},
+        {"-HELP", "-video NAME"},
+        {"-version", "$LastChangedRevision: 201 $\n$LastChangedDate: 2005-01-09 07:58:30 +0100 (Sun, 09 Jan 2005) $\n"},
+    };
+    for (const Case& c : cases)
+    {
+        out.str("");
+        setup.exitStatus = 1;
+        EXPECT_FALSE(parse({"-nosetup", c.option, "-unknown"})) << c.option;
+        EXPECT_EQ(setup.exitStatus, 0) << "a request, not a failure";
+        EXPECT_NE(out.str().find(c.text), std::string::npos) << out.str();
+    }
+    EXPECT_TRUE(ReportCapture::shown().empty()) << "nothing after them is read";
+}
+
+TEST_F(SetupOptionsTest, AProjectFileGivesTheSettingsAndTheOtherOptionsWin)
+{
+    ProjectSettings file;
+    file.SceneFile = "project.sar";
+    file.AudioActivated = false;
+    file.VideoFps = 10;
+    file.VideoEndTime = 40;
+    const std::string path = config.write("show/Talk.QZP", projectFileText(file));
+
+    ASSERT_TRUE(config::writeInt(config::USER_SECTION, "nosound", 0));
+    loadSetupRegistry(setup);
+    EXPECT_TRUE(project.AudioActivated);
+
+    // The archive named first still wins over the project file named after it.
+    ASSERT_TRUE(parse({"-s", "cmd.sar", path.c_str(), "-fps", "50", "-nosetup"})) << shown();
+    EXPECT_EQ(setup.projectFile, path);
+    EXPECT_EQ(project.ProjectFile, path);
+    EXPECT_EQ(project.SceneFile, "cmd.sar");
+    EXPECT_EQ(project.VideoFps, 50);
+    EXPECT_EQ(project.VideoEndTime, 40);
+    EXPECT_FALSE(project.AudioActivated) << "the project file wins over \"nosound\"";
+
+    // The user's own choice is what is stored again.
+    ASSERT_TRUE(saveSetupRegistry(setup));
+    EXPECT_EQ(stored("nosound"), 0u);
+
+    const ProjectSettings before = project;
+    EXPECT_FALSE(parse({(config / "missing.qzp").c_str()}));
+    EXPECT_NE(setup.exitStatus, 0);
+    EXPECT_NE(shown().find("missing.qzp"), std::string::npos) << shown();
+    EXPECT_EQ(project, before);
+}
+
+TEST_F(SetupOptionsTest, StoredOptionsAreReadAndWrittenInTheUserSection)
+{
+    // Nothing stored: the defaults stay, and sound is on.
+    setup.skipDialog = true;
+    loadSetupRegistry(setup);
+    EXPECT_EQ(display.windowed, 0);
+    EXPECT_EQ(display.fixedFunction, 1);
+    EXPECT_TRUE(project.AudioActivated);
+    EXPECT_FALSE(setup.skipDialog);
+
+    display.windowed = 1;
+    display.fixedFunction = 0;
+    project.AudioActivated = false;
+    ASSERT_TRUE(saveSetupRegistry(setup));
+    EXPECT_EQ(stored("windowed"), 1u);
+    EXPECT_EQ(stored("nosound"), 1u);
+    EXPECT_EQ(stored("ffp"), 0u);
+    EXPECT_EQ(stored("nosetup"), 1u);
+
+    // The next run reads them back, but never "nosetup": the dialog still shows.
+    DisplaySettings display2;
+    ProjectSettings project2;
+    SetupOptions next{&display2, &project2};
+    loadSetupRegistry(next);
+    EXPECT_EQ(display2.windowed, 1);
+    EXPECT_EQ(display2.fixedFunction, 0);
+    EXPECT_FALSE(project2.AudioActivated);
+    EXPECT_FALSE(next.skipDialog);
+
+    // "nosetup" is written only when it is not there yet.
+    ASSERT_TRUE(config::writeInt(config::USER_SECTION, "nosetup", 0));
+    ASSERT_TRUE(saveSetupRegistry(next));
+    EXPECT_EQ(stored("nosetup"), 0u);
+
+    // Values of another type, or too large for their byte, are passed over.
+    ASSERT_TRUE(config::writeString(config::USER_SECTION, "windowed", "1"));
+    ASSERT_TRUE(config::writeInt(config::USER_SECTION, "ffp", 256));
+    DisplaySettings display3;
+    SetupOptions third{&display3, &project2};
+    loadSetupRegistry(third);
+    EXPECT_EQ(display3.windowed, 0);
+    EXPECT_EQ(display3.fixedFunction, 1);
+    EXPECT_TRUE(ReportCapture::shown().empty());
+}
