@@ -3,6 +3,7 @@
 #include "platform/gfx/Device.h"
 #include "render/Engine.h"
 #include "render/Surface.h"
+#include "render/meshes/LWObjectFile.h"
 #include "render/textures/Texture.h"
 #include "scene/Scene.h"
 
@@ -42,6 +43,7 @@ Meta::~Meta()
             scene->forgetMetaTextures();
     textures.clear();
     surfaces.clear();
+    objectFiles.clear();
     scenes.clear();
     collisionObject.reset();
 }
@@ -68,6 +70,14 @@ Surface* Meta::findSurface(const std::string& surfaceName) const
     for (const auto& surface : surfaces)
         if (surface && surface->name == surfaceName)
             return surface.get();
+    return nullptr;
+}
+
+LWObjectFile* Meta::findObjectFile(const std::string& fileName) const
+{
+    for (const auto& file : objectFiles)
+        if (file && file->name == fileName)
+            return file.get();
     return nullptr;
 }
 

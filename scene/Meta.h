@@ -6,6 +6,7 @@
 #include <vector>
 
 class Engine;
+class LWObjectFile;
 class Scene;
 class Surface;
 class Texture;
@@ -28,7 +29,8 @@ class Meta
 public:
     Meta(const std::string& name, Engine* engine);
     // Unbinds every texture stage, then deletes the textures, the surfaces,
-    // the scenes and the collision object, in that order.
+    // the object files with their meshes, the scenes and the collision
+    // object, in that order.
     ~Meta();
     Meta(const Meta&) = delete;
     Meta& operator=(const Meta&) = delete;
@@ -41,6 +43,7 @@ public:
     Scene* findScene(const std::string& query) const;
     // Exact, case-sensitive name matches; null when none.
     Surface* findSurface(const std::string& surfaceName) const;
+    LWObjectFile* findObjectFile(const std::string& fileName) const;
     // On a hit the texture's flags gain `flags` without bits 0 and 1.
     Texture* findTexture(const std::string& textureName, uint32_t flags) const;
     // The collision object while the renderer's collision switch is on.
@@ -50,6 +53,8 @@ public:
     Engine* engine;
     // Drawn in this order.
     std::vector<std::unique_ptr<Scene>> scenes;
+    // The loaded object files, one per file name.
+    std::vector<std::unique_ptr<LWObjectFile>> objectFiles;
     std::vector<std::unique_ptr<Surface>> surfaces;
     std::vector<std::unique_ptr<Texture>> textures;
     // The image layers of the meta's surfaces (`Surface::addImageLayer`); not owned.

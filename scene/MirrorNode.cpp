@@ -11,6 +11,24 @@ MirrorNode::MirrorNode(SceneBase* scene, const Matrix& mirroredView, const Vecto
     engine = sourceView ? sourceView->engine : nullptr;
 }
 
+namespace
+{
+std::vector<Vector3> edgePlanes(const MirrorView& mirror)
+{
+    std::vector<Vector3> normals;
+    if (mirror.sourceView)
+        normals = mirror.sourceView->clipNormals;
+    normals.insert(normals.end(), std::begin(mirror.edgeNormals), std::end(mirror.edgeNormals));
+    return normals;
+}
+}
+
+MirrorNode::MirrorNode(SceneBase* scene, const MirrorView& mirror)
+    : MirrorNode(scene, mirror.view, mirror.eyePoint, mirror.mirrorPoint, mirror.mirrorNormal, mirror.sourceView,
+                 edgePlanes(mirror))
+{
+}
+
 void MirrorNode::updateMatrix(double /*t*/)
 {
     matrixInverseAffine(&world, mirroredView);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "render/ReflectionRenderer.h"
 #include "scene/PerspectiveNode.h"
 
 #include <vector>
@@ -14,13 +15,19 @@
 // of each point, as the occluder's does: the eye is the origin there, the
 // edge planes pass through it, and `mirrorPoint` and `mirrorNormal` are the
 // mirror plane in (x, y, w). The mesh's mirror pass builds the node in
-// those terms; `isBoxClipped` receives the clip-space corners that the
-// scene's frustum test already computed.
+// those terms (`MirrorView`); `isBoxClipped` receives the clip-space
+// corners that the scene's frustum test already computed. A point's
+// coordinates in this view are those of its mirror image in the source
+// view, so the source's own edge planes (of a mirror seen in a mirror)
+// apply unchanged.
 class MirrorNode : public PerspectiveNode
 {
 public:
     MirrorNode(SceneBase* scene, const Matrix& mirroredView, const Vector3& eyePoint, const Vector3& mirrorPoint,
                const Vector3& mirrorNormal, Node* sourceView, std::vector<Vector3> edgeNormals);
+    // The view of a mirror pass: the source view's own edge planes followed
+    // by the mirror's four.
+    MirrorNode(SceneBase* scene, const MirrorView& mirror);
 
     const Matrix* getProjection(double t, float near, float far) override;
     // Visible (false) only when every edge plane has a corner on its inner

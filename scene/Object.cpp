@@ -4,7 +4,8 @@
 #include "platform/gfx/Device.h"
 #include "render/Engine.h"
 #include "render/Surface.h"
-#include "render/meshes/Mesh.h"
+#include "render/meshes/PolyMesh.h"
+#include "scene/Bone.h"
 #include "scene/SceneBase.h"
 #include "scene/effects/HVObject.h"
 #include "sound/SoundChannel.h"
@@ -63,6 +64,7 @@ void Object::render(double t, Node* view)
     engine->effectParameters->setWorld(world);
     if (engine->showWires)
         renderWireMeshes(t);
+    updateBones(t);
 
     *engine->shaderStateFlags->displacement = displacement;
     if (device)
@@ -84,7 +86,7 @@ void Object::render(double t, Node* view)
 
     const float distance = view ? (translationOf(view->getMatrix(t)) - translationOf(world)).lengthOf() : 0.0f;
     if (Mesh* mesh = selectLOD(distance))
-        mesh->render(t, this, view);
+        mesh->render(t, this, view, distance);
     if (engine->showBoundingBoxes)
         drawBoundingBox();
 
@@ -93,6 +95,29 @@ void Object::render(double t, Node* view)
         fogSwitch = 1;
         if (device)
             device->setRenderState(gfx::RS_FOGENABLE, 1);
+    }
+}
+
+void Object::updateBones(double t)
+{
+    Mesh* first = firstMesh();
+    PolyMesh* poly = first ? first->asPolyMesh() : nullptr;
+    if (!poly)
+        return;
+    const size_t count = std::min(poly->bones.size(), size_t(PolyMesh::MAX_BONES));
+    for (size_t i = 0; i < count; ++i)
+    {
+        Bone* bone = dynamic_cast<Bone*>(poly->bones[i].get());
+        if (!bone)
+            continue;
+        bone->invalidate();
+        if (!bone->invRestValid)
+            bone->getInvRestMatrix(t);
+        Matrix deformation;
+        matrixMultiplyAffine(&deformation, bone->invRestWorld, bone->getMatrix(t));
+        engine->effectParameters->setBone(int32_t(i), deformation);
+        if (engine->showWires)
+            bone->renderWireMeshes(t);
     }
 }
 

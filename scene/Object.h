@@ -1,5 +1,6 @@
 #pragma once
 
+#include "render/meshes/MeshOwner.h"
 #include "scene/PerspectiveNode.h"
 
 #include <cstdint>
@@ -24,8 +25,8 @@ struct LODLevel
 // A scene node that is drawn: meshes by level of detail, the drawing
 // options of the scene file, an optional material override and an optional
 // 3D sound that follows it. The scene decides whether the object is
-// visible; the object draws itself.
-class Object : public PerspectiveNode
+// visible; the object draws itself, and its meshes read it as their owner.
+class Object : public PerspectiveNode, public MeshOwner
 {
 public:
     // Bit of `shadowOptions`: the object receives shadows.
@@ -35,6 +36,9 @@ public:
     ~Object() override;
 
     HVObject* getHyperVoxels() override { return hyperVoxels.get(); }
+    Matrix ownerMatrix(double t) override { return getMatrix(t); }
+    uint32_t ownerShadowOptions() const override { return shadowOptions; }
+    Mesh* ownerFirstMesh() override { return firstMesh(); }
     // The node caches, and the frame's bounds of the first mesh.
     void invalidate() override;
     // Builds the mesh of every level.
@@ -43,6 +47,9 @@ public:
     // bones, its drawing options, the level of detail for the view's
     // distance and, when asked, its bounding box.
     virtual void render(double t, Node* view);
+    // The deformation of the first mesh's bones (the first `PolyMesh::MAX_BONES`)
+    // into the renderer's bone matrices.
+    void updateBones(double t);
 
     // Inserts a level before the first whose distance is not smaller, so
     // levels ascend by distance and the newest of equal ones comes first.

@@ -6,6 +6,7 @@
 #include "scene/AntiPortal.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
+#include "render/meshes/PolyMesh.h"
 #include "scene/Meta.h"
 
 #include <algorithm>
@@ -42,17 +43,21 @@ std::unique_ptr<T> takeOut(std::vector<std::unique_ptr<T>>& list, size_t i)
     return node;
 }
 
+void dropLinks(Node* n, const Node* node)
+{
+    if (n->parent == node)
+        n->parent = nullptr;
+    if (n->target == node)
+        n->target = nullptr;
+}
+
 template <typename T>
 void dropLinksTo(const std::vector<std::unique_ptr<T>>& list, const Node* node)
 {
-    for (const auto& n : list)
+    for (const auto& entry : list)
     {
-        if (!n)
-            continue;
-        if (n->parent == node)
-            n->parent = nullptr;
-        if (n->target == node)
-            n->target = nullptr;
+        if (Node* n = dynamic_cast<Node*>(entry.get()))
+            dropLinks(n, node);
     }
 }
 }
@@ -173,6 +178,18 @@ void Scene::unlink(Node* node)
     dropLinksTo(cameras, node);
     dropLinksTo(objects, node);
     dropLinksTo(lights, node);
+    // Bones hang from their object; they live in the object's meshes.
+    for (const auto& object : objects)
+    {
+        if (!object)
+            continue;
+        for (const LODLevel& level : object->lods)
+        {
+            PolyMesh* mesh = level.mesh ? level.mesh->asPolyMesh() : nullptr;
+            if (mesh)
+                dropLinksTo(mesh->bones, node);
+        }
+    }
     eraseNode(occluders, node);
     if (cameraTarget == node)
         cameraTarget = nullptr;

@@ -2,6 +2,7 @@
 #include "SceneTestSupport.h"
 #include "platform/gfx/Device.h"
 #include "render/Surface.h"
+#include "render/meshes/LWObjectFile.h"
 #include "scene/Meta.h"
 #include "scene/Scene.h"
 
@@ -16,6 +17,35 @@ public:
 private:
     DestructionLog* m_log;
 };
+
+class LoggedMesh : public PartigonMesh
+{
+public:
+    explicit LoggedMesh(DestructionLog* log) : PartigonMesh(nullptr, nullptr), m_log(log) {}
+    ~LoggedMesh() override { m_log->push_back("mesh"); }
+
+private:
+    DestructionLog* m_log;
+};
+
+// A texture that counts its loads.
+class CountingTexture : public Texture
+{
+public:
+    CountingTexture() : Texture(nullptr, 0) {}
+    Texture* clone() const override { return nullptr; }
+    void load() override { ++loads; }
+
+    int loads = 0;
+};
+
+void showOn(Surface& surface, Texture* texture)
+{
+    auto layer = std::make_unique<TextureLayer>();
+    layer->channel = TextureLayer::CHANNEL_COLR;
+    layer->texture = texture;
+    surface.addLayer(std::move(layer));
+}
 
 Scene* namedScene(Meta& meta, const std::string& name)
 {
@@ -92,12 +122,14 @@ TEST(Meta, DestructionOrder)
     {
         Meta meta("m", &engine);
         meta.addScene(std::make_unique<LoggedScene>(&meta, &log));
+        meta.objectFiles.push_back(std::make_unique<LWObjectFile>(&meta, "box.lwo"));
+        meta.objectFiles[0]->layers.push_back(std::make_unique<LoggedMesh>(&log));
         meta.textures.push_back(std::make_unique<LoggedTexture>(&log, "t1"));
         meta.textures.push_back(std::make_unique<LoggedTexture>(&log, "t2"));
         // The scene's background is the meta's: deleted once, by the meta.
         meta.scenes[0]->setBackground(meta.textures[1].get());
     }
-    EXPECT_EQ(log, (DestructionLog{"t1", "t2", "scene"}));
+    EXPECT_EQ(log, (DestructionLog{"t1", "t2", "mesh", "scene"}));
 }
 
 TEST(Meta, DestructionUnbindsTheTextureStages)
@@ -144,4 +176,47 @@ TEST(Meta, ScenesReleaseTheirRenderTargetSurfaces)
     // Ours is the last one left.
     EXPECT_EQ(colour->release(), 0u);
     EXPECT_EQ(depth->release(), 0u);
+}
+
+TEST(Meta, ObjectFilesLoadTheirTexturesOnce)
+{
+    Meta meta("m", nullptr);
+    Surface red(&meta, "box.lwo@Red"), blue(&meta, "box.lwo@Blue");
+    CountingTexture shared, own;
+    showOn(red, &shared);
+    showOn(blue, &shared);
+    showOn(blue, &own);
+
+    // Not asked to load: only the flag.
+    LWObjectFile lazy(&meta, "box.lwo");
+    lazy.surfaces = {&red, &blue};
+    lazy.loadTextures(false);
+    EXPECT_TRUE(lazy.texturesLoaded);
+    EXPECT_EQ(shared.loads + own.loads, 0);
+
+    LWObjectFile file(&meta, "box.lwo");
+    file.surfaces = {&red, nullptr, &blue};
+    file.loadTextures(true);
+    EXPECT_EQ(shared.loads, 1);
+    EXPECT_EQ(own.loads, 1);
+    EXPECT_TRUE(file.texturesLoaded);
+    // Once only.
+    file.loadTextures(true);
+    EXPECT_EQ(shared.loads, 1);
+
+    LWObjectFile empty(&meta, "empty.lwo");
+    empty.loadTextures(true);
+    EXPECT_TRUE(empty.texturesLoaded);
+}
+
+TEST(Meta, FindObjectFile)
+{
+    Meta meta("m", nullptr);
+    meta.objectFiles.push_back(std::make_unique<LWObjectFile>(&meta, "objects/box.lwo"));
+    meta.objectFiles.push_back(nullptr);
+    meta.objectFiles.push_back(std::make_unique<LWObjectFile>(&meta, "ball.lwo"));
+    EXPECT_EQ(meta.findObjectFile("ball.lwo"), meta.objectFiles[2].get());
+    EXPECT_EQ(meta.findObjectFile("objects/box.lwo"), meta.objectFiles[0].get());
+    EXPECT_EQ(meta.findObjectFile("box.lwo"), nullptr);
+    EXPECT_EQ(meta.findObjectFile("Ball.lwo"), nullptr);
 }

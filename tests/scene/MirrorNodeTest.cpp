@@ -90,3 +90,28 @@ TEST(MirrorNode, BorrowsTheSourceView)
     EXPECT_EQ(mirror.projection(0, 0), 1.0f);
     EXPECT_EQ(mirror.projection(3, 2), 0.0f);
 }
+
+TEST(MirrorNode, FromAMirrorPass)
+{
+    // A mirror seen in a mirror: the outer view's edge planes stay.
+    PerspectiveNode outer(nullptr, Node::TYPE_VIEW, 0);
+    outer.clipNormals = {{1, 0, 0}};
+    MirrorView pass{};
+    pass.view = Matrix::translation(0, 0, 4);
+    pass.mirrorPoint = {-1, -1, 5};
+    pass.mirrorNormal = {0, 0, 1};
+    pass.edgeNormals[0] = {0, 1, 0};
+    pass.edgeNormals[1] = {0, -1, 1};
+    pass.edgeNormals[2] = {-1, 0, 1};
+    pass.edgeNormals[3] = {0, 0, 1};
+    pass.sourceView = &outer;
+    MirrorNode mirror(nullptr, pass);
+    ASSERT_EQ(mirror.clipNormals.size(), 5u);
+    expectVectorNear(mirror.clipNormals[0], {1, 0, 0});
+    expectVectorNear(mirror.clipNormals[4], {0, 0, 1});
+    EXPECT_EQ(mirror.mirroredView, pass.view);
+    EXPECT_EQ(mirror.sourceView, &outer);
+    // Left of the outer view's plane: culled there, though inside this mirror.
+    EXPECT_TRUE(mirror.isBoxClipped(ClipBox(-0.5f, -0.1f, 0.1f, 0.5f, 8, 9).corners));
+    EXPECT_FALSE(mirror.isBoxClipped(ClipBox(0.1f, 0.5f, 0.1f, 0.5f, 8, 9).corners));
+}

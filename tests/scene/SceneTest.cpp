@@ -3,6 +3,7 @@
 #include "render/Engine.h"
 #include "render/Surface.h"
 #include "scene/AntiPortal.h"
+#include "scene/Bone.h"
 #include "scene/Meta.h"
 #include "scene/Scene.h"
 #include "scene/effects/FXEmitter.h"
@@ -183,6 +184,12 @@ TEST_F(SceneTest, RemovingAnObjectDropsEveryLinkToIt)
     scene->particles.emitters.push_back(std::make_unique<FXEmitter>(keep));
     DestructionLog log;
     scene->particles.forces.push_back(std::make_unique<LoggedForce>(&log, occluder));
+    // A bone of another object's mesh, hung from the occluder.
+    StandInPolyMesh skin({{0, 0, 0}}, {});
+    skin.bones.push_back(std::make_unique<Bone>(scene, 0, 0));
+    Bone* bone = static_cast<Bone*>(skin.bones[0].get());
+    bone->parent = occluder;
+    keep->addLOD(&skin, 0.0f);
     ASSERT_EQ(scene->occluders.size(), 1u);
     ASSERT_EQ(occluder->id, 1);
 
@@ -192,6 +199,7 @@ TEST_F(SceneTest, RemovingAnObjectDropsEveryLinkToIt)
     EXPECT_EQ(child->parent, nullptr);
     EXPECT_EQ(light->target, nullptr);
     EXPECT_EQ(camera->parent, nullptr);
+    EXPECT_EQ(bone->parent, nullptr);
     EXPECT_EQ(scene->cameraTarget, nullptr);
     ASSERT_EQ(scene->particles.emitters.size(), 1u);
     EXPECT_EQ(scene->particles.emitters[0]->owner, keep);

@@ -51,7 +51,7 @@ inline std::unique_ptr<PartigonMesh> boxMesh(const Vector3& lo, const Vector3& h
 #include <vector>
 
 // A polygon mesh over given points and polygons (point indices each), with
-// its bounds computed; it draws nothing.
+// its bounds computed; it has no object file and is never built.
 class StandInPolyMesh : public PolyMesh
 {
 public:
@@ -60,8 +60,6 @@ public:
     {
         prepare();
     }
-    bool build(int32_t) override { return true; }
-    void render(double, Object*, Node*) override {}
 
 private:
     static std::vector<MeshPolygon> makePolygons(const std::vector<std::vector<uint32_t>>& polygonIndices)
