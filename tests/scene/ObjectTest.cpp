@@ -1,5 +1,6 @@
 #include "SceneTestSupport.h"
 #include "render/Engine.h"
+#include "scene/Bone.h"
 #include "scene/Meta.h"
 #include "scene/Object.h"
 #include "scene/Scene.h"
@@ -222,4 +223,33 @@ TEST_F(ObjectTest, HyperVoxelRendererIsReplacedAndDeleted)
         EXPECT_NE(object.getHyperVoxels(), first);
     }
     EXPECT_EQ(deleted, 2);
+}
+
+TEST_F(ObjectTest, AtMost24BonesReachTheBoneMatrices)
+{
+    StandInPolyMesh skin({{0, 0, 0}}, {});
+    for (int i = 0; i < 30; ++i)
+    {
+        auto bone = std::make_unique<Bone>(scene, 0, i);
+        bone->restPosition = {float(i), 0, 0};
+        bone->position[0].value = float(i);
+        bone->position[1].value = 0.5f * float(i + 1);
+        skin.bones.push_back(std::move(bone));
+    }
+    Object object(scene, 0);
+    object.addLOD(&skin, 0.0f);
+    object.updateBones(0.0);
+    const float* packed = engine.effectParameters->matBone;
+    for (int i = 0; i < 24; ++i)
+    {
+        // Rest at (i, 0, 0), now at (i, (i + 1) / 2, 0): moved up.
+        const float* m = packed + 12 * i;
+        EXPECT_FLOAT_EQ(m[0], 1.0f) << "bone " << i;
+        EXPECT_FLOAT_EQ(m[9], 0.0f) << "bone " << i;
+        EXPECT_FLOAT_EQ(m[10], 0.5f * float(i + 1)) << "bone " << i;
+    }
+    // The rest are not touched at all.
+    for (int i = 24; i < 30; ++i)
+        EXPECT_FALSE(static_cast<Bone*>(skin.bones[size_t(i)].get())->invRestValid) << "bone " << i;
+    EXPECT_TRUE(static_cast<Bone*>(skin.bones[23].get())->invRestValid);
 }
