@@ -22,12 +22,6 @@ constexpr int kMaxErrorsInARow = 64;
 // resampling filters (or output) out of all proportion to the input.
 constexpr int kMinInputRate = 1000;
 constexpr int kMaxInputRate = 768000;
-
-void setError(std::string* error, const std::string& text)
-{
-    if (error)
-        *error = text;
-}
 }
 
 struct AudioDecoder::Impl

@@ -56,17 +56,12 @@ int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
     return AVERROR(EPERM);
 }
 
+}
+
 void quietLogging()
 {
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
-}
-
-void setError(std::string* error, const std::string& text)
-{
-    if (error)
-        *error = text;
-}
+    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
 }
 
 std::string errorText(int code)

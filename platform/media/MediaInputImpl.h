@@ -29,4 +29,13 @@ struct MediaInput::Impl
 
 // FFmpeg's text for an error code.
 std::string errorText(int code);
+// Silences FFmpeg's own messages (once, for the whole process): what fails
+// is said by the callers, a damaged file would fill the terminal.
+void quietLogging();
+
+inline void setError(std::string* error, const std::string& text)
+{
+    if (error)
+        *error = text;
+}
 }
