@@ -10,6 +10,11 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace media
 {
@@ -21,6 +26,8 @@ namespace
 constexpr int kQuantiser = 3;
 // Sound goes into the file in pieces of at most this many sample frames.
 constexpr int kSoundPiece = 4096;
+// Pictures waiting for the encoder; the caller waits when there are more.
+constexpr size_t kQueuedPictures = 2;
 
 const AVOutputFormat* aviFormat()
 {
@@ -80,10 +87,23 @@ AVCodecContext* openEncoder(const AVCodec* codec, int width, int height, int fra
 }
 }
 
+// The FFmpeg side of the writer. Pictures are copied into a short queue and
+// converted, encoded and written on a thread of the writer's own, so the
+// caller draws the next frame meanwhile; the FFmpeg objects are touched by
+// that thread while it runs, and by the caller only before it starts and
+// after it has stopped.
 struct AviWriter::Impl
 {
+    struct Picture
+    {
+        std::vector<uint8_t> bgra;  // rows of width × 4 bytes
+        int width = 0;
+        int height = 0;
+    };
+
     ~Impl()
     {
+        stopWorker();
         avcodec_free_context(&video);
         avcodec_free_context(&sound);
         if (format)
@@ -97,17 +117,13 @@ struct AviWriter::Impl
         sws_freeContext(scaler);
     }
 
-    bool fail(const std::string& why, std::string* error)
-    {
-        if (!failed)
-            problem = why;
-        failed = true;
-        setError(error, problem);
-        return false;
-    }
     bool openSound(std::string* error);
-    bool send(AVCodecContext* encoder, AVStream* stream, const AVFrame* frame, std::string* error);
-    bool writeSound(int64_t until, std::string* error);
+    void run();
+    void stopWorker();
+    // On the worker (or once it has stopped): false with `why` set on failure.
+    bool encode(const Picture& p, std::string& why);
+    bool send(AVCodecContext* encoder, AVStream* stream, const AVFrame* frame, std::string& why);
+    bool writeSound(int64_t until, std::string& why);
 
     AVFormatContext* format = nullptr;
     AVCodecContext* video = nullptr;
@@ -121,13 +137,62 @@ struct AviWriter::Impl
     AVFrame* soundFrame = nullptr;
     AVPacket* packet = nullptr;
     int framesPerSecond = 25;
-    int64_t frames = 0;
-    int64_t samples = 0;
+    int64_t encoded = 0;  // pictures handed to the encoder
     bool soundEnded = false;
-    bool finished = false;
+    bool finished = false;  // the caller's
+
+    // Shared between the caller and the worker.
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Picture> queue;
+    std::vector<Picture> spare;
+    bool busy = false;     // the worker holds a picture
+    bool closing = false;  // no more pictures come
     bool failed = false;
     std::string problem;
+    int64_t frames = 0;   // pictures taken
+    int64_t samples = 0;  // sample frames of sound written
+    std::thread worker;
 };
+
+void AviWriter::Impl::run()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;)
+    {
+        changed.wait(lock, [this] { return closing || !queue.empty(); });
+        if (queue.empty())
+            return;
+        Picture p = std::move(queue.front());
+        queue.pop_front();
+        busy = true;
+        const bool skip = failed;
+        lock.unlock();
+        std::string why;
+        const bool ok = skip || encode(p, why);
+        lock.lock();
+        busy = false;
+        spare.push_back(std::move(p));
+        if (!ok && !failed)
+        {
+            failed = true;
+            problem = why;
+        }
+        changed.notify_all();
+    }
+}
+
+void AviWriter::Impl::stopWorker()
+{
+    if (!worker.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        closing = true;
+    }
+    changed.notify_all();
+    worker.join();
+}
 
 bool AviWriter::Impl::openSound(std::string* error)
 {
@@ -157,48 +222,96 @@ bool AviWriter::Impl::openSound(std::string* error)
     return true;
 }
 
+bool AviWriter::Impl::encode(const Picture& p, std::string& why)
+{
+    if (!scaler || p.width != scalerWidth || p.height != scalerHeight)
+    {
+        sws_freeContext(scaler);
+        scaler = sws_getContext(p.width, p.height, AV_PIX_FMT_BGRA, video->width, video->height, video->pix_fmt,
+                                SWS_BILINEAR, nullptr, nullptr, nullptr);
+        scalerWidth = p.width;
+        scalerHeight = p.height;
+        if (!scaler)
+        {
+            why = "no conversion into the encoder's pictures";
+            return false;
+        }
+    }
+    // The encoder may still hold the previous picture.
+    if (av_frame_make_writable(picture) < 0)
+    {
+        why = "out of memory";
+        return false;
+    }
+    const uint8_t* planes[4] = {p.bgra.data(), nullptr, nullptr, nullptr};
+    const int strides[4] = {p.width * 4, 0, 0, 0};
+    sws_scale(scaler, planes, strides, 0, p.height, picture->data, picture->linesize);
+    picture->pts = encoded++;
+    return send(video, videoStream, picture, why) &&
+           writeSound(encoded * (sound ? sound->sample_rate : 0) / framesPerSecond, why);
+}
+
 // Encodes `frame` (null drains the encoder) and writes what comes out.
-bool AviWriter::Impl::send(AVCodecContext* encoder, AVStream* stream, const AVFrame* frame, std::string* error)
+bool AviWriter::Impl::send(AVCodecContext* encoder, AVStream* stream, const AVFrame* frame, std::string& why)
 {
     int result = avcodec_send_frame(encoder, frame);
     if (result < 0 && !(frame == nullptr && result == AVERROR_EOF))
-        return fail("encoding failed: " + errorText(result), error);
+    {
+        why = "encoding failed: " + errorText(result);
+        return false;
+    }
     while ((result = avcodec_receive_packet(encoder, packet)) == 0)
     {
         av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
         packet->stream_index = stream->index;
         const int written = av_interleaved_write_frame(format, packet);
         if (written < 0)
-            return fail("writing failed: " + errorText(written), error);
+        {
+            why = "writing failed: " + errorText(written);
+            return false;
+        }
     }
     if (result != AVERROR(EAGAIN) && result != AVERROR_EOF)
-        return fail("encoding failed: " + errorText(result), error);
+    {
+        why = "encoding failed: " + errorText(result);
+        return false;
+    }
     return true;
 }
 
 // Writes sound up to sample frame `until` (or the sound's end).
-bool AviWriter::Impl::writeSound(int64_t until, std::string* error)
+bool AviWriter::Impl::writeSound(int64_t until, std::string& why)
 {
-    while (sound && !soundEnded && samples < until)
+    int64_t written = 0;
     {
-        const int wanted = int(std::min<int64_t>(until - samples, kSoundPiece));
+        std::lock_guard<std::mutex> lock(mutex);
+        written = samples;
+    }
+    while (sound && !soundEnded && written < until)
+    {
+        const int wanted = int(std::min<int64_t>(until - written, kSoundPiece));
         av_frame_unref(soundFrame);
         soundFrame->format = sound->sample_fmt;
         soundFrame->sample_rate = sound->sample_rate;
         soundFrame->nb_samples = wanted;
         if (av_channel_layout_copy(&soundFrame->ch_layout, &sound->ch_layout) < 0 ||
             av_frame_get_buffer(soundFrame, 0) < 0)
-            return fail("out of memory", error);
+        {
+            why = "out of memory";
+            return false;
+        }
         const int got = audio->read(reinterpret_cast<int16_t*>(soundFrame->data[0]), wanted);
         if (got < wanted)
             soundEnded = true;
         if (got <= 0)
             break;
         soundFrame->nb_samples = got;
-        soundFrame->pts = samples;
-        if (!send(sound, soundStream, soundFrame, error))
+        soundFrame->pts = written;
+        if (!send(sound, soundStream, soundFrame, why))
             return false;
-        samples += got;
+        written += got;
+        std::lock_guard<std::mutex> lock(mutex);
+        samples = written;
     }
     return true;
 }
@@ -297,40 +410,44 @@ std::unique_ptr<AviWriter> AviWriter::open(const std::string& path, int width, i
         setError(error, errorText(result));
         return nullptr;
     }
+    Impl* worker = impl.get();
+    impl->worker = std::thread([worker] { worker->run(); });
     return std::unique_ptr<AviWriter>(new AviWriter(std::move(impl), codec->name));
 }
 
 bool AviWriter::writeFrame(const uint8_t* bgra, int width, int height, int stride, std::string* error)
 {
     Impl& d = *m_impl;
-    if (d.failed)
-        return d.fail(d.problem, error);
     if (d.finished || !bgra || width <= 0 || height <= 0 || stride < width * 4)
     {
         setError(error, d.finished ? "the file is finished" : "no picture");
         return false;
     }
-    if (!d.scaler || width != d.scalerWidth || height != d.scalerHeight)
+    std::unique_lock<std::mutex> lock(d.mutex);
+    d.changed.wait(lock, [&d] { return d.failed || d.queue.size() < kQueuedPictures; });
+    if (d.failed)
     {
-        sws_freeContext(d.scaler);
-        d.scaler = sws_getContext(width, height, AV_PIX_FMT_BGRA, d.video->width, d.video->height, d.video->pix_fmt,
-                                  SWS_BILINEAR, nullptr, nullptr, nullptr);
-        d.scalerWidth = width;
-        d.scalerHeight = height;
-        if (!d.scaler)
-            return d.fail("no conversion into the encoder's pictures", error);
-    }
-    // The encoder may still hold the previous picture.
-    if (av_frame_make_writable(d.picture) < 0)
-        return d.fail("out of memory", error);
-    const uint8_t* planes[4] = {bgra, nullptr, nullptr, nullptr};
-    const int strides[4] = {stride, 0, 0, 0};
-    sws_scale(d.scaler, planes, strides, 0, height, d.picture->data, d.picture->linesize);
-    d.picture->pts = d.frames;
-    if (!d.send(d.video, d.videoStream, d.picture, error))
+        setError(error, d.problem);
         return false;
+    }
+    Impl::Picture p;
+    if (!d.spare.empty())
+    {
+        p = std::move(d.spare.back());
+        d.spare.pop_back();
+    }
+    lock.unlock();
+    const size_t row = size_t(width) * 4;
+    p.bgra.resize(row * size_t(height));
+    for (int y = 0; y < height; ++y)
+        std::memcpy(p.bgra.data() + row * size_t(y), bgra + size_t(stride) * size_t(y), row);
+    p.width = width;
+    p.height = height;
+    lock.lock();
+    d.queue.push_back(std::move(p));
     ++d.frames;
-    return d.writeSound(d.frames * (d.sound ? d.sound->sample_rate : 0) / d.framesPerSecond, error);
+    d.changed.notify_all();
+    return true;
 }
 
 bool AviWriter::finish(std::string* error)
@@ -342,26 +459,35 @@ bool AviWriter::finish(std::string* error)
         return false;
     }
     d.finished = true;
+    d.stopWorker();
+    std::string why;
     if (d.failed)
-        return d.fail(d.problem, error);
-    if (!d.send(d.video, d.videoStream, nullptr, error) || (d.sound && !d.send(d.sound, d.soundStream, nullptr, error)))
-        return false;
-    int result = av_write_trailer(d.format);
-    if (result < 0)
-        return d.fail("writing failed: " + errorText(result), error);
-    result = avio_closep(&d.format->pb);
-    if (result < 0)
-        return d.fail("writing failed: " + errorText(result), error);
-    return true;
+        why = d.problem;
+    else if (!d.send(d.video, d.videoStream, nullptr, why) || (d.sound && !d.send(d.sound, d.soundStream, nullptr, why)))
+        d.failed = true;
+    else if (const int result = av_write_trailer(d.format); result < 0)
+        why = "writing failed: " + errorText(result);
+    else if (const int closed = avio_closep(&d.format->pb); closed < 0)
+        why = "writing failed: " + errorText(closed);
+    if (why.empty())
+        return true;
+    d.failed = true;
+    d.problem = why;
+    setError(error, why);
+    return false;
 }
 
 int64_t AviWriter::framesWritten() const
 {
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
     return m_impl->frames;
 }
 
 int64_t AviWriter::soundWritten() const
 {
-    return m_impl->samples;
+    Impl& d = *m_impl;
+    std::unique_lock<std::mutex> lock(d.mutex);
+    d.changed.wait(lock, [&d] { return d.queue.empty() && !d.busy; });
+    return d.samples;
 }
 }

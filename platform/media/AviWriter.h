@@ -38,15 +38,20 @@ public:
 
     // Appends one picture: `height` rows of `width` BGRA pixels, top row
     // first, `stride` bytes apart. A picture of another size is scaled to
-    // the file's. False, with `error` set, when encoding or writing fails;
-    // every later call then fails too.
+    // the file's. The picture is copied; it is encoded and written on the
+    // writer's own thread while the caller goes on (the caller waits only
+    // when two pictures are still waiting). False, with `error` set, once
+    // encoding or writing has failed (noticed a picture or two late); every
+    // later call then fails too.
     bool writeFrame(const uint8_t* bgra, int width, int height, int stride, std::string* error = nullptr);
-    // Drains the encoders and writes the index. False, with `error` set,
-    // when anything could not be written. The writer takes no more frames.
+    // Encodes what is waiting, drains the encoders and writes the index.
+    // False, with `error` set, when anything could not be written. The
+    // writer takes no more frames.
     bool finish(std::string* error = nullptr);
 
+    // Pictures taken by `writeFrame`.
     int64_t framesWritten() const;
-    // Sample frames of sound written so far.
+    // Sample frames of sound written, once every picture taken is written.
     int64_t soundWritten() const;
     const std::string& encoderName() const { return m_encoder; }
 
