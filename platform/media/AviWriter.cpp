@@ -463,7 +463,8 @@ bool AviWriter::finish(std::string* error)
     std::string why;
     if (d.failed)
         why = d.problem;
-    else if (!d.send(d.video, d.videoStream, nullptr, why) || (d.sound && !d.send(d.sound, d.soundStream, nullptr, why)))
+    else if (!d.send(d.video, d.videoStream, nullptr, why) ||
+             (d.sound && !d.send(d.sound, d.soundStream, nullptr, why)))
         d.failed = true;
     else if (const int result = av_write_trailer(d.format); result < 0)
         why = "writing failed: " + errorText(result);

@@ -110,37 +110,11 @@ void VideoDecoder::Impl::forgetHeldPictures()
 bool VideoDecoder::Impl::start(std::string* error)
 {
     format = input->impl().format;
-    const AVCodec* decoder = nullptr;
-    streamIndex = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-    if (streamIndex < 0 || !decoder)
-    {
-        setError(error, streamIndex == AVERROR_DECODER_NOT_FOUND ? "no decoder for its pictures" : "no video in it");
-        return false;
-    }
-    stream = format->streams[streamIndex];
-    for (unsigned i = 0; i < format->nb_streams; ++i)
-        if (int(i) != streamIndex)
-            format->streams[i]->discard = AVDISCARD_ALL;
-    codec = avcodec_alloc_context3(decoder);
+    // Each video decodes on a thread of its own already: one is enough.
+    codec = openStreamDecoder(format, AVMEDIA_TYPE_VIDEO, kMaxPixels, &streamIndex, error);
     if (!codec)
-    {
-        setError(error, "out of memory");
         return false;
-    }
-    int result = avcodec_parameters_to_context(codec, stream->codecpar);
-    if (result >= 0)
-    {
-        // Each video decodes on its own thread already; one is enough.
-        codec->thread_count = 1;
-        codec->pkt_timebase = stream->time_base;
-        codec->max_pixels = kMaxPixels;
-        result = avcodec_open2(codec, decoder, nullptr);
-    }
-    if (result < 0)
-    {
-        setError(error, errorText(result));
-        return false;
-    }
+    stream = format->streams[streamIndex];
     return true;
 }
 
@@ -159,20 +133,9 @@ bool VideoDecoder::Impl::decodeNext()
             break;
         if ((received != AVERROR(EAGAIN) && ++errorsInARow >= kMaxErrorsInARow) || inputEnded)
             break;
-        const int read = av_read_frame(format, packet);
-        if (read < 0)
-        {
-            avcodec_send_packet(codec, nullptr);
-            inputEnded = true;
-            continue;
-        }
-        if (packet->stream_index == streamIndex)
-        {
-            const int sent = avcodec_send_packet(codec, packet);
-            if (sent < 0 && sent != AVERROR(EAGAIN) && ++errorsInARow >= kMaxErrorsInARow)
-                ended = true;
-        }
-        av_packet_unref(packet);
+        inputEnded = !feedDecoder(format, codec, packet, streamIndex, errorsInARow);
+        if (errorsInARow >= kMaxErrorsInARow)
+            break;
     }
     ended = true;
     return false;

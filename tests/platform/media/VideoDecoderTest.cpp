@@ -164,5 +164,6 @@ TEST(VideoDecoder, PicturesKeepTheirColoursAndTheirTopRow)
     for (int k = 0; k < 3; ++k)
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                ASSERT_EQ(testfiles::pixelAt(pictures[size_t(k)], w, x, y), paint(k, x, y)) << k << " " << x << " " << y;
+                ASSERT_EQ(testfiles::pixelAt(pictures[size_t(k)], w, x, y), paint(k, x, y))
+                    << k << " " << x << " " << y;
 }

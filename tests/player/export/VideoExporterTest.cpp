@@ -137,7 +137,10 @@ TEST_F(VideoExporterTest, TheSoundtrackStartsAtTheStartTimeAndEndsWithTheVideo)
     // Two seconds of silence, then three of a 1 kHz tone.
     std::vector<int16_t> samples(size_t(44100 * 5) * 2, 0);
     for (size_t i = 44100 * 2; i < 44100 * 5; ++i)
-        samples[2 * i] = samples[2 * i + 1] = int16_t(std::lrint(12000 * std::sin(2 * M_PI * 1000.0 * double(i) / 44100)));
+    {
+        const double phase = 2 * M_PI * 1000.0 * double(i) / 44100;
+        samples[2 * i] = samples[2 * i + 1] = int16_t(std::lrint(12000 * std::sin(phase)));
+    }
     const std::vector<uint8_t> wav = testfiles::wav(samples, 2, 44100);
     settings.AudioFile = dir.write("sound.wav", std::string(wav.begin(), wav.end()));
     settings.AudioActivated = true;

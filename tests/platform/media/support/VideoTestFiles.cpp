@@ -39,7 +39,8 @@ void decodeAudio(AVFormatContext* format, int index, AviFacts& facts)
     const AVCodecParameters* parameters = format->streams[index]->codecpar;
     const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
     AVCodecContext* context = codec ? avcodec_alloc_context3(codec) : nullptr;
-    if (!context || avcodec_parameters_to_context(context, parameters) < 0 || avcodec_open2(context, codec, nullptr) < 0)
+    if (!context || avcodec_parameters_to_context(context, parameters) < 0 ||
+        avcodec_open2(context, codec, nullptr) < 0)
     {
         avcodec_free_context(&context);
         return;
