@@ -71,14 +71,14 @@ public:
     // same folder ("out/film.avi" gives "out/film_left.avi").
     static std::string eyeFileName(const std::string& name, int eye);
 
-    Engine* m_owner;
-    int32_t m_width = 0;
-    int32_t m_height = 0;
-
 private:
     std::unique_ptr<media::AudioDecoder> openAudio(const ProjectSettings& settings, File* archive);
     bool fail(const std::string& why);
 
+    Engine* m_owner;
+    // The size of the file's frames; a back buffer of another size is scaled.
+    int32_t m_width = 0;
+    int32_t m_height = 0;
     std::unique_ptr<media::AviWriter> m_writer;
     std::string m_outputFile;
     std::string m_partFile;
