@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <cmath>
+#include <utility>
 
 namespace media
 {
@@ -54,6 +55,13 @@ struct VideoDecoder::Impl
     int64_t numberOf(const AVFrame* f);
     bool prepareScaler(const AVFrame* f);
     bool convert(const AVFrame* f, int64_t number, VideoFrame& out);
+    // Converts `f` into `out` and lets it go.
+    bool handOut(AVFrame* f, int64_t number, VideoFrame& out)
+    {
+        const bool ok = convert(f, number, out);
+        av_frame_unref(f);
+        return ok;
+    }
     void forgetHeldPictures();
 
     std::unique_ptr<MediaInput> input;
@@ -264,60 +272,38 @@ bool VideoDecoder::read(VideoFrame& out)
     Impl& d = *m_impl;
     if (!d.codec)
         return false;  // a failed start-over left nothing to decode
-    if (d.parkedNumber >= 0)
-    {
-        const int64_t number = d.parkedNumber;
-        d.parkedNumber = -1;
-        const bool ok = d.convert(d.parked, number, out);
-        av_frame_unref(d.parked);
-        if (ok)
-            return true;
-    }
+    if (d.parkedNumber >= 0 && d.handOut(d.parked, std::exchange(d.parkedNumber, -1), out))
+        return true;
     while (d.decodeNext())
     {
         const int64_t number = d.numberOf(d.frame);
         if (d.seekTarget >= 0)
         {
-            const int64_t target = d.seekTarget;
-            if (number < target)
+            if (number < d.seekTarget)
             {
                 av_frame_unref(d.skipped);
                 av_frame_move_ref(d.skipped, d.frame);
                 d.skippedNumber = number;
                 continue;
             }
-            d.seekTarget = -1;
-            if (number > target && d.skippedNumber >= 0)
+            const int64_t target = std::exchange(d.seekTarget, -1);
+            const int64_t skippedNumber = std::exchange(d.skippedNumber, -1);
+            if (number > target && skippedNumber >= 0)
             {
                 // The target falls inside the skipped picture: it comes
                 // first, this one next.
                 av_frame_move_ref(d.parked, d.frame);
                 d.parkedNumber = number;
-                const int64_t skippedNumber = d.skippedNumber;
-                d.skippedNumber = -1;
-                const bool ok = d.convert(d.skipped, skippedNumber, out);
-                av_frame_unref(d.skipped);
-                return ok || read(out);
+                return d.handOut(d.skipped, skippedNumber, out) || read(out);
             }
-            d.skippedNumber = -1;
             av_frame_unref(d.skipped);
         }
-        const bool ok = d.convert(d.frame, number, out);
-        av_frame_unref(d.frame);
-        if (ok)
+        if (d.handOut(d.frame, number, out))
             return true;
     }
-    if (d.skippedNumber >= 0)
-    {
-        // A seek past the last picture shows the last picture.
-        const int64_t number = d.skippedNumber;
-        d.skippedNumber = -1;
-        d.seekTarget = -1;
-        const bool ok = d.convert(d.skipped, number, out);
-        av_frame_unref(d.skipped);
-        return ok;
-    }
-    return false;
+    // A seek past the last picture shows the last picture.
+    d.seekTarget = -1;
+    return d.skippedNumber >= 0 && d.handOut(d.skipped, std::exchange(d.skippedNumber, -1), out);
 }
 
 bool VideoDecoder::seek(int64_t number)

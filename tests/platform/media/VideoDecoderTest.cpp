@@ -167,3 +167,36 @@ TEST(VideoDecoder, PicturesKeepTheirColoursAndTheirTopRow)
                 ASSERT_EQ(testfiles::pixelAt(pictures[size_t(k)], w, x, y), paint(k, x, y))
                     << k << " " << x << " " << y;
 }
+
+TEST(VideoDecoder, AFrameWithoutAPictureOfItsOwnShowsThePictureBefore)
+{
+    TempDir dir;
+    const std::string path = dir / "gaps.nut";
+    ASSERT_TRUE(testfiles::videoWithGaps(path, 32, 24, {0, 1, 2, 5, 6, 10}));
+    auto decoder = openBytes(readBytes(path));
+    ASSERT_TRUE(decoder);
+    VideoFrame frame;
+    std::vector<int64_t> numbers;
+    while (decoder->read(frame))
+        numbers.push_back(frame.number);
+    EXPECT_EQ(numbers, (std::vector<int64_t>{0, 1, 2, 5, 6, 10}));
+    // Seeking into a gap gives the picture before it, then the one after.
+    const struct
+    {
+        int64_t target, first, second;
+    } cases[] = {{4, 2, 5}, {3, 2, 5}, {8, 6, 10}, {5, 5, 6}, {12, 10, -1}};
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(decoder->seek(c.target));
+        ASSERT_TRUE(decoder->read(frame)) << c.target;
+        EXPECT_EQ(frame.number, c.first) << c.target;
+        EXPECT_NEAR(int(testfiles::pixelAt(frame, 32, 16, 12) & 255), 5 * c.first, 3) << c.target;
+        if (c.second < 0)
+        {
+            EXPECT_FALSE(decoder->read(frame)) << c.target;
+            continue;
+        }
+        ASSERT_TRUE(decoder->read(frame)) << c.target;
+        EXPECT_EQ(frame.number, c.second) << c.target;
+    }
+}

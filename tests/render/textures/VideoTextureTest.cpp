@@ -210,3 +210,18 @@ TEST_F(VideoTextureTest, LongJumpsLandOnTheirFrameInAVideoOfKeyFramesAndDifferen
         EXPECT_EQ(video->shownFrame(), k);
     }
 }
+
+TEST_F(VideoTextureTest, FramesWithoutAPictureOfTheirOwnShowThePictureBefore)
+{
+    ASSERT_TRUE(testfiles::videoWithGaps(dir / "gaps.nut", 64, 48, {0, 1, 2, 5, 6, 10}));
+    auto video = loaded("gaps.nut");
+    const struct
+    {
+        int frame, shown;
+    } cases[] = {{0, 0}, {3, 2}, {4, 2}, {5, 5}, {9, 6}, {10, 10}, {7, 6}, {2, 2}, {30, 10}};
+    for (const auto& c : cases)
+    {
+        EXPECT_NEAR(greyAt(*video, middleOf(c.frame)), 5 * c.shown, 4) << "frame " << c.frame;
+        EXPECT_EQ(video->shownFrame(), c.shown) << "frame " << c.frame;
+    }
+}

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -30,6 +31,57 @@ bool video(const std::string& path, const std::string& encoder, int width, int h
             return false;
     }
     return writer->finish(error);
+}
+
+bool videoWithGaps(const std::string& path, int width, int height, const std::vector<int>& numbers)
+{
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+    AVFormatContext* format = nullptr;
+    if (!codec || avformat_alloc_output_context2(&format, nullptr, "nut", path.c_str()) < 0)
+        return false;
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    context->width = width;
+    context->height = height;
+    context->time_base = AVRational{1, 25};
+    context->pix_fmt = AV_PIX_FMT_YUVJ444P;
+    AVStream* stream = avformat_new_stream(format, nullptr);
+    bool ok = avcodec_open2(context, codec, nullptr) >= 0 &&
+              avcodec_parameters_from_context(stream->codecpar, context) >= 0;
+    stream->time_base = context->time_base;
+    ok = ok && avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(format, nullptr) >= 0;
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    const auto drain = [&] {
+        while (avcodec_receive_packet(context, packet) == 0)
+        {
+            av_packet_rescale_ts(packet, context->time_base, stream->time_base);
+            ok = ok && av_interleaved_write_frame(format, packet) >= 0;
+        }
+    };
+    for (size_t i = 0; ok && i < numbers.size(); ++i)
+    {
+        frame->format = context->pix_fmt;
+        frame->width = width;
+        frame->height = height;
+        ok = av_frame_get_buffer(frame, 0) >= 0;
+        for (int plane = 0; ok && plane < 3; ++plane)
+            for (int y = 0; y < height; ++y)
+                std::memset(frame->data[plane] + y * frame->linesize[plane], plane == 0 ? 5 * numbers[i] : 128,
+                            size_t(width));
+        frame->pts = numbers[i];
+        ok = ok && avcodec_send_frame(context, frame) >= 0;
+        av_frame_unref(frame);
+        drain();
+    }
+    avcodec_send_frame(context, nullptr);
+    drain();
+    ok = ok && av_write_trailer(format) >= 0;
+    avio_closep(&format->pb);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&context);
+    avformat_free_context(format);
+    return ok;
 }
 
 namespace

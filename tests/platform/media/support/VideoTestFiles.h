@@ -19,6 +19,11 @@ using Painter = std::function<uint32_t(int k, int x, int y)>;
 bool video(const std::string& path, const std::string& encoder, int width, int height, int fps, int frames,
            const Painter& paint, std::string* error = nullptr);
 
+// A NUT file of MJPEG pictures of width × height grey 5k at 25 frames a
+// second, shown at the given frame numbers k only (numbers between them
+// have no picture of their own); false when writing fails.
+bool videoWithGaps(const std::string& path, int width, int height, const std::vector<int>& numbers);
+
 // Grey 0xFF000000 | v·0x010101.
 inline uint32_t grey(int v)
 {
