@@ -25,12 +25,6 @@ constexpr int kMaxErrorsInARow = 64;
 constexpr int kMinInputRate = 1000;
 constexpr int kMaxInputRate = 768000;
 constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
-
-void setError(std::string* error, const std::string& text)
-{
-    if (error)
-        *error = text;
-}
 }
 
 struct AudioDecoder::Impl
@@ -213,20 +207,9 @@ bool AudioDecoder::Impl::decodeMore()
             ended = true;
             return pending.size() > pendingStart;
         }
-        const int read = av_read_frame(format, packet);
-        if (read < 0)
-        {
-            avcodec_send_packet(codec, nullptr);
-            inputEnded = true;
-            continue;
-        }
-        if (packet->stream_index == streamIndex)
-        {
-            const int sent = avcodec_send_packet(codec, packet);
-            if (sent < 0 && sent != AVERROR(EAGAIN) && ++errorsInARow >= kMaxErrorsInARow)
-                ended = true;
-        }
-        av_packet_unref(packet);
+        inputEnded = !feedDecoder(format, codec, packet, streamIndex, errorsInARow);
+        if (errorsInARow >= kMaxErrorsInARow)
+            ended = true;
     }
     return pending.size() > pendingStart;
 }
@@ -258,36 +241,10 @@ void AudioDecoder::Impl::closeCodec()
 bool AudioDecoder::Impl::start(std::string* error)
 {
     format = input->impl().format;
-    const AVCodec* decoder = nullptr;
-    streamIndex = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
-    if (streamIndex < 0 || !decoder)
-    {
-        setError(error, streamIndex == AVERROR_DECODER_NOT_FOUND ? "no decoder for its sound" : "no sound in it");
-        return false;
-    }
-    stream = format->streams[streamIndex];
-    for (unsigned i = 0; i < format->nb_streams; ++i)
-        if (int(i) != streamIndex)
-            format->streams[i]->discard = AVDISCARD_ALL;
-    codec = avcodec_alloc_context3(decoder);
+    codec = openStreamDecoder(format, AVMEDIA_TYPE_AUDIO, 0, &streamIndex, error);
     if (!codec)
-    {
-        setError(error, "out of memory");
         return false;
-    }
-    int result = avcodec_parameters_to_context(codec, stream->codecpar);
-    if (result >= 0)
-    {
-        // Decoding runs on the caller's thread and no other.
-        codec->thread_count = 1;
-        codec->pkt_timebase = stream->time_base;
-        result = avcodec_open2(codec, decoder, nullptr);
-    }
-    if (result < 0)
-    {
-        setError(error, errorText(result));
-        return false;
-    }
+    stream = format->streams[streamIndex];
     return true;
 }
 
