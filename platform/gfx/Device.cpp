@@ -1071,6 +1071,14 @@ Result Device::getLightEnable(uint32_t index, bool* out) const
     return OK;
 }
 
+void DeviceState::enabledClipPlanes(float out[24]) const
+{
+    const uint32_t enabled = renderStates[RS_CLIPPLANEENABLE];
+    for (uint32_t i = 0; i < 6; ++i)
+        for (uint32_t j = 0; j < 4; ++j)
+            out[i * 4 + j] = (enabled & (1u << i)) ? clipPlanes[i][j] : 0.0f;
+}
+
 Result Device::setClipPlane(uint32_t index, const float plane[4])
 {
     if (index >= 6 || !plane)
@@ -1607,7 +1615,9 @@ bool Device::prepareDraw()
         planes = m_declaration->pretransformed() ? 0 : m_state.renderStates[RS_CLIPPLANEENABLE];
     else if (program->m_clipPlanes >= 0)
     {
-        program->setFloats(program->m_clipPlanes, &m_state.clipPlanes[0][0], 24);
+        float enabled[24];
+        m_state.enabledClipPlanes(enabled);
+        program->setFloats(program->m_clipPlanes, enabled, 24);
         planes = m_state.renderStates[RS_CLIPPLANEENABLE];
     }
     program->uploadChanged();

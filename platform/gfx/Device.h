@@ -53,6 +53,11 @@ struct DeviceState
     Rect scissor{0, 0, 0, 0};
     BaseTexture* textures[SAMPLER_COUNT] = {};
     bool softwareVertexProcessing = false;
+
+    // The six planes as programs receive them: a plane whose CLIPPLANEENABLE
+    // bit is clear is all zero, so it keeps every vertex even where the
+    // driver clips by a distance whose clip distance is switched off.
+    void enabledClipPlanes(float out[24]) const;
 };
 
 class Device;

@@ -166,7 +166,9 @@ void FixedFunctionEmulation::setUniforms(Variant& v, const FixedFunctionKey& key
         p.setFloats(v.world, &s.world[0].m[0][0], 16);
         p.setFloats(v.worldView, &worldView.m[0][0], 16);
         p.setFloats(v.worldViewProj, &worldViewProj.m[0][0], 16);
-        p.setFloats(v.clipPlanes, &s.clipPlanes[0][0], 24);
+        float clipPlanes[24];
+        s.enabledClipPlanes(clipPlanes);
+        p.setFloats(v.clipPlanes, clipPlanes, 24);
         p.setFloats(v.texMatrix, &s.texture[0].m[0][0], 16 * int(TEXTURE_STAGE_COUNT));
         if (v.normalMatrix >= 0)
         {

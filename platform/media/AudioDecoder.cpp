@@ -9,7 +9,9 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace media
@@ -22,12 +24,7 @@ constexpr int kMaxErrorsInARow = 64;
 // resampling filters (or output) out of all proportion to the input.
 constexpr int kMinInputRate = 1000;
 constexpr int kMaxInputRate = 768000;
-
-void setError(std::string* error, const std::string& text)
-{
-    if (error)
-        *error = text;
-}
+constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
 }
 
 struct AudioDecoder::Impl
@@ -47,6 +44,7 @@ struct AudioDecoder::Impl
     bool decodeMore();
     void append(const AVFrame* f);
     void flushResampler();
+    void dropBeforeTarget(size_t before);
 
     std::unique_ptr<MediaInput> input;
     AVFormatContext* format = nullptr;
@@ -69,6 +67,7 @@ struct AudioDecoder::Impl
     bool ended = false;            // everything has been handed out or is pending
     int errorsInARow = 0;
     double seekTarget = -1.0;      // drop decoded sound before this time after a seek
+    double decodedTime = kUnknown; // the time of the next decoded sound while dropping
 };
 
 bool AudioDecoder::Impl::configureResampler(const AVFrame* f)
@@ -141,6 +140,30 @@ void AudioDecoder::Impl::flushResampler()
         append(nullptr);
 }
 
+// Decoding restarts at a packet before a seek's target, often several
+// frames before it: drops the sound of the frame just decoded (from
+// `before` in `pending`) as far as it precedes the target, and ends the
+// dropping with the frame that reaches it.
+void AudioDecoder::Impl::dropBeforeTarget(size_t before)
+{
+    const int64_t pts = frame->best_effort_timestamp;
+    if (pts != AV_NOPTS_VALUE)
+        decodedTime = double(pts - (stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0)) *
+                      av_q2d(stream->time_base);
+    if (!std::isfinite(decodedTime))
+    {
+        seekTarget = -1.0;  // no time to go by: keep it all
+        return;
+    }
+    const size_t made = (pending.size() - before) / size_t(channels);
+    const double early = (seekTarget - decodedTime) * rate + 0.5;
+    const size_t drop = early >= 1.0 ? size_t(std::min(early, double(made))) : 0;
+    pending.erase(pending.begin() + long(before), pending.begin() + long(before + drop * size_t(channels)));
+    decodedTime += double(made) / rate;
+    if (drop < made)
+        seekTarget = -1.0;
+}
+
 // Decodes until more sound is pending or the stream has ended; false when
 // nothing more comes.
 bool AudioDecoder::Impl::decodeMore()
@@ -161,21 +184,7 @@ bool AudioDecoder::Impl::decodeMore()
             const size_t before = pending.size();
             append(frame);
             if (seekTarget >= 0.0)
-            {
-                // Decoding restarts at a packet before the target: drop what
-                // precedes it.
-                const int64_t pts = frame->best_effort_timestamp;
-                if (pts != AV_NOPTS_VALUE)
-                {
-                    const double start = double(pts - (stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0)) *
-                                         av_q2d(stream->time_base);
-                    const double early = seekTarget - start;
-                    const size_t drop = early > 0 ? size_t(early * rate + 0.5) * channels : 0;
-                    pending.erase(pending.begin() + long(before),
-                                  pending.begin() + long(std::min(pending.size(), before + drop)));
-                }
-                seekTarget = -1.0;
-            }
+                dropBeforeTarget(before);
             av_frame_unref(frame);
             if (pending.size() > pendingStart)
                 return true;
@@ -198,20 +207,9 @@ bool AudioDecoder::Impl::decodeMore()
             ended = true;
             return pending.size() > pendingStart;
         }
-        const int read = av_read_frame(format, packet);
-        if (read < 0)
-        {
-            avcodec_send_packet(codec, nullptr);
-            inputEnded = true;
-            continue;
-        }
-        if (packet->stream_index == streamIndex)
-        {
-            const int sent = avcodec_send_packet(codec, packet);
-            if (sent < 0 && sent != AVERROR(EAGAIN) && ++errorsInARow >= kMaxErrorsInARow)
-                ended = true;
-        }
-        av_packet_unref(packet);
+        inputEnded = !feedDecoder(format, codec, packet, streamIndex, errorsInARow);
+        if (errorsInARow >= kMaxErrorsInARow)
+            ended = true;
     }
     return pending.size() > pendingStart;
 }
@@ -236,42 +234,17 @@ void AudioDecoder::Impl::closeCodec()
     ended = false;
     errorsInARow = 0;
     seekTarget = -1.0;
+    decodedTime = kUnknown;
 }
 
 // Finds the main audio stream of the opened input and opens its decoder.
 bool AudioDecoder::Impl::start(std::string* error)
 {
     format = input->impl().format;
-    const AVCodec* decoder = nullptr;
-    streamIndex = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
-    if (streamIndex < 0 || !decoder)
-    {
-        setError(error, streamIndex == AVERROR_DECODER_NOT_FOUND ? "no decoder for its sound" : "no sound in it");
-        return false;
-    }
-    stream = format->streams[streamIndex];
-    for (unsigned i = 0; i < format->nb_streams; ++i)
-        if (int(i) != streamIndex)
-            format->streams[i]->discard = AVDISCARD_ALL;
-    codec = avcodec_alloc_context3(decoder);
+    codec = openStreamDecoder(format, AVMEDIA_TYPE_AUDIO, 0, &streamIndex, error);
     if (!codec)
-    {
-        setError(error, "out of memory");
         return false;
-    }
-    int result = avcodec_parameters_to_context(codec, stream->codecpar);
-    if (result >= 0)
-    {
-        // Decoding runs on the caller's thread and no other.
-        codec->thread_count = 1;
-        codec->pkt_timebase = stream->time_base;
-        result = avcodec_open2(codec, decoder, nullptr);
-    }
-    if (result < 0)
-    {
-        setError(error, errorText(result));
-        return false;
-    }
+    stream = format->streams[streamIndex];
     return true;
 }
 
@@ -354,6 +327,7 @@ bool AudioDecoder::seek(double seconds)
     d.ended = false;
     d.errorsInARow = 0;
     d.seekTarget = seconds;
+    d.decodedTime = kUnknown;
     return true;
 }
 

@@ -56,17 +56,12 @@ int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
     return AVERROR(EPERM);
 }
 
+}
+
 void quietLogging()
 {
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
-}
-
-void setError(std::string* error, const std::string& text)
-{
-    if (error)
-        *error = text;
-}
+    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
 }
 
 std::string errorText(int code)
@@ -74,6 +69,65 @@ std::string errorText(int code)
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return text;
+}
+
+AVCodecContext* openStreamDecoder(AVFormatContext* format, AVMediaType type, int64_t maxPixels, int* streamIndex,
+                                  std::string* error)
+{
+    const bool sound = type == AVMEDIA_TYPE_AUDIO;
+    const AVCodec* decoder = nullptr;
+    const int index = av_find_best_stream(format, type, -1, -1, &decoder, 0);
+    if (index < 0 || !decoder)
+    {
+        if (index == AVERROR_DECODER_NOT_FOUND)
+            setError(error, sound ? "no decoder for its sound" : "no decoder for its pictures");
+        else
+            setError(error, sound ? "no sound in it" : "no video in it");
+        return nullptr;
+    }
+    *streamIndex = index;
+    const AVStream* stream = format->streams[index];
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        if (int(i) != index)
+            format->streams[i]->discard = AVDISCARD_ALL;
+    AVCodecContext* codec = avcodec_alloc_context3(decoder);
+    if (!codec)
+    {
+        setError(error, "out of memory");
+        return nullptr;
+    }
+    int result = avcodec_parameters_to_context(codec, stream->codecpar);
+    if (result >= 0)
+    {
+        codec->thread_count = 1;
+        codec->pkt_timebase = stream->time_base;
+        codec->max_pixels = maxPixels > 0 ? maxPixels : codec->max_pixels;
+        result = avcodec_open2(codec, decoder, nullptr);
+    }
+    if (result < 0)
+    {
+        setError(error, errorText(result));
+        avcodec_free_context(&codec);
+    }
+    return codec;
+}
+
+bool feedDecoder(AVFormatContext* format, AVCodecContext* codec, AVPacket* packet, int streamIndex,
+                 int& errorsInARow)
+{
+    if (av_read_frame(format, packet) < 0)
+    {
+        avcodec_send_packet(codec, nullptr);
+        return false;
+    }
+    if (packet->stream_index == streamIndex)
+    {
+        const int sent = avcodec_send_packet(codec, packet);
+        if (sent < 0 && sent != AVERROR(EAGAIN))
+            ++errorsInARow;
+    }
+    av_packet_unref(packet);
+    return true;
 }
 
 InputCallbacks memoryInput(std::shared_ptr<const std::vector<uint8_t>> bytes)

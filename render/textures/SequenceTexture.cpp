@@ -42,23 +42,22 @@ void SequenceTexture::setFrameRange(uint32_t first, uint32_t last)
         frames.resize(size_t(last - first) + 1);
 }
 
-Texture* SequenceTexture::getFrame(double t) const
+int32_t SequenceTexture::frameNumber(double rate, double t)
 {
-    const uint32_t count = lastFrame - firstFrame + 1;
-    if (count == 0 || frames.empty())
-        return nullptr;
     // Truncated toward zero; times far outside the range saturate instead of overflowing.
-    const double product = std::trunc(double(frameRate) * t);
-    int32_t f = 0;
+    const double product = std::trunc(rate * t);
     if (product >= double(std::numeric_limits<int32_t>::max()))
-        f = std::numeric_limits<int32_t>::max();
-    else if (product <= double(std::numeric_limits<int32_t>::min()))
-        f = std::numeric_limits<int32_t>::min();
-    else if (!std::isnan(product))
-        f = int32_t(product);
-    // A time before the offset wraps to a very large frame number.
-    uint32_t n = uint32_t(f) - uint32_t(frameOffset);
-    switch (loopMode)
+        return std::numeric_limits<int32_t>::max();
+    if (product <= double(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    return std::isnan(product) ? 0 : int32_t(product);
+}
+
+uint32_t SequenceTexture::loopFrame(uint32_t n, uint32_t count, uint32_t mode)
+{
+    if (count == 0)
+        return n;
+    switch (mode)
     {
     case LOOP_FIRST:
         if (n > count - 1)
@@ -77,6 +76,16 @@ Texture* SequenceTexture::getFrame(double t) const
     }
     default: break;
     }
+    return n;
+}
+
+Texture* SequenceTexture::getFrame(double t) const
+{
+    const uint32_t count = lastFrame - firstFrame + 1;
+    if (count == 0 || frames.empty())
+        return nullptr;
+    // A time before the offset wraps to a very large frame number.
+    const uint32_t n = loopFrame(uint32_t(frameNumber(frameRate, t)) - uint32_t(frameOffset), count, loopMode);
     if (n >= count || n >= frames.size())
         return nullptr;
     for (size_t i = n + 1; i-- > 0;)

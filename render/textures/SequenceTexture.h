@@ -33,6 +33,12 @@ public:
     // one; null when there is none.
     Texture* getFrame(double t) const;
 
+    // trunc(rate × t), saturated to 32 bits (NaN gives 0).
+    static int32_t frameNumber(double rate, double t);
+    // Frame n (from the first) after the loop rule `mode` for `count`
+    // frames; count or more means no frame.
+    static uint32_t loopFrame(uint32_t n, uint32_t count, uint32_t mode);
+
     // Entries may be null (missing files).
     std::vector<std::unique_ptr<Texture>> frames;
     uint32_t firstFrame = 0;

@@ -146,10 +146,11 @@ TEST(Streaming, ARingThatRunsDryPlaysSilenceNotOldSound)
     SoundChannel* tune = rig.device.createChannel(wavSource(ramp(frames), 1, 44100), SoundDevice::KIND_STREAM);
     ASSERT_TRUE(tune);
     tune->play(true);
-    // Keep the device's worker away (it refills only channels marked
-    // playing; the ring plays on): no refill for longer than the ring
-    // (40000 mono frames) lasts.
-    tune->playing = false;
+    // Take the channel out of the device's worker, which returns only once
+    // no refill of it runs: no refill for longer than the ring (40000 mono
+    // frames) lasts. (Clearing its playing flag instead would leave a
+    // refill that had already seen it set free to run.)
+    rig.device.worker->remove(dynamic_cast<VorbisChannel*>(tune));
     std::vector<int16_t> out = rig.pull(50000);
     EXPECT_EQ(out[39999], int16_t(39999 % frames));
     EXPECT_EQ(std::vector<int16_t>(out.begin() + 40000, out.end()), std::vector<int16_t>(10000, 0));

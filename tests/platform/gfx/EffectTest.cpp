@@ -170,6 +170,30 @@ TEST_F(Effect, UserClipPlanesApplyInClipSpace)
     program->release();
 }
 
+TEST_F(Effect, ADisabledClipPlaneLeftSetCutsNothing)
+{
+    Program* program = compilePlain();
+    ASSERT_NE(program, nullptr);
+    ConstantTable constants(program);
+    const Matrix identity = Matrix::identity();
+    constants.setFloats("matWorldViewProj", &identity.m[0][0], 16);
+    const float white[4] = {1, 1, 1, 1};
+    constants.setFloats("srfColor", white, 4);
+    const float cutEverything[4] = {0, 0, 0, -1};
+    device->setClipPlane(0, cutEverything);
+    device->setRenderState(RS_CLIPPLANEENABLE, 0);
+    const QuadVertex quad[4] = {{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 1, 0}, {-1, -1, 0.5f, 0, 1}, {1, -1, 0.5f, 1, 1}};
+    clearAll(0xFF000000);
+    device->setRenderState(RS_CULLMODE, CULL_NONE);
+    device->setProgram(program);
+    device->setFVF(FVF_XYZ | (1 << FVF_TEXCOUNT_SHIFT));
+    device->drawPrimitiveUP(PT_TRIANGLESTRIP, 2, quad, sizeof(QuadVertex));
+    device->setProgram(nullptr);
+    read();
+    EXPECT_EQ(rgb(32, 24), 0xFFFFFFu);
+    program->release();
+}
+
 TEST_F(Effect, TableFogAppliesAfterThePixelEntry)
 {
     Program* program = compilePlain();

@@ -683,6 +683,23 @@ TEST_F(FixedFunction, ClipPlanesAreInWorldSpace)
     EXPECT_EQ(rgb(45, 24), 0u) << "world x 0.4 lies beyond the plane (object x -0.1 would not)";
 }
 
+TEST_F(FixedFunction, ADisabledClipPlaneLeftSetCutsNothing)
+{
+    device->setRenderState(RS_LIGHTING, 0);
+    const float cutEverything[4] = {0, 0, 0, -1};
+    device->setClipPlane(0, cutEverything);
+    device->setRenderState(RS_CLIPPLANEENABLE, 0);
+    struct Vertex
+    {
+        float x, y, z;
+    } quad[4] = {{-1, 1, 0.5f}, {1, 1, 0.5f}, {-1, -1, 0.5f}, {1, -1, 0.5f}};
+    clearAll(0xFF000000);
+    device->setFVF(FVF_XYZ);
+    device->drawPrimitiveUP(PT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
+    read();
+    EXPECT_EQ(rgb(32, 24), 0xFFFFFFu);
+}
+
 TEST_F(FixedFunction, OneProgramPerDistinctState)
 {
     FixedFunctionEmulation* ff = emulation();

@@ -150,6 +150,52 @@ TEST(AudioDecoder, SeeksToATime)
     EXPECT_EQ(readAll(*vorbis), whole) << "starting over gives the same sound";
 }
 
+TEST(AudioDecoder, SeeksCompressedSoundToTheSampleAsked)
+{
+    // Compressed streams land on a packet well before the target (an Ogg
+    // page holds many frames); what comes first after a seek is the sound
+    // at the target, as decoding straight through gives it. The decoder's
+    // first frame after a seek primes it, so the comparison starts later.
+    const std::vector<int16_t> samples = testfiles::tone(44100 * 4, 2, 44100);
+    std::string why;
+    struct Case
+    {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"tune.ogg", testfiles::ogg(samples, 2, 44100)},
+        {"tune.mp3", testfiles::mp3(samples, 2, 44100, &why)},
+    };
+    constexpr long kPrimed = 3000, kCompared = 2000;
+    for (const Case& c : cases)
+    {
+        if (c.file.empty())
+        {
+            std::printf("%s not tested: %s\n", c.name, why.c_str());
+            continue;
+        }
+        auto straight = openBytes(c.file, c.name, 44100, 2);
+        ASSERT_TRUE(straight) << c.name;
+        const std::vector<int16_t> whole = readAll(*straight);
+        for (double seconds : {0.5, 1.7, 3.0})
+        {
+            auto decoder = openBytes(c.file, c.name, 44100, 2);
+            ASSERT_TRUE(decoder->seek(seconds)) << c.name;
+            std::vector<int16_t> part(size_t(kPrimed + kCompared) * 2);
+            for (long done = 0; done < kPrimed + kCompared;)
+            {
+                const int n = decoder->read(part.data() + done * 2, int(kPrimed + kCompared - done));
+                ASSERT_GT(n, 0) << c.name << " at " << seconds;
+                done += n;
+            }
+            const long from = long(seconds * 44100) + kPrimed;
+            ASSERT_LE(size_t(from + kCompared) * 2, whole.size());
+            EXPECT_TRUE(std::equal(part.begin() + kPrimed * 2, part.end(), whole.begin() + from * 2))
+                << c.name << " at " << seconds << " s";
+        }
+    }
+}
+
 TEST(AudioDecoder, RefusesWhatIsNotSound)
 {
     struct Case

@@ -120,9 +120,8 @@ void vorbisRefill(benchmark::State& state)
     std::unique_ptr<SoundChannel> channel = sound.makeChannel(VorbisSource::load(ogg), SoundDevice::KIND_STREAM);
     auto* stream = dynamic_cast<VorbisChannel*>(channel.get());
     stream->play(true);
-    // Keep the device's worker out of it (it refills only channels marked
-    // playing), so every refill is the one timed here; the ring plays on.
-    stream->playing = false;
+    // Keep the device's worker out of it, so every refill is the one timed here.
+    sound.worker->remove(stream);
     std::vector<int16_t> out(441 * 2);
     for (auto _ : state)
     {

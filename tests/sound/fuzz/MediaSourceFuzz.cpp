@@ -1,3 +1,4 @@
+#include "platform/media/AudioDecoder.h"
 #include "sound/MediaSource.h"
 
 #include <cstddef>
@@ -5,8 +6,9 @@
 #include <vector>
 
 // Decodes arbitrary bytes through the media layer as the project's music
-// would be, looping past the end. The first byte picks the name the file
-// goes by, which steers the format guess.
+// would be, looping past the end, then seeks a decoder of its own into the
+// sound and reads on from there. The first byte picks the name the file
+// goes by, which steers the format guess, and the time sought.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
@@ -21,5 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> block(16384);
     for (int i = 0; i < 6; ++i)
         source->read(block.data(), int32_t(block.size()));
+
+    auto decoder = media::AudioDecoder::open(media::MediaInput::open(media::memoryInput(bytes), name), 44100, 2);
+    if (decoder && decoder->seek((data[0] >> 2) * 0.0371))
+    {
+        std::vector<int16_t> frames(4096 * 2);
+        for (int i = 0; i < 4 && decoder->read(frames.data(), 4096) > 0; ++i)
+        {
+        }
+    }
     return 0;
 }

@@ -1,0 +1,494 @@
+#include "platform/media/AviWriter.h"
+
+#include "platform/media/MediaInputImpl.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace media
+{
+namespace
+{
+// Lossy encoders that take a fixed quantiser run at this one (2 to 31,
+// lower is better) instead of their default bit rate of 200 kbit/s, which
+// smears a presentation's detail.
+constexpr int kQuantiser = 3;
+// Sound goes into the file in pieces of at most this many sample frames.
+constexpr int kSoundPiece = 4096;
+// Pictures waiting for the encoder; the caller waits when there are more.
+constexpr size_t kQueuedPictures = 2;
+
+const AVOutputFormat* aviFormat()
+{
+    return av_guess_format("avi", nullptr, nullptr);
+}
+
+// Whether an encoder is one that may be offered at all.
+bool offerable(const AVCodec* codec, const AVOutputFormat* avi)
+{
+    constexpr int kLeftOut = AV_CODEC_CAP_HARDWARE | AV_CODEC_CAP_HYBRID | AV_CODEC_CAP_EXPERIMENTAL;
+    return av_codec_is_encoder(codec) && codec->type == AVMEDIA_TYPE_VIDEO && !codec->wrapper_name &&
+           !(codec->capabilities & kLeftOut) && avformat_query_codec(avi, codec->id, FF_COMPLIANCE_NORMAL) == 1;
+}
+
+// The pixel format pictures are handed to the encoder in: the first of its
+// formats that holds BGRA's colours without loss (so lossless encoders are
+// fed RGB), else its first, preferred one; 24-bit BGR where it takes any.
+AVPixelFormat pictureFormat(const AVCodec* codec)
+{
+    if (!codec->pix_fmts)
+        return AV_PIX_FMT_BGR24;
+    for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f)
+        if ((av_get_pix_fmt_loss(*f, AV_PIX_FMT_BGRA, 0) & ~FF_LOSS_ALPHA) == 0)
+            return *f;
+    return codec->pix_fmts[0];
+}
+
+// An encoder context set up for pictures of width × height and opened; null
+// when it does not open.
+AVCodecContext* openEncoder(const AVCodec* codec, int width, int height, int framesPerSecond, int threads,
+                            bool globalHeader, std::string* error)
+{
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    if (!context)
+    {
+        setError(error, "out of memory");
+        return nullptr;
+    }
+    context->width = width;
+    context->height = height;
+    context->time_base = AVRational{1, framesPerSecond};
+    context->framerate = AVRational{framesPerSecond, 1};
+    context->pix_fmt = pictureFormat(codec);
+    context->strict_std_compliance = FF_COMPLIANCE_NORMAL;
+    context->flags |= AV_CODEC_FLAG_QSCALE;
+    context->global_quality = FF_QP2LAMBDA * kQuantiser;
+    context->thread_count = threads;
+    if (globalHeader)
+        context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int opened = avcodec_open2(context, codec, nullptr);
+    if (opened < 0)
+    {
+        setError(error, errorText(opened));
+        avcodec_free_context(&context);
+    }
+    return context;
+}
+}
+
+// The FFmpeg side of the writer. Pictures are copied into a short queue and
+// converted, encoded and written on a thread of the writer's own, so the
+// caller draws the next frame meanwhile; the FFmpeg objects are touched by
+// that thread while it runs, and by the caller only before it starts and
+// after it has stopped.
+struct AviWriter::Impl
+{
+    struct Picture
+    {
+        std::vector<uint8_t> bgra;  // rows of width × 4 bytes
+        int width = 0;
+        int height = 0;
+    };
+
+    ~Impl()
+    {
+        stopWorker();
+        avcodec_free_context(&video);
+        avcodec_free_context(&sound);
+        if (format)
+        {
+            avio_closep(&format->pb);
+            avformat_free_context(format);
+        }
+        av_frame_free(&picture);
+        av_frame_free(&soundFrame);
+        av_packet_free(&packet);
+        sws_freeContext(scaler);
+    }
+
+    bool openSound(std::string* error);
+    void run();
+    void stopWorker();
+    // On the worker (or once it has stopped): false with `why` set on failure.
+    bool encode(const Picture& p, std::string& why);
+    bool send(AVCodecContext* encoder, AVStream* stream, const AVFrame* frame, std::string& why);
+    bool writeSound(int64_t until, std::string& why);
+
+    AVFormatContext* format = nullptr;
+    AVCodecContext* video = nullptr;
+    AVStream* videoStream = nullptr;
+    AVCodecContext* sound = nullptr;
+    AVStream* soundStream = nullptr;
+    std::unique_ptr<AudioDecoder> audio;
+    SwsContext* scaler = nullptr;
+    int scalerWidth = 0, scalerHeight = 0;
+    AVFrame* picture = nullptr;
+    AVFrame* soundFrame = nullptr;
+    AVPacket* packet = nullptr;
+    int framesPerSecond = 25;
+    int64_t encoded = 0;  // pictures handed to the encoder
+    bool soundEnded = false;
+    bool finished = false;  // the caller's
+
+    // Shared between the caller and the worker.
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Picture> queue;
+    std::vector<Picture> spare;
+    bool busy = false;     // the worker holds a picture
+    bool closing = false;  // no more pictures come
+    bool failed = false;
+    std::string problem;
+    int64_t frames = 0;   // pictures taken
+    int64_t samples = 0;  // sample frames of sound written
+    std::thread worker;
+};
+
+void AviWriter::Impl::run()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;)
+    {
+        changed.wait(lock, [this] { return closing || !queue.empty(); });
+        if (queue.empty())
+            return;
+        Picture p = std::move(queue.front());
+        queue.pop_front();
+        busy = true;
+        const bool skip = failed;
+        lock.unlock();
+        std::string why;
+        const bool ok = skip || encode(p, why);
+        lock.lock();
+        busy = false;
+        spare.push_back(std::move(p));
+        if (!ok && !failed)
+        {
+            failed = true;
+            problem = why;
+        }
+        changed.notify_all();
+    }
+}
+
+void AviWriter::Impl::stopWorker()
+{
+    if (!worker.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        closing = true;
+    }
+    changed.notify_all();
+    worker.join();
+}
+
+bool AviWriter::Impl::openSound(std::string* error)
+{
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
+    sound = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (!sound)
+    {
+        setError(error, "no 16-bit PCM encoder");
+        return false;
+    }
+    sound->sample_fmt = AV_SAMPLE_FMT_S16;
+    sound->sample_rate = audio->rate();
+    av_channel_layout_default(&sound->ch_layout, audio->channels());
+    sound->time_base = AVRational{1, audio->rate()};
+    int result = avcodec_open2(sound, codec, nullptr);
+    soundStream = result >= 0 ? avformat_new_stream(format, nullptr) : nullptr;
+    if (soundStream)
+    {
+        result = avcodec_parameters_from_context(soundStream->codecpar, sound);
+        soundStream->time_base = sound->time_base;
+    }
+    if (result < 0 || !soundStream)
+    {
+        setError(error, result < 0 ? errorText(result) : "out of memory");
+        return false;
+    }
+    return true;
+}
+
+bool AviWriter::Impl::encode(const Picture& p, std::string& why)
+{
+    if (!scaler || p.width != scalerWidth || p.height != scalerHeight)
+    {
+        sws_freeContext(scaler);
+        scaler = sws_getContext(p.width, p.height, AV_PIX_FMT_BGRA, video->width, video->height, video->pix_fmt,
+                                SWS_BILINEAR, nullptr, nullptr, nullptr);
+        scalerWidth = p.width;
+        scalerHeight = p.height;
+        if (!scaler)
+        {
+            why = "no conversion into the encoder's pictures";
+            return false;
+        }
+    }
+    // The encoder may still hold the previous picture.
+    if (av_frame_make_writable(picture) < 0)
+    {
+        why = "out of memory";
+        return false;
+    }
+    const uint8_t* planes[4] = {p.bgra.data(), nullptr, nullptr, nullptr};
+    const int strides[4] = {p.width * 4, 0, 0, 0};
+    sws_scale(scaler, planes, strides, 0, p.height, picture->data, picture->linesize);
+    picture->pts = encoded++;
+    return send(video, videoStream, picture, why) &&
+           writeSound(encoded * (sound ? sound->sample_rate : 0) / framesPerSecond, why);
+}
+
+// Encodes `frame` (null drains the encoder) and writes what comes out.
+bool AviWriter::Impl::send(AVCodecContext* encoder, AVStream* stream, const AVFrame* frame, std::string& why)
+{
+    int result = avcodec_send_frame(encoder, frame);
+    if (result < 0 && !(frame == nullptr && result == AVERROR_EOF))
+    {
+        why = "encoding failed: " + errorText(result);
+        return false;
+    }
+    while ((result = avcodec_receive_packet(encoder, packet)) == 0)
+    {
+        av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        const int written = av_interleaved_write_frame(format, packet);
+        if (written < 0)
+        {
+            why = "writing failed: " + errorText(written);
+            return false;
+        }
+    }
+    if (result != AVERROR(EAGAIN) && result != AVERROR_EOF)
+    {
+        why = "encoding failed: " + errorText(result);
+        return false;
+    }
+    return true;
+}
+
+// Writes sound up to sample frame `until` (or the sound's end).
+bool AviWriter::Impl::writeSound(int64_t until, std::string& why)
+{
+    int64_t written = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        written = samples;
+    }
+    while (sound && !soundEnded && written < until)
+    {
+        const int wanted = int(std::min<int64_t>(until - written, kSoundPiece));
+        av_frame_unref(soundFrame);
+        soundFrame->format = sound->sample_fmt;
+        soundFrame->sample_rate = sound->sample_rate;
+        soundFrame->nb_samples = wanted;
+        if (av_channel_layout_copy(&soundFrame->ch_layout, &sound->ch_layout) < 0 ||
+            av_frame_get_buffer(soundFrame, 0) < 0)
+        {
+            why = "out of memory";
+            return false;
+        }
+        const int got = audio->read(reinterpret_cast<int16_t*>(soundFrame->data[0]), wanted);
+        if (got < wanted)
+            soundEnded = true;
+        if (got <= 0)
+            break;
+        soundFrame->nb_samples = got;
+        soundFrame->pts = written;
+        if (!send(sound, soundStream, soundFrame, why))
+            return false;
+        written += got;
+        std::lock_guard<std::mutex> lock(mutex);
+        samples = written;
+    }
+    return true;
+}
+
+AviWriter::AviWriter(std::unique_ptr<Impl> impl, std::string encoder)
+    : m_impl(std::move(impl)), m_encoder(std::move(encoder))
+{
+}
+
+AviWriter::~AviWriter() = default;
+
+std::vector<std::string> AviWriter::encoders(int width, int height)
+{
+    quietLogging();
+    std::vector<std::string> names;
+    const AVOutputFormat* avi = aviFormat();
+    if (!avi || width <= 0 || height <= 0)
+        return names;
+    void* position = nullptr;
+    while (const AVCodec* codec = av_codec_iterate(&position))
+    {
+        if (!offerable(codec, avi))
+            continue;
+        AVCodecContext* context = openEncoder(codec, width, height, 25, 1, false, nullptr);
+        if (!context)
+            continue;
+        avcodec_free_context(&context);
+        names.push_back(codec->name);
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+std::unique_ptr<AviWriter> AviWriter::open(const std::string& path, int width, int height, int framesPerSecond,
+                                           const std::string& encoder, std::unique_ptr<AudioDecoder> audio,
+                                           std::string* error)
+{
+    quietLogging();
+    const AVOutputFormat* avi = aviFormat();
+    const AVCodec* codec = avcodec_find_encoder_by_name(encoder.c_str());
+    if (!avi || !codec || !offerable(codec, avi))
+    {
+        setError(error, "no encoder \"" + encoder + "\" for AVI files");
+        return nullptr;
+    }
+    if (width <= 0 || height <= 0 || framesPerSecond <= 0)
+    {
+        setError(error, "no pictures to record");
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->framesPerSecond = framesPerSecond;
+    impl->audio = std::move(audio);
+    impl->packet = av_packet_alloc();
+    impl->picture = av_frame_alloc();
+    impl->soundFrame = av_frame_alloc();
+    if (!impl->packet || !impl->picture || !impl->soundFrame ||
+        avformat_alloc_output_context2(&impl->format, avi, nullptr, nullptr) < 0)
+    {
+        setError(error, "out of memory");
+        return nullptr;
+    }
+    AVFormatContext* format = impl->format;
+    // Threads of the encoder's own (slices or frames) where it has them.
+    impl->video = openEncoder(codec, width, height, framesPerSecond, 0,
+                              (format->oformat->flags & AVFMT_GLOBALHEADER) != 0, error);
+    if (!impl->video)
+        return nullptr;
+    impl->videoStream = avformat_new_stream(format, nullptr);
+    if (!impl->videoStream || avcodec_parameters_from_context(impl->videoStream->codecpar, impl->video) < 0)
+    {
+        setError(error, "out of memory");
+        return nullptr;
+    }
+    impl->videoStream->time_base = impl->video->time_base;
+    impl->videoStream->avg_frame_rate = impl->video->framerate;
+    if (impl->audio && !impl->openSound(error))
+        return nullptr;
+
+    AVFrame* picture = impl->picture;
+    picture->format = impl->video->pix_fmt;
+    picture->width = width;
+    picture->height = height;
+    if (av_frame_get_buffer(picture, 0) < 0)
+    {
+        setError(error, "out of memory");
+        return nullptr;
+    }
+    // The "file:" prefix keeps a name with a colon from naming a protocol.
+    int result = avio_open2(&format->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE, nullptr, nullptr);
+    if (result >= 0)
+        result = avformat_write_header(format, nullptr);
+    if (result < 0)
+    {
+        setError(error, errorText(result));
+        return nullptr;
+    }
+    Impl* worker = impl.get();
+    impl->worker = std::thread([worker] { worker->run(); });
+    return std::unique_ptr<AviWriter>(new AviWriter(std::move(impl), codec->name));
+}
+
+bool AviWriter::writeFrame(const uint8_t* bgra, int width, int height, int stride, std::string* error)
+{
+    Impl& d = *m_impl;
+    if (d.finished || !bgra || width <= 0 || height <= 0 || stride < width * 4)
+    {
+        setError(error, d.finished ? "the file is finished" : "no picture");
+        return false;
+    }
+    std::unique_lock<std::mutex> lock(d.mutex);
+    d.changed.wait(lock, [&d] { return d.failed || d.queue.size() < kQueuedPictures; });
+    if (d.failed)
+    {
+        setError(error, d.problem);
+        return false;
+    }
+    Impl::Picture p;
+    if (!d.spare.empty())
+    {
+        p = std::move(d.spare.back());
+        d.spare.pop_back();
+    }
+    lock.unlock();
+    const size_t row = size_t(width) * 4;
+    p.bgra.resize(row * size_t(height));
+    for (int y = 0; y < height; ++y)
+        std::memcpy(p.bgra.data() + row * size_t(y), bgra + size_t(stride) * size_t(y), row);
+    p.width = width;
+    p.height = height;
+    lock.lock();
+    d.queue.push_back(std::move(p));
+    ++d.frames;
+    d.changed.notify_all();
+    return true;
+}
+
+bool AviWriter::finish(std::string* error)
+{
+    Impl& d = *m_impl;
+    if (d.finished)
+    {
+        setError(error, "the file is finished");
+        return false;
+    }
+    d.finished = true;
+    d.stopWorker();
+    std::string why;
+    if (d.failed)
+        why = d.problem;
+    else if (!d.send(d.video, d.videoStream, nullptr, why) ||
+             (d.sound && !d.send(d.sound, d.soundStream, nullptr, why)))
+        d.failed = true;
+    else if (const int result = av_write_trailer(d.format); result < 0)
+        why = "writing failed: " + errorText(result);
+    else if (const int closed = avio_closep(&d.format->pb); closed < 0)
+        why = "writing failed: " + errorText(closed);
+    if (why.empty())
+        return true;
+    d.failed = true;
+    d.problem = why;
+    setError(error, why);
+    return false;
+}
+
+int64_t AviWriter::framesWritten() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->frames;
+}
+
+int64_t AviWriter::soundWritten() const
+{
+    Impl& d = *m_impl;
+    std::unique_lock<std::mutex> lock(d.mutex);
+    d.changed.wait(lock, [&d] { return d.queue.empty() && !d.busy; });
+    return d.samples;
+}
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/media/AudioDecoder.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Records an AVI file: pictures of BGRA bytes encoded by one of FFmpeg's
+// video encoders, and optionally a soundtrack of 16-bit PCM pulled from an
+// audio decoder in step with the pictures (after picture k the sound runs
+// to (k + 1) ÷ frames per second, so it is as long as the video and no
+// longer).
+namespace media
+{
+class AviWriter
+{
+public:
+    // The encoders that can record an AVI of width × height, by name in
+    // byte order: FFmpeg's own video encoders that the AVI muxer accepts and
+    // that open at that size. Encoders that wrap an outside library or a
+    // hardware device are not offered: opening them to find out can hang,
+    // print to the terminal or claim the graphics card.
+    static std::vector<std::string> encoders(int width, int height);
+
+    // Starts the file at `path` (replacing any file there) for pictures of
+    // width × height at `framesPerSecond`, encoded by `encoder` (one of
+    // `encoders`), with the sound of `audio` when it is given, read from its
+    // current position. Null, with `error` set, when anything fails.
+    static std::unique_ptr<AviWriter> open(const std::string& path, int width, int height, int framesPerSecond,
+                                           const std::string& encoder, std::unique_ptr<AudioDecoder> audio = nullptr,
+                                           std::string* error = nullptr);
+    // Without `finish` the file is closed as it stands: not a complete AVI.
+    ~AviWriter();
+    AviWriter(const AviWriter&) = delete;
+    AviWriter& operator=(const AviWriter&) = delete;
+
+    // Appends one picture: `height` rows of `width` BGRA pixels, top row
+    // first, `stride` bytes apart. A picture of another size is scaled to
+    // the file's. The picture is copied; it is encoded and written on the
+    // writer's own thread while the caller goes on (the caller waits only
+    // when two pictures are still waiting). False, with `error` set, once
+    // encoding or writing has failed (noticed a picture or two late); every
+    // later call then fails too.
+    bool writeFrame(const uint8_t* bgra, int width, int height, int stride, std::string* error = nullptr);
+    // Encodes what is waiting, drains the encoders and writes the index.
+    // False, with `error` set, when anything could not be written. The
+    // writer takes no more frames.
+    bool finish(std::string* error = nullptr);
+
+    // Pictures taken by `writeFrame`.
+    int64_t framesWritten() const;
+    // Sample frames of sound written, once every picture taken is written.
+    int64_t soundWritten() const;
+    const std::string& encoderName() const { return m_encoder; }
+
+private:
+    struct Impl;
+    explicit AviWriter(std::unique_ptr<Impl> impl, std::string encoder);
+    std::unique_ptr<Impl> m_impl;
+    std::string m_encoder;
+};
+}

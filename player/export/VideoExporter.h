@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Engine;
+class File;
+class ProjectSettings;
+
+namespace media
+{
+class AudioDecoder;
+class AviWriter;
+}
+
+// Records the presentation into an AVI file, frame by frame, through one of
+// the installed compressors, with the project's audio file as the
+// soundtrack. The player owns one per eye (two in a stereo recording, each
+// with its own file: `eyeFileName`), calls `init` at start-up, `captureFrame`
+// after each frame is rendered and before it is presented, and `finish` on
+// every way out of the run.
+//
+// The file is written under the output name with ".part" appended and
+// renamed over the output only when the recording finishes well, so an
+// earlier file of that name survives a recording that fails or records
+// nothing. Failures are reported at level 1; a recording that failed takes
+// no more frames and leaves no file.
+class VideoExporter
+{
+public:
+    explicit VideoExporter(Engine* owner);
+    // Finishes a recording that is still running.
+    ~VideoExporter();
+    VideoExporter(const VideoExporter&) = delete;
+    VideoExporter& operator=(const VideoExporter&) = delete;
+
+    // Starts recording `outputFile` with frames of width × height through
+    // compressor "VideoCompressor" (n > 0: the n-th of `listVideoCodecs`)
+    // at "VideoFps", from "VideoStartTime" to "VideoEndTime" of the
+    // presentation. With "AudioActivated" and an "AudioFile" (read from
+    // `archive`, which reads loose files where it has no such entry, or from
+    // disk through the search path), the sound from the start time on goes
+    // with it; an audio file that cannot be read is reported and the video
+    // is recorded without sound. False, after reporting "Der gewählte
+    // Videocodec konnte nicht initialisiert werden.\n", when the compressor
+    // number is not one of the list (0 means a BMP sequence, which this
+    // class does not write) or the file cannot be started.
+    bool init(const ProjectSettings& settings, const std::string& outputFile, int width, int height,
+              File* archive = nullptr);
+    // Reads the back buffer of the owner's current device into the file as
+    // frame `frame` (counted from 0 at the start time). A frame already
+    // captured is not captured again; frames skipped since the last capture
+    // repeat this picture, so the file keeps time; frames at or past the end
+    // time are not recorded. False when the recording has failed (reported
+    // once): the run should end as failed.
+    bool captureFrame(int frame);
+    // Ends the recording and puts the file in place. False when it failed
+    // (reported); true when nothing was recording.
+    bool finish();
+
+    bool recording() const { return m_writer != nullptr; }
+    bool failed() const { return m_failed; }
+    const std::string& outputFile() const { return m_outputFile; }
+    int64_t framesWritten() const;
+
+    // The file of one eye of a stereo recording: "_left" (eye 0) or
+    // "_right" (eye 1) added to the base name, before the extension, in the
+    // same folder ("out/film.avi" gives "out/film_left.avi").
+    static std::string eyeFileName(const std::string& name, int eye);
+
+private:
+    std::unique_ptr<media::AudioDecoder> openAudio(const ProjectSettings& settings, File* archive);
+    bool fail(const std::string& why);
+
+    Engine* m_owner;
+    // The size of the file's frames; a back buffer of another size is scaled.
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    std::unique_ptr<media::AviWriter> m_writer;
+    std::string m_outputFile;
+    std::string m_partFile;
+    int64_t m_frameLimit = 0;
+    bool m_failed = false;
+    std::vector<uint8_t> m_pixels;
+};
+
+// The installed compressors that can record frames of width × height, by
+// name, each with its compressor number (1, 2, … in name order): what the
+// project's "VideoCompressor" counts. False when none can be listed.
+bool listVideoCodecs(int width, int height, std::map<std::string, int>& out);

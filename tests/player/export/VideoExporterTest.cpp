@@ -1,0 +1,390 @@
+#include "player/export/VideoExporter.h"
+
+#include "HeadlessEngine.h"
+#include "ReportCapture.h"
+#include "TestSupport.h"
+#include "foundation/ArchiveFile.h"
+#include "foundation/ArchiveWriter.h"
+#include "foundation/DiskFile.h"
+#include "platform/gfx/Device.h"
+#include "platform/window/Window.h"
+#include "player/ProjectSettings.h"
+#include "support/AudioTestFiles.h"
+#include "support/VideoTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+
+namespace
+{
+const char* const kCodecMessage = "Der gewählte Videocodec konnte nicht initialisiert werden.\n";
+const char* const kAudioMessage = "Audio-Datei kann nicht geladen bzw. wiedergegeben werden.";
+constexpr int W = 64, H = 48;
+constexpr uint32_t kBlue = 0xFF0000FFu;
+
+// The colour of the upper half of frame k: a new colour every second at 10
+// frames a second. The lower half is always blue, so a file upside down
+// shows at once.
+uint32_t topColour(int k)
+{
+    static const uint32_t colours[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF66FF66u, 0xFFFFFFFFu, 0xFF007F80u};
+    return colours[std::min(k / 10, 4)];
+}
+
+int compressorNumber(const std::string& name)
+{
+    std::map<std::string, int> codecs;
+    listVideoCodecs(W, H, codecs);
+    const auto found = codecs.find(name);
+    return found == codecs.end() ? 0 : found->second;
+}
+
+struct VideoExporterTest : ::testing::Test
+{
+    HeadlessEngine headless{1, W, H};
+    Engine* engine = headless.engine.get();
+    TempDir dir;
+    ProjectSettings settings;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(headless.ready()) << window::lastError();
+        settings.VideoFps = 10;
+        settings.VideoStartTime = 0;
+        settings.VideoEndTime = 5;
+    }
+
+    // Renders frame k (or the colour given) into the back buffer.
+    void render(uint32_t top)
+    {
+        gfx::Device* device = engine->d3ddevice;
+        const gfx::Rect upper{0, 0, W, H / 2};
+        device->clear(0, nullptr, gfx::CLEAR_TARGET, kBlue, 1.0f, 0);
+        device->clear(1, &upper, gfx::CLEAR_TARGET, top, 1.0f, 0);
+    }
+
+    // Renders and captures frames first..last, presenting each after its capture.
+    void record(VideoExporter& exporter, int first, int last)
+    {
+        for (int k = first; k <= last; ++k)
+        {
+            render(topColour(k));
+            ASSERT_TRUE(exporter.captureFrame(k)) << k;
+            engine->d3ddevice->present();
+        }
+    }
+
+    // No ".part" file is left anywhere in the folder.
+    bool noPartFiles() const
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            if (entry.path().extension() == ".part")
+                return false;
+        return true;
+    }
+};
+}
+
+TEST_F(VideoExporterTest, FortyOneFramesReadBackWithTheirColoursUpright)
+{
+    struct Case
+    {
+        const char* encoder;
+        int tolerance;
+    } cases[] = {{"ffv1", 0}, {"mjpeg", 12}, {"rawvideo", 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.encoder);
+        settings.VideoCompressor = compressorNumber(c.encoder);
+        ASSERT_GT(settings.VideoCompressor, 0);
+        const std::string path = dir / (std::string(c.encoder) + ".avi");
+        {
+            VideoExporter exporter(engine);
+            ReportCapture capture(REPORT_LOAD);
+            ASSERT_TRUE(exporter.init(settings, path, W, H));
+            record(exporter, 0, 40);
+            EXPECT_TRUE(exporter.finish());
+            EXPECT_TRUE(ReportCapture::shown().empty());
+        }
+        const testfiles::AviFacts facts = testfiles::probeAvi(path);
+        EXPECT_EQ(facts.videoCodec, c.encoder);
+        EXPECT_EQ(facts.width, W);
+        EXPECT_EQ(facts.height, H);
+        EXPECT_DOUBLE_EQ(facts.frameRate, 10.0);
+        EXPECT_EQ(facts.videoPackets, 41);
+        EXPECT_TRUE(facts.audioCodec.empty());
+        int w = 0;
+        const auto pictures = testfiles::decodePictures(path, &w);
+        ASSERT_EQ(pictures.size(), 41u);
+        for (int k : {0, 5, 15, 22, 25, 35, 40})
+        {
+            const auto& p = pictures[size_t(k)];
+            EXPECT_LE(testfiles::colourDistance(testfiles::pixelAt(p, w, W / 2, H / 4), topColour(k)), c.tolerance)
+                << "frame " << k;
+            EXPECT_LE(testfiles::colourDistance(testfiles::pixelAt(p, w, W / 2, 3 * H / 4), kBlue), c.tolerance)
+                << "frame " << k;
+        }
+        EXPECT_TRUE(noPartFiles());
+    }
+}
+
+TEST_F(VideoExporterTest, TheSoundtrackStartsAtTheStartTimeAndEndsWithTheVideo)
+{
+    // Two seconds of silence, then three of a 1 kHz tone.
+    std::vector<int16_t> samples(size_t(44100 * 5) * 2, 0);
+    for (size_t i = 44100 * 2; i < 44100 * 5; ++i)
+    {
+        const double phase = 2 * M_PI * 1000.0 * double(i) / 44100;
+        samples[2 * i] = samples[2 * i + 1] = int16_t(std::lrint(12000 * std::sin(phase)));
+    }
+    const std::vector<uint8_t> wav = testfiles::wav(samples, 2, 44100);
+    settings.AudioFile = dir.write("sound.wav", std::string(wav.begin(), wav.end()));
+    settings.AudioActivated = true;
+    settings.VideoStartTime = 2;
+    settings.VideoEndTime = 4;
+    settings.VideoCompressor = compressorNumber("ffv1");
+    const std::string path = dir / "sound.avi";
+    {
+        VideoExporter exporter(engine);
+        ASSERT_TRUE(exporter.init(settings, path, W, H));
+        // The player stops at the end time; frames past it are not recorded anyway.
+        record(exporter, 0, 25);
+        EXPECT_EQ(exporter.framesWritten(), 20);
+    }
+    const testfiles::AviFacts facts = testfiles::probeAvi(path);
+    EXPECT_EQ(facts.videoPackets, 20);
+    EXPECT_EQ(facts.audioCodec, "pcm_s16le");
+    ASSERT_EQ(facts.audioChannels, 2);
+    const double seconds = double(facts.audio.size() / 2) / facts.audioRate;
+    EXPECT_NEAR(seconds, 2.0, 0.1);
+    // The tone from the first sample on: every millisecond has a loud peak.
+    for (size_t ms = 0; ms < 20; ++ms)
+    {
+        int peak = 0;
+        for (size_t i = ms * 44; i < (ms + 1) * 44; ++i)
+            peak = std::max(peak, std::abs(int(facts.audio[2 * i])));
+        EXPECT_GT(peak, 10000) << "millisecond " << ms;
+    }
+}
+
+TEST_F(VideoExporterTest, AnAudioFileInTheArchiveIsUsedAndAMissingOneIsReported)
+{
+    settings.VideoCompressor = compressorNumber("mjpeg");
+    settings.AudioActivated = true;
+    const std::vector<uint8_t> wav = testfiles::wav(testfiles::tone(44100, 2, 44100), 2, 44100);
+    DiskFile files("");
+    {
+        ArchiveWriter writer(&files);
+        ASSERT_TRUE(writer.openArchive((dir / "demo.sar").c_str()));
+        ASSERT_TRUE(writer.create("music\\tune.wav"));
+        ASSERT_EQ(writer.write(wav.data(), uint32_t(wav.size())), uint32_t(wav.size()));
+        ASSERT_TRUE(writer.close());
+        ASSERT_TRUE(writer.finish()) << writer.error();
+    }
+    ArchiveFile archive(&files);
+    ASSERT_TRUE(archive.openArchive((dir / "demo.sar").c_str()));
+
+    struct Case
+    {
+        const char* audioFile;
+        bool sound;
+    } cases[] = {{"music/tune.wav", true}, {"music/nosuch.wav", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.audioFile);
+        settings.AudioFile = c.audioFile;
+        const std::string path = dir / "a.avi";
+        ReportCapture capture(REPORT_LOAD);
+        {
+            VideoExporter exporter(engine);
+            ASSERT_TRUE(exporter.init(settings, path, W, H, &archive));
+            record(exporter, 0, 4);
+        }
+        EXPECT_EQ(testfiles::probeAvi(path).videoPackets, 5);
+        EXPECT_EQ(!testfiles::probeAvi(path).audio.empty(), c.sound);
+        if (c.sound)
+        {
+            EXPECT_TRUE(ReportCapture::shown().empty());
+        }
+        else
+        {
+            ASSERT_EQ(ReportCapture::shown().size(), 1u);
+            EXPECT_EQ(ReportCapture::shown()[0].message, kAudioMessage);
+        }
+    }
+}
+
+TEST_F(VideoExporterTest, ACompressorNotInTheListIsRefusedAndTheEarlierFileStays)
+{
+    std::map<std::string, int> codecs;
+    ASSERT_TRUE(listVideoCodecs(W, H, codecs));
+    const std::string path = dir.write("film.avi", "an earlier film");
+    for (int compressor : {int(codecs.size()) + 1, 1000, -1, 0})
+    {
+        SCOPED_TRACE(compressor);
+        settings.VideoCompressor = compressor;
+        ReportCapture capture(REPORT_LOAD);
+        VideoExporter exporter(engine);
+        EXPECT_FALSE(exporter.init(settings, path, W, H));
+        EXPECT_FALSE(exporter.recording());
+        ASSERT_EQ(ReportCapture::shown().size(), 1u);
+        EXPECT_EQ(ReportCapture::shown()[0].message, kCodecMessage);
+        EXPECT_EQ(ReportCapture::shown()[0].caption, "Error");
+        EXPECT_FALSE(exporter.captureFrame(0) && exporter.recording());
+        EXPECT_TRUE(exporter.finish());
+    }
+    EXPECT_EQ(readWholeFile(path), "an earlier film");
+    EXPECT_TRUE(noPartFiles());
+
+    // A folder that does not exist cannot take the file either.
+    settings.VideoCompressor = compressorNumber("ffv1");
+    ReportCapture capture(REPORT_LOAD);
+    VideoExporter exporter(engine);
+    EXPECT_FALSE(exporter.init(settings, dir / "no/such/film.avi", W, H));
+    ASSERT_EQ(ReportCapture::shown().size(), 1u);
+    EXPECT_EQ(ReportCapture::shown()[0].message, kCodecMessage);
+}
+
+TEST_F(VideoExporterTest, EndingTheRunEarlyLeavesAFinishedFile)
+{
+    settings.VideoCompressor = compressorNumber("mjpeg");
+    const std::string path = dir.write("film.avi", "an earlier film");
+    {
+        VideoExporter exporter(engine);
+        ASSERT_TRUE(exporter.init(settings, path, W, H));
+        record(exporter, 0, 6);
+        // The file is written beside the output until the recording ends.
+        EXPECT_EQ(readWholeFile(path), "an earlier film");
+        EXPECT_TRUE(std::filesystem::exists(path + ".part"));
+        // Quitting: the player lets the exporter go without finishing it.
+    }
+    EXPECT_EQ(testfiles::probeAvi(path).videoPackets, 7);
+    EXPECT_EQ(testfiles::decodePictures(path).size(), 7u);
+    EXPECT_TRUE(noPartFiles());
+
+    // A run that ends before its first frame replaces nothing.
+    {
+        VideoExporter exporter(engine);
+        ASSERT_TRUE(exporter.init(settings, path, W, H));
+        EXPECT_TRUE(exporter.finish());
+    }
+    EXPECT_EQ(testfiles::probeAvi(path).videoPackets, 7);
+    EXPECT_TRUE(noPartFiles());
+}
+
+TEST_F(VideoExporterTest, SkippedFramesRepeatThePictureAndRepeatedOnesAreIgnored)
+{
+    settings.VideoCompressor = compressorNumber("ffv1");
+    const std::string path = dir / "gaps.avi";
+    {
+        VideoExporter exporter(engine);
+        ASSERT_TRUE(exporter.init(settings, path, W, H));
+        for (int k : {0, 0, 1, 4, 3, 5})
+        {
+            render(0xFF000000u | uint32_t(k * 40) << 16);
+            ASSERT_TRUE(exporter.captureFrame(k));
+        }
+        EXPECT_EQ(exporter.framesWritten(), 6);
+    }
+    const auto pictures = testfiles::decodePictures(path);
+    ASSERT_EQ(pictures.size(), 6u);
+    const int reds[] = {0, 40, 160, 160, 160, 200};
+    for (size_t k = 0; k < 6; ++k)
+        EXPECT_EQ(int(testfiles::pixelAt(pictures[k], W, 1, 1) >> 16 & 255), reds[k]) << k;
+}
+
+TEST_F(VideoExporterTest, AFailedWriteEndsTheRecordingOnceAndKeepsTheEarlierFile)
+{
+    settings.VideoCompressor = compressorNumber("rawvideo");
+    const std::string path = dir.write("film.avi", "an earlier film");
+    VideoExporter exporter(engine);
+    ASSERT_TRUE(exporter.init(settings, path, W, H));
+    // Files of this process may grow to 64 KiB only: the raw frames soon
+    // pass that.
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    ReportCapture capture(REPORT_LOAD);
+    int failedAt = -1;
+    for (int k = 0; k < 41 && failedAt < 0; ++k)
+    {
+        render(topColour(k));
+        if (!exporter.captureFrame(k))
+            failedAt = k;
+    }
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_GT(failedAt, 0);
+    EXPECT_TRUE(exporter.failed());
+    EXPECT_FALSE(exporter.captureFrame(failedAt + 1));
+    EXPECT_FALSE(exporter.finish());
+    ASSERT_EQ(ReportCapture::shown().size(), 1u);
+    EXPECT_NE(ReportCapture::shown()[0].message.find("film.avi"), std::string::npos);
+    EXPECT_EQ(readWholeFile(path), "an earlier film");
+    EXPECT_TRUE(noPartFiles());
+}
+
+TEST_F(VideoExporterTest, EachEyeOfAStereoRecordingGoesIntoItsOwnFile)
+{
+    settings.VideoCompressor = compressorNumber("ffv1");
+    const std::string name = dir / "film.avi";
+    {
+        VideoExporter left(engine), right(engine);
+        ASSERT_TRUE(left.init(settings, VideoExporter::eyeFileName(name, 0), W, H));
+        ASSERT_TRUE(right.init(settings, VideoExporter::eyeFileName(name, 1), W, H));
+        for (int k = 0; k < 3; ++k)
+        {
+            render(0xFFFF0000u);
+            ASSERT_TRUE(left.captureFrame(k));
+            render(0xFF00FF00u);
+            ASSERT_TRUE(right.captureFrame(k));
+        }
+    }
+    const auto leftPictures = testfiles::decodePictures(dir / "film_left.avi");
+    const auto rightPictures = testfiles::decodePictures(dir / "film_right.avi");
+    ASSERT_EQ(leftPictures.size(), 3u);
+    ASSERT_EQ(rightPictures.size(), 3u);
+    EXPECT_EQ(testfiles::pixelAt(leftPictures[2], W, 5, 5), 0xFFFF0000u);
+    EXPECT_EQ(testfiles::pixelAt(rightPictures[2], W, 5, 5), 0xFF00FF00u);
+}
+
+TEST(VideoExporter, EyeFileNamesKeepFolderAndExtension)
+{
+    const struct
+    {
+        const char* name;
+        const char* left;
+        const char* right;
+    } cases[] = {
+        {"film.avi", "film_left.avi", "film_right.avi"},
+        {"out/film.avi", "out/film_left.avi", "out/film_right.avi"},
+        {"out.d/film", "out.d/film_left", "out.d/film_right"},
+        {"C:\\videos\\a.b.avi", "C:\\videos\\a.b_left.avi", "C:\\videos\\a.b_right.avi"},
+        {"film", "film_left", "film_right"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(VideoExporter::eyeFileName(c.name, 0), c.left);
+        EXPECT_EQ(VideoExporter::eyeFileName(c.name, 1), c.right);
+    }
+}
+
+TEST(VideoExporter, TheCompressorListIsNumberedInNameOrderAndStable)
+{
+    std::map<std::string, int> first, second;
+    ASSERT_TRUE(listVideoCodecs(64, 48, first));
+    ASSERT_TRUE(listVideoCodecs(64, 48, second));
+    EXPECT_EQ(first, second);
+    int expected = 1;
+    for (const auto& [name, number] : first)
+        EXPECT_EQ(number, expected++) << name;
+    EXPECT_TRUE(first.count("ffv1"));
+    EXPECT_TRUE(first.count("mjpeg"));
+}
