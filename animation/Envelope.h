@@ -46,6 +46,10 @@ public:
     };
 
     std::string name;
+    // The LWO2 envelope type: the channel it animates.
+    uint16_t type = 0;
+    // The number by which LWO2 sub-chunks refer to the envelope.
+    int32_t index = 0;
     // In ascending time order, as appended; appends never sort.
     std::vector<EnvelopeKey> keys;
     int32_t preBehaviour = BEHAVIOUR_CONSTANT;

@@ -54,18 +54,7 @@ Camera::Camera(SceneBase* scene, int32_t id, float x, float y, float z, float he
 
 void Camera::updateAxisMatrices()
 {
-    switch (viewAxis)
-    {
-    case AXIS_X:
-        axisMatrix = Matrix{{0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1}};
-        break;
-    case AXIS_Y:
-        axisMatrix = Matrix{{1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1}};
-        break;
-    default:
-        axisMatrix = Matrix::identity();
-        break;
-    }
+    AxisViewNode::updateAxisMatrices();
     const Engine& renderer = renderEngine();
     m_axisForEye = isEyePass(renderer.currentEye);
     if (m_axisForEye)
@@ -76,30 +65,6 @@ void Camera::updateAxisMatrices()
     }
     matrixInverseAffine(&invAxisMatrix, axisMatrix);
     axisValid = true;
-}
-
-Matrix Camera::getMatrix(double t, bool withAxis)
-{
-    const Matrix w = Node::getMatrix(t, false);
-    if (!axisValid)
-        updateAxisMatrices();
-    if (!withAxis)
-        return w;
-    Matrix r;
-    matrixMultiplyAffine(&r, axisMatrix, w);
-    return r;
-}
-
-Matrix Camera::getInvMatrix(double t, bool withAxis)
-{
-    const Matrix inv = Node::getInvMatrix(t, false);
-    if (!axisValid)
-        updateAxisMatrices();
-    if (!withAxis)
-        return inv;
-    Matrix r;
-    matrixMultiplyAffine(&r, inv, invAxisMatrix);
-    return r;
 }
 
 void Camera::invalidate()

@@ -28,6 +28,10 @@ public:
         return index >= 0 && size_t(index) < surfaces.size() ? surfaces[size_t(index)] : nullptr;
     }
     int32_t surfaceCount() const { return int32_t(surfaces.size()); }
+    // With `load`, the first time, and when there are surfaces: loads each
+    // texture that a layer of a surface shows, once. `texturesLoaded` is
+    // set in every case.
+    void loadTextures(bool load);
 
     // The meta that holds the surfaces; not owned.
     Meta* owner;

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Engine;
+class LWObjectFile;
+class Scene;
+class Surface;
+class Texture;
+class TextureLayer;
+
+// The collision geometry a meta may carry for the interactive camera rig
+// and the mesh build. Nothing makes one yet, so `Meta::auxiliary` is null.
+class CollisionObject
+{
+public:
+    virtual ~CollisionObject() = default;
+};
+
+// A named collection of scenes shown together, with what they share: the
+// surfaces and textures, and the loaded object files. The loaders use the
+// meta as their cache: what it already holds is not loaded again. The
+// player creates metas, activates one, renders it every frame and frees it.
+class Meta
+{
+public:
+    Meta(const std::string& name, Engine* engine);
+    // Unbinds every texture stage, then deletes the textures, the surfaces,
+    // the object files with their meshes, the scenes and the collision
+    // object, in that order.
+    ~Meta();
+    Meta(const Meta&) = delete;
+    Meta& operator=(const Meta&) = delete;
+
+    // Appends the scene, which then belongs to this meta.
+    Scene* addScene(std::unique_ptr<Scene> scene);
+    // The first scene whose name begins with `query`, compared without
+    // regard to ASCII case over the query's length; an empty query finds
+    // the first scene.
+    Scene* findScene(const std::string& query) const;
+    // Exact, case-sensitive name matches; null when none.
+    Surface* findSurface(const std::string& surfaceName) const;
+    LWObjectFile* findObjectFile(const std::string& fileName) const;
+    // On a hit the texture's flags gain `flags` without bits 0 and 1.
+    Texture* findTexture(const std::string& textureName, uint32_t flags) const;
+    // The collision object while the renderer's collision switch is on.
+    CollisionObject* auxiliary() const;
+
+    // Not owned.
+    Engine* engine;
+    // Drawn in this order.
+    std::vector<std::unique_ptr<Scene>> scenes;
+    // The loaded object files, one per file name.
+    std::vector<std::unique_ptr<LWObjectFile>> objectFiles;
+    std::vector<std::unique_ptr<Surface>> surfaces;
+    std::vector<std::unique_ptr<Texture>> textures;
+    // The image layers of the meta's surfaces (`Surface::addImageLayer`); not owned.
+    std::vector<TextureLayer*> imageLayers;
+    std::string name;
+    std::unique_ptr<CollisionObject> collisionObject;
+};
