@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <signal.h>
 #include <set>
@@ -28,8 +29,12 @@ public:
 
 namespace
 {
-// Written by signal handlers, hence the type.
-volatile std::sig_atomic_t g_quit = 0;
+// Written by signal handlers, which run on whichever thread the signal
+// reaches (the audio and decoder threads too), and read by the main thread:
+// a lock-free atomic is safe in a handler and between threads, where a
+// volatile flag is safe only within one thread.
+std::atomic<int> g_quit{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 EventHandler g_eventHandler = nullptr;
 WindowEventHandler g_windowEventHandler = nullptr;
 std::set<Window*> g_windows;
