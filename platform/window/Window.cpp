@@ -435,6 +435,9 @@ void catchQuitSignals()
 {
     struct sigaction action{};
     action.sa_handler = onQuitSignal;
+    // Calls that the signal interrupts carry on: the handler only sets the
+    // request, which the waits look at every slice.
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
