@@ -383,19 +383,23 @@ bool waitEvents(int timeoutMs)
     bool arrived = false;
     while (!g_quit)
     {
+        // Events already queued count even when no time is left: the last
+        // slice may be 0, which only looks.
         int slice = WAIT_SLICE_MS;
+        bool last = false;
         if (timeoutMs >= 0)
         {
-            const uint64_t waited = SDL_GetTicks64() - start;
-            if (waited >= uint64_t(timeoutMs))
-                break;
-            slice = int(std::min<uint64_t>(uint64_t(slice), uint64_t(timeoutMs) - waited));
+            const uint64_t left = uint64_t(timeoutMs) - std::min(uint64_t(timeoutMs), SDL_GetTicks64() - start);
+            last = left <= uint64_t(slice);
+            slice = int(std::min(left, uint64_t(slice)));
         }
         if (SDL_WaitEventTimeout(nullptr, slice) == 1)
         {
             arrived = true;
             break;
         }
+        if (last)
+            break;
     }
     pumpEvents();
     return arrived;

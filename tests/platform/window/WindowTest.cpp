@@ -194,6 +194,12 @@ TEST_F(WindowEvents, WaitingEndsWithAnEventOrTheQuitRequest)
     EXPECT_EQ(g_notices[0].event, window::WindowEvent::Minimised);
     EXPECT_EQ(pushed::queued(), 0);
 
+    // Without time to wait, what is already there still counts.
+    pushWindowEvent(w, SDL_WINDOWEVENT_RESTORED);
+    EXPECT_TRUE(window::waitEvents(0));
+    ASSERT_EQ(g_notices.size(), 2u);
+    EXPECT_FALSE(window::waitEvents(0));
+
     // A signal from elsewhere ends an endless wait, although it wakes nothing in SDL.
     window::catchQuitSignals();
     std::thread sender([] {
