@@ -179,8 +179,7 @@ void LoadingScreen::drawHead(float progress)
 
     const float w = float(engine->backBufferWidth), h = float(engine->backBufferHeight);
     const float p = std::max(progress, 0.0f);
-    const size_t index = std::min(size_t(float(pictures.size()) * p), pictures.size() - 1);
-    if (Texture* picture = pictures[index].get())
+    if (Texture* picture = pictures[pictureIndex(p)].get())
         drawTexturedRect(0.0f, 0.0f, w, h, WHITE, picture);
     else
         device.clear(0, nullptr, gfx::CLEAR_TARGET, BLACK.toARGB(), 1.0f, 0);
@@ -197,6 +196,17 @@ void LoadingScreen::drawHead(float progress)
     drawTexturedRect((barLeft - 0.004f) * w, (barTop - 0.005f) * h, (barRight + 0.004f) * w, (barBottom + 0.005f) * h,
                      BLACK, nullptr);
     drawTexturedRect(barLeft * w, barTop * h, filled * w, barBottom * h, colour, nullptr);
+}
+
+size_t LoadingScreen::pictureIndex(float progress) const
+{
+    // Compared as a float first: converting a value that is not a number or
+    // beyond the range of size_t is undefined.
+    const float slot = float(pictures.size()) * progress;
+    const size_t last = pictures.size() - 1;
+    if (!(slot > 0.0f))
+        return 0;
+    return slot >= float(last) ? last : size_t(slot);
 }
 
 void LoadingScreen::drawTexturedRect(float left, float top, float right, float bottom, const Color4f& colour,

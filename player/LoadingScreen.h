@@ -4,6 +4,7 @@
 #include "foundation/Color4f.h"
 #include "foundation/LoadingProgress.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -65,6 +66,9 @@ public:
 
 private:
     void redraw(float progress);
+    // The background picture for a progress: its share of the count, held
+    // to the pictures there are.
+    size_t pictureIndex(float progress) const;
     void drawHead(float progress);
     void drawQuad(const float corners[4][2], const Color4f& colour, Texture* texture);
 

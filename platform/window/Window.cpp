@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <signal.h>
 #include <set>
@@ -28,8 +29,12 @@ public:
 
 namespace
 {
-// Written by signal handlers, hence the type.
-volatile std::sig_atomic_t g_quit = 0;
+// Written by signal handlers, which run on whichever thread the signal
+// reaches (the audio and decoder threads too), and read by the main thread:
+// a lock-free atomic is safe in a handler and between threads, where a
+// volatile flag is safe only within one thread.
+std::atomic<int> g_quit{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 EventHandler g_eventHandler = nullptr;
 WindowEventHandler g_windowEventHandler = nullptr;
 std::set<Window*> g_windows;
@@ -378,19 +383,23 @@ bool waitEvents(int timeoutMs)
     bool arrived = false;
     while (!g_quit)
     {
+        // Events already queued count even when no time is left: the last
+        // slice may be 0, which only looks.
         int slice = WAIT_SLICE_MS;
+        bool last = false;
         if (timeoutMs >= 0)
         {
-            const uint64_t waited = SDL_GetTicks64() - start;
-            if (waited >= uint64_t(timeoutMs))
-                break;
-            slice = int(std::min<uint64_t>(uint64_t(slice), uint64_t(timeoutMs) - waited));
+            const uint64_t left = uint64_t(timeoutMs) - std::min(uint64_t(timeoutMs), SDL_GetTicks64() - start);
+            last = left <= uint64_t(slice);
+            slice = int(std::min(left, uint64_t(slice)));
         }
         if (SDL_WaitEventTimeout(nullptr, slice) == 1)
         {
             arrived = true;
             break;
         }
+        if (last)
+            break;
     }
     pumpEvents();
     return arrived;
@@ -430,6 +439,9 @@ void catchQuitSignals()
 {
     struct sigaction action{};
     action.sa_handler = onQuitSignal;
+    // Calls that the signal interrupts carry on: the handler only sets the
+    // request, which the waits look at every slice.
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);

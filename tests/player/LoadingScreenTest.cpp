@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <functional>
 #include <initializer_list>
@@ -180,6 +181,20 @@ TEST_F(LoadingScreenTest, ThePictureFillsTheScreenAndAMissingOneIsBlack)
     auto noArchive = std::make_unique<LoadingScreen>(engine, nullptr, picture.c_str(), LEFT, TOP, RIGHT, BOTTOM, BAR,
                                                      true, testClock);
     EXPECT_EQ(noArchive->pictures[0], nullptr);
+}
+
+// The progress comes from the loaders' arithmetic; whatever it is, the one
+// picture is chosen (converting such a value to an index would be undefined).
+TEST_F(LoadingScreenTest, AnyProgressChoosesThePicture)
+{
+    const std::string picture = greyPicture();
+    auto s = screen(picture.c_str());
+    for (float progress : {NAN, -NAN, INFINITY, -INFINITY, 1e30f, -1e30f, 7.0f})
+    {
+        g_now += LoadingScreen::REDRAW_INTERVAL;
+        s->update(progress);
+        EXPECT_EQ(shown().at(10, 10), GREY) << progress;
+    }
 }
 
 TEST_F(LoadingScreenTest, AFramedBarSitsInALightFrame)

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <csignal>
+#include <pthread.h>
 #include <signal.h>
 #include <thread>
 #include <unistd.h>
@@ -152,6 +155,33 @@ TEST_F(WindowEvents, SignalsSetTheQuitRequestInsteadOfEndingTheProcess)
     }
 }
 
+// The program's threads block in reads of pipes and sockets (the display
+// connection, sound servers, decoders); a quit signal must not make those
+// fail with EINTR.
+TEST_F(WindowEvents, CaughtSignalsDoNotBreakOffBlockingCalls)
+{
+    window::catchQuitSignals();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pthread_t reader = pthread_self();
+    std::thread sender([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pthread_kill(reader, SIGINT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const char byte = 'x';
+        EXPECT_EQ(write(fds[1], &byte, 1), 1);
+    });
+    char got = 0;
+    const ssize_t n = read(fds[0], &got, 1);
+    const int error = errno;
+    sender.join();
+    close(fds[0]);
+    close(fds[1]);
+    EXPECT_EQ(n, 1) << "read broke off: " << strerror(error);
+    EXPECT_EQ(got, 'x');
+    EXPECT_TRUE(window::quitRequested());
+}
+
 TEST_F(WindowEvents, WaitingEndsWithAnEventOrTheQuitRequest)
 {
     // Nothing arrives: the wait gives up after its time.
@@ -163,6 +193,12 @@ TEST_F(WindowEvents, WaitingEndsWithAnEventOrTheQuitRequest)
     ASSERT_EQ(g_notices.size(), 1u);
     EXPECT_EQ(g_notices[0].event, window::WindowEvent::Minimised);
     EXPECT_EQ(pushed::queued(), 0);
+
+    // Without time to wait, what is already there still counts.
+    pushWindowEvent(w, SDL_WINDOWEVENT_RESTORED);
+    EXPECT_TRUE(window::waitEvents(0));
+    ASSERT_EQ(g_notices.size(), 2u);
+    EXPECT_FALSE(window::waitEvents(0));
 
     // A signal from elsewhere ends an endless wait, although it wakes nothing in SDL.
     window::catchQuitSignals();
