@@ -72,6 +72,14 @@ public:
         return m_count;
     }
 
+    // Decoding has reached the end of the video, so `count` is what the
+    // video has rather than what its file declared.
+    bool endKnown() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_endKnown;
+    }
+
     // Puts the picture shown at frame n into `current` (handing the old
     // one's buffer back for reuse) and the first frame it stands for into
     // `shownFrom`. False when the picture did not come in time.
@@ -178,7 +186,10 @@ private:
                 m_ended = true;
                 // What decodes is what the video has, whatever the file declared.
                 if (m_lastDecoded >= 0)
+                {
                     m_count = m_lastDecoded + 1;
+                    m_endKnown = true;
+                }
             }
             m_ready.notify_all();
         }
@@ -192,6 +203,7 @@ private:
     std::deque<media::VideoFrame> m_queue;
     std::vector<media::VideoFrame> m_spare;
     int64_t m_count;
+    bool m_endKnown = false;
     int64_t m_seekTo = -1;       // a seek for the thread to make
     int64_t m_target = 0;        // where the pictures of this generation start
     uint64_t m_generation = 0;
@@ -286,8 +298,11 @@ int64_t VideoTexture::frameAt(double seconds) const
         return -1;
     const uint32_t f = uint32_t(SequenceTexture::frameNumber(m_rate, seconds));
     const int64_t count = std::min<int64_t>(frameCount(), std::numeric_limits<uint32_t>::max());
-    if (count <= 0)
-        return f;  // the end is not known yet: decoding finds it
+    // Past the count the file declares, before decoding has found the end:
+    // a file with gaps in its timestamps declares fewer frames than it
+    // spans, so decoding finds where it really ends.
+    if (count <= 0 || (f >= count && !m_decoder->endKnown()))
+        return f;
     const uint32_t n = SequenceTexture::loopFrame(f, uint32_t(count), loopMode);
     return n < count ? int64_t(n) : -1;
 }
@@ -333,11 +348,16 @@ gfx::BaseTexture* VideoTexture::getTexture(double t)
     contrast.get(t);
     if (!m_decoder || !engine || engine->currentDevice < 0)
         return nullptr;
-    const int64_t n = frameAt(engine->textureClock);
+    int64_t n = frameAt(engine->textureClock);
     if (n < 0)
         return nullptr;
     if (n != m_wanted && takePicture(n))
         m_wanted = n;
+    // Asking past the declared end may have found the real end, which the
+    // loop rules then apply to.
+    const int64_t settled = frameAt(engine->textureClock);
+    if (settled != n && settled >= 0 && takePicture(settled))
+        m_wanted = n = settled;
     if (m_current.number < 0)
         return nullptr;
     const size_t index = size_t(engine->currentDevice);
