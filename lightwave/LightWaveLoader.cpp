@@ -1,0 +1,21 @@
+#include "lightwave/LightWaveLoader.h"
+
+#include "lightwave/LWObjectLoading.h"
+#include "lightwave/LWSceneLoading.h"
+
+LWObjectFile* LightWaveLoader::openObjectFile(Scene& scene, File* source, const std::string& fileName)
+{
+    return openLWObjectFile(scene, source, fileName);
+}
+
+Mesh* LightWaveLoader::loadObjectLayerByNumber(Scene& scene, File* source, const std::string& fileName,
+                                               int32_t layer)
+{
+    return loadLWObjectLayer(scene, source, fileName, layer);
+}
+
+bool LightWaveLoader::loadScene(const std::string& fileName, Scene& scene, File* source, LoadingProgress* progress,
+                                float progressStart, float progressSpan)
+{
+    return loadLWScene(fileName, scene, source, progress, progressStart, progressSpan);
+}
