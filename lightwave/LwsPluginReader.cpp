@@ -655,6 +655,8 @@ void LwsPluginReader::readImage(TextureLayer& layer)
     if (!texture && meta)
     {
         auto made = std::make_unique<ImageTexture>(m_scene.engine, TEXTURE_STAGED | TEXTURE_MIPMAPPED);
+        // Named also without a file to bind, so later blocks share it.
+        made->name = fileName;
         if (m_file)
             made->setFile(fileName.c_str(), *m_file, false);
         made->setFlags(flags);

@@ -3,6 +3,8 @@
 #include "lightwave/LwsPluginReader.h"
 #include "lightwave/LwsReader.h"
 #include "render/TextureLayer.h"
+#include "render/textures/Texture.h"
+#include "scene/Meta.h"
 #include "scene/Object.h"
 #include "scene/Scene.h"
 #include "scene/effects/FXCollision.h"
@@ -451,4 +453,34 @@ TEST(LwsPluginReader, TruncatedBlocksFailAndKeepNothing)
             EXPECT_TRUE(s.scene.particles.forces.empty());
         }
     }
+}
+
+TEST(LwsPluginReader, HyperVoxelImagesAreTheMetasTextures)
+{
+    Meta meta("plug-ins", nullptr);
+    Scene scene(&meta);
+    Object* object = scene.addObject();
+    object->name = "Smoke";
+    const auto image = [](const std::string& name) {
+        return "      { TextureBlock x\n        { Image\n          { Clip\n            Still " + name +
+               "\n            { Other 1 }\n          }\n        }\n        Axis 1\n      }\n";
+    };
+    LwsReader reader(hyperVoxels("  { HVObject\n    HVFlags Smoke 0 0 0 2 0 0 0 x\n    { HVTextures\n" +
+                                 image("C:smoke.png") + image("C:smoke.png") + image("puff_nodxt.png") +
+                                 "    }\n  }\n"));
+    ASSERT_TRUE(readPlugins(reader, scene));
+    HVObject* hv = object->getHyperVoxels();
+    ASSERT_NE(hv, nullptr);
+    ASSERT_EQ(hv->textureLayers.size(), 3u);
+    ASSERT_EQ(meta.textures.size(), 2u);
+    // A drive letter gains a slash after its colon.
+    EXPECT_EQ(meta.textures[0]->name, "C:/smoke.png");
+    EXPECT_EQ(hv->textureLayers[0]->texture, meta.textures[0].get());
+    EXPECT_EQ(hv->textureLayers[1]->texture, meta.textures[0].get());
+    EXPECT_EQ(hv->textureLayers[2]->texture, meta.textures[1].get());
+    EXPECT_EQ(meta.textures[0]->flags, uint32_t(TEXTURE_STAGED | TEXTURE_MIPMAPPED));
+    // "_nodxt": not staged, so never turned into a compressed format.
+    EXPECT_EQ(meta.textures[1]->flags, uint32_t(TEXTURE_MIPMAPPED));
+    // The entries after the image are still read.
+    EXPECT_EQ(hv->textureLayers[2]->axis, 1);
 }

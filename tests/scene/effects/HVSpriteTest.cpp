@@ -223,3 +223,17 @@ TEST(HVSpriteNoDevice, RenderIsHarmless)
     sprite.render(0.0, poolWith({{0.0f, 0.0f, 1.0f}}), &view);
     EXPECT_EQ(sprite.spriteCount, 0);
 }
+
+TEST_F(HVSpriteTest, DrawsAfterADeviceReset)
+{
+    // The buffer lives in the default pool, which the graphics layer keeps
+    // across a reset: the renderer needs no release or restore of its own.
+    const std::vector<Particle> pool = poolWith({{0.0f, 0.0f, 1.0f}});
+    EXPECT_EQ(litBox(draw(pool), BACKGROUND).count, 100);
+    gfx::Device& device = *engine->d3ddevice;
+    device.forceDeviceLoss();
+    engine->releaseDeviceObjects();
+    ASSERT_EQ(headless.display.resetDevices(), gfx::OK);
+    engine->restoreDeviceObjects();
+    EXPECT_EQ(litBox(draw(pool), BACKGROUND).count, 100);
+}

@@ -177,3 +177,14 @@ TEST(HVVolumeNoDevice, RenderIsHarmless)
     volume.render(0.0, poolWith({{0.0f, 0.0f, 1.0f}}), &view);
     EXPECT_EQ(volume.drawnCount, 0);
 }
+
+TEST_F(HVVolumeTest, DrawsAfterADeviceReset)
+{
+    const std::vector<Particle> pool = poolWith({{0.0f, 0.0f, 0.0f}});
+    EXPECT_EQ(draw(pool).rgb(72, 56), RED);
+    engine->d3ddevice->forceDeviceLoss();
+    engine->releaseDeviceObjects();
+    ASSERT_EQ(headless.display.resetDevices(), gfx::OK);
+    engine->restoreDeviceObjects();
+    EXPECT_EQ(draw(pool).rgb(72, 56), RED);
+}
