@@ -14,8 +14,8 @@
 #include <vector>
 
 // A content loader that serves every object file whose name ends in ".lwo"
-// from memory: one layer (layer 0) holding a unit cube of 8 points and 6
-// quads, named after the file. The files go into the scene's meta, as the
+// from memory: layers 0 to 15, each a unit cube of 8 points and 6 quads
+// named after the file. The files go into the scene's meta, as the
 // real loader's do. It records every layer asked for.
 class LwsFakeLoader : public ContentLoader
 {
@@ -33,7 +33,8 @@ public:
         if (LWObjectFile* known = meta->findObjectFile(fileName))
             return known;
         auto file = std::make_unique<LWObjectFile>(meta, fileName);
-        file->layers.push_back(cube(file.get(), fileName));
+        for (int32_t layer = 0; layer < 16; ++layer)
+            file->layers.push_back(cube(file.get(), fileName, layer));
         meta->objectFiles.push_back(std::move(file));
         return meta->objectFiles.back().get();
     }
@@ -49,7 +50,7 @@ public:
 
     bool loadScene(const std::string&, Scene&, File*, LoadingProgress*, float, float) override { return false; }
 
-    static std::unique_ptr<Mesh> cube(LWObjectFile* owner, const std::string& name)
+    static std::unique_ptr<Mesh> cube(LWObjectFile* owner, const std::string& name, int32_t layer)
     {
         std::vector<Vector3> points;
         for (int i = 0; i < 8; ++i)
@@ -64,7 +65,7 @@ public:
         }
         auto mesh = std::make_unique<PolyMesh>(nullptr, owner, std::move(polygons), std::move(points));
         mesh->name = name;
-        mesh->layerNumber = 0;
+        mesh->layerNumber = layer;
         return mesh;
     }
 

@@ -699,3 +699,28 @@ TEST(LwsSceneReader, EveryCutOfTheGivenScenes)
         EXPECT_TRUE(loadText(text)->ok) << name;
     }
 }
+
+TEST(LwsSceneReader, SampleScenes)
+{
+    LwsFakeLoader loader;
+    ReportCapture reports(3);
+    const std::string folder = std::string(GLIM_TEST_DATA_DIR) + "/../../sample/";
+    for (const char* name : {"hall.lws", "letters.lws", "monitor.lws", "spinner.lws", "title.lws", "tunnel.lws"})
+    {
+        const std::string text = readWholeFile(folder + name);
+        ASSERT_FALSE(text.empty()) << name;
+        LoadedScene loaded;
+        LwsSceneReader reader(*loaded.scene, nullptr, nullptr, 0.0f, 1.0f);
+        EXPECT_TRUE(reader.readText(text, name)) << name;
+        EXPECT_TRUE(reports.shown().empty()) << name << ": " << reports.shown().front().message;
+        EXPECT_FALSE(loaded.scene->objects.empty()) << name;
+        for (const auto& object : loaded.scene->objects)
+        {
+            if (object->name.find(".lwo") != std::string::npos)
+            {
+                EXPECT_NE(object->firstMesh(), nullptr) << name << ": " << object->name;
+            }
+        }
+        reports.shown().clear();
+    }
+}
