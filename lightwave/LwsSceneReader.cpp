@@ -389,11 +389,18 @@ void LwsSceneReader::readLoadObjectLayer()
 
 void LwsSceneReader::readAddNullObject()
 {
-    const std::string name = m_reader.readLine();
+    const std::string name = readName();
     Object* object = nextObject();
     object->name = name;
     if (contains(name, "QZ_CameraTarget"))
         m_scene.cameraTarget = object;
+}
+
+std::string LwsSceneReader::readName()
+{
+    if (!m_reader.atEnd() && m_reader.line() != m_keywordLine)
+        return {};
+    return m_reader.readLine();
 }
 
 void LwsSceneReader::readUnseenByCamera()
@@ -552,7 +559,7 @@ void LwsSceneReader::readAddBone()
 
 void LwsSceneReader::readBoneName()
 {
-    const std::string name = m_reader.readLine();
+    const std::string name = readName();
     if (m_bone)
         m_bone->name = name;
 }
@@ -678,7 +685,7 @@ void LwsSceneReader::readAddLight()
 
 void LwsSceneReader::readLightName()
 {
-    const std::string name = m_reader.readLine();
+    const std::string name = readName();
     if (Light* light = currentLight())
         light->name = name;
 }
@@ -817,7 +824,7 @@ void LwsSceneReader::readAddCamera()
 
 void LwsSceneReader::readCameraName()
 {
-    const std::string name = m_reader.readLine();
+    const std::string name = readName();
     if (Camera* camera = currentCamera())
         camera->name = name;
 }
@@ -981,10 +988,10 @@ void LwsSceneReader::readObjReplacementHandler()
 
 void LwsSceneReader::readComment()
 {
-    if (m_reader.atEnd() || m_reader.peek() != "sound")
+    if (m_reader.atEnd() || m_reader.peek() != "sound" || m_reader.line() != m_keywordLine)
         return;
     m_reader.readToken();
-    const std::string name = m_reader.readLine();
+    const std::string name = readName();
     if (Object* object = currentObject())
         loadSound(object, name);
 }

@@ -185,6 +185,9 @@ private:
     // first one ending in ".lwo", at most to the end of the line; none when
     // the line (of the layer number) holds no more.
     std::string readObjectFileName(uint32_t line);
+    // The rest of the keyword's line (names may hold blanks); none when the
+    // line ends with the keyword.
+    std::string readName();
     // A motion block into the node's channels, or read and dropped.
     void readMotion(Node* node);
     void readLink(bool target);

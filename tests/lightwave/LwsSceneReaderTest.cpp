@@ -9,12 +9,16 @@
 #include "foundation/LoadingProgress.h"
 #include "lightwave/LWSceneLoading.h"
 #include "render/Engine.h"
+#include "render/textures/Texture.h"
 #include "scene/AntiPortal.h"
 #include "scene/Bone.h"
+#include "sound/NullSoundDevice.h"
 
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <fstream>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -723,4 +727,96 @@ TEST(LwsSceneReader, SampleScenes)
         }
         reports.shown().clear();
     }
+}
+
+// A mono 16-bit WAV file of 100 silent samples.
+std::string silentWav()
+{
+    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    const uint32_t dataBytes = 200;
+    return "RIFF" + u32(36 + dataBytes) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(8000) + u32(16000) + u16(2) +
+           u16(16) + "data" + u32(dataBytes) + std::string(dataBytes, '\0');
+}
+
+TEST(LwsSceneReader, ObjectSounds)
+{
+    char folderName[] = "/tmp/lws_soundXXXXXX";
+    ASSERT_NE(mkdtemp(folderName), nullptr);
+    const std::string wav = std::string(folderName) + "/hum.wav";
+    {
+        std::ofstream out(wav, std::ios::binary);
+        out << silentWav();
+    }
+    NullSoundDevice device;
+    LoadedScene loaded;
+    loaded.engine.soundDevice = &device;
+    DiskFile folder((std::string(folderName) + "/;").c_str());
+    LwsSceneReader reader(*loaded.scene, &folder, nullptr, 0.0f, 1.0f);
+    const bool ok = reader.readText("LWSC\n3\nAddNullObject Speaker\n// sound hum.wav\n"
+                                "AddNullObject Mute\n// sound missing.ogg\nAddNullObject Quiet\n// not a sound\n"
+                                "// sound\n" + CAMERA,
+                                "s.lws");
+    std::remove(wav.c_str());
+    rmdir(folderName);
+    ASSERT_TRUE(ok);
+    const Scene& scene = *loaded.scene;
+    ASSERT_EQ(scene.objects.size(), 3u);
+    ASSERT_NE(scene.objects[0]->sound, nullptr);
+    EXPECT_TRUE(scene.objects[0]->sound->isPlaying());
+    EXPECT_EQ(device.channels.size(), 1u);
+    EXPECT_EQ(scene.objects[1]->sound, nullptr);
+    EXPECT_EQ(scene.objects[2]->sound, nullptr);
+}
+
+TEST(LwsSceneReader, Clips)
+{
+    LwsFakeLoader loader;
+    const auto loaded = loadBody("AddLight\nLightProjImage\n{ Clip\n  { Still\n    C:textures\\wood.jpg\n  }\n"
+                                 "  Flags 1f\n  Times 0 1 2.5 3 4\n  Negative 0\n  Filter 3\n}\n"
+                                 "AddLight\nLightProjImage\n{ Clip\n  { Still\n    \"C:textures\\wood.jpg\"\n  }\n}\n"
+                                 "AddLight\nLightProjImage\n{ Clip\n  { Still\n    pictures/plain_nodxt.png\n  }\n}\n"
+                                 "AddLight\nLightProjImage\n{ Clip\n  { Sequence\n    1 2 3 4 5 6 a b\n  }\n}\n"
+                                 "AddLight\nLightProjImage\n{ Other\n  { Still\n    x.png\n  }\n}\nLightType 2\n"
+                                 "BGImage\n{ Clip\n  { Animation\n    c:movies\\clip.avi\n    server\n    0\n  }\n}\n"
+                                 "AddLight\nLightProjImage\n{ Clip { Still one_line.png } }\nLightType 1\n");
+    ASSERT_TRUE(loaded->ok);
+    const Scene& scene = *loaded->scene;
+    ASSERT_EQ(scene.lights.size(), 6u);
+    const Texture* wood = scene.lights[0]->texProj;
+    ASSERT_NE(wood, nullptr);
+    EXPECT_EQ(wood->name, "C:/textures\\wood.jpg");
+    EXPECT_EQ(wood->flags, 3u);
+    EXPECT_EQ(wood->frameScale, 2.5f);
+    EXPECT_EQ(scene.lights[1]->texProj, wood);
+    ASSERT_NE(scene.lights[2]->texProj, nullptr);
+    EXPECT_EQ(scene.lights[2]->texProj->flags, 2u);
+    EXPECT_EQ(scene.lights[3]->texProj, nullptr);
+    EXPECT_EQ(scene.lights[4]->texProj, nullptr);
+    EXPECT_EQ(scene.lights[4]->lightType, Light::LIGHT_SPOT);
+    ASSERT_NE(scene.background, nullptr);
+    EXPECT_EQ(scene.background->name, "c:/movies\\clip.avi");
+    EXPECT_EQ(scene.background->flags, 0x80u);
+    ASSERT_NE(scene.lights[5]->texProj, nullptr);
+    EXPECT_EQ(scene.lights[5]->texProj->name, "one_line.png");
+    EXPECT_EQ(scene.lights[5]->lightType, Light::LIGHT_POINT);
+    // The meta holds every texture made: the wood, the plain picture, the
+    // video and the one-line still.
+    EXPECT_EQ(loaded->meta.textures.size(), 4u);
+}
+
+TEST(LwsSceneReader, NamesEndWithTheirLine)
+{
+    const auto loaded = loadBody("AddNullObject\nShadowOptions 2\nAddNullObject  my  null \"object\"\nAddLight\n"
+                                 "LightName\nLightType 2\nAddBone\nBoneName\nAddCamera\nCameraName\nZoomFactor 5\n");
+    ASSERT_TRUE(loaded->ok);
+    const Scene& scene = *loaded->scene;
+    ASSERT_EQ(scene.objects.size(), 2u);
+    EXPECT_EQ(scene.objects[0]->name, "");
+    EXPECT_EQ(scene.objects[0]->shadowOptions, 2u);
+    EXPECT_EQ(scene.objects[1]->name, "my  null object");
+    EXPECT_EQ(scene.lights[0]->name, "");
+    EXPECT_EQ(scene.lights[0]->lightType, Light::LIGHT_SPOT);
+    EXPECT_EQ(scene.cameras[0]->name, "");
+    EXPECT_EQ(scene.cameras[0]->zoom.value, 5.0f);
 }
