@@ -17,6 +17,7 @@ class Texture;
 namespace gfx
 {
 class Surface;
+class Texture;
 }
 
 // One loaded LightWave scene: its nodes, particle effects and occluders,
@@ -76,6 +77,28 @@ public:
     float getAmbientIntensity() const { return ambientIntensity.value; }
     float getGlobalLightIntensity() const { return globalLightIntensity.value; }
     void setGlobalLightIntensity(float value) { globalLightIntensity.value = value; }
+
+    // --- drawing ------------------------------------------------------------
+    // One frame of the scene at the player's time: chooses the target (the
+    // back buffer, the current stereo eye's, or the scene's render target),
+    // clears it (only depth and stencil without clearTarget), lays the
+    // background, renders through the current camera and places the sound
+    // listener there.
+    void renderFrame(bool clearTarget, double playerTime);
+    // Draws the scene seen from `view` at local time t into the current
+    // target. Re-entrant: mirrors and shadow maps render the scene again.
+    void render(double t, Node* view);
+    // Renders the shadow map of every shadow-mapping light (shader pipeline
+    // only, from the outer renders).
+    void renderShadowMaps(double t);
+    // Updates, draws and measures the lights' lens flares after the objects
+    // (outermost render only).
+    void renderLensFlares(Node* view, std::vector<AntiPortal*>* occluders, double t);
+    // Shows a texture in a 512 × 512 screen quad (the shadow-map debug view).
+    void drawTextureQuad(gfx::Texture* texture);
+    // Culls, orders and draws the objects seen from `view`, collecting the
+    // occluders into `occluders` at the outermost render.
+    void drawVisibleObjects(Node* view, std::vector<AntiPortal*>* occluders, double t);
 
     // While running: player time − timeBase is the local time; while held,
     // the local time itself.
