@@ -314,3 +314,62 @@ TEST_F(SceneRenderTest, ParticlesStepOncePerFrame)
     EXPECT_EQ(scene->particles.lastParticleTime, 3.0);
     EXPECT_EQ(Scene::renderDepth, 0);
 }
+
+// A red square stands upright in front of a floor mirror, the camera looks
+// down at both from above and behind: the mirror shows red where only the
+// floor's own colour would be without reflectivity. Hidden from its own
+// reflection, the mirror draws the reflection once per frame.
+TEST_F(SceneRenderTest, FloorMirrorShowsTheSquareInFront)
+{
+    auto redPixels = [&]() {
+        std::vector<uint8_t> bgra;
+        uint32_t w = 0, h = 0;
+        engine->d3ddevice->readBackBuffer(bgra, &w, &h);
+        int count = 0;
+        // Only the lower half of the frame: the floor in front of the square.
+        for (uint32_t y = h * 3 / 4; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+            {
+                const uint8_t* p = &bgra[(size_t(y) * w + x) * 4];
+                count += p[2] > 100 && p[1] < 60 ? 1 : 0;
+            }
+        return count;
+    };
+
+    meta->surfaces.push_back(std::make_unique<Surface>(meta.get(), "floor.lwo@Mirror"));
+    Surface& mirror = *meta->surfaces.back();
+    mirror.defined = true;
+    mirror.color[0].value = mirror.color[1].value = mirror.color[2].value = 0.2f;
+    mirror.luminosity.value = 1.0f;
+    mirror.diffuse.value = 0.0f;
+    mirror.reflectionOptions = 0;
+    meta->objectFiles.push_back(std::make_unique<LWObjectFile>(meta.get(), "floor.lwo"));
+    LWObjectFile* floorFile = meta->objectFiles.back().get();
+    floorFile->surfaces.push_back(&mirror);
+    MeshPolygon polygon;
+    polygon.indices = {0, 1, 2, 3};
+    const float a = 6.0f;
+    floorFile->layers.push_back(std::make_unique<PolyMesh>(
+        engine, floorFile, std::vector<MeshPolygon>{polygon},
+        std::vector<Vector3>{{-a, 0, a}, {a, 0, a}, {a, 0, -a}, {-a, 0, -a}}));
+    ASSERT_TRUE(floorFile->layers.back()->build(1));
+    Object* floor = scene->addObject();
+    floor->addLOD(floorFile->layers.back().get(), 0.0f);
+
+    Object* upright = square(2.0f);
+    upright->position[1].value = 1.2f;
+    upright->position[2].value = 2.0f;
+    camera->position[1].value = 2.0f;
+    camera->position[2].value = -4.0f;
+    camera->pitch.value = 0.45f;
+
+    frame();
+    const int plain = redPixels();
+    mirror.reflectivity.value = 1.0f;
+    frame();
+    frame();
+    const int reflected = redPixels();
+    EXPECT_EQ(plain, 0);
+    EXPECT_GT(reflected, 0);
+    EXPECT_EQ(Scene::renderDepth, 0);
+}
