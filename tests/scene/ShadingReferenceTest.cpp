@@ -618,3 +618,27 @@ TEST_F(ShadingReference, EveryStandardVariantCompilesWithEveryFeature)
     *f.isCylindricalViewer = 0;
     *f.numBoneWeights = 0;
 }
+
+// The cylindrical viewer bends x around the viewer: a vertex at clip
+// (x, w) = (0.5, 1) lands at atan(0.5) × scale after the divide.
+TEST_F(ShadingReference, CylindricalViewerBendsX)
+{
+    Surface s(nullptr, "s");
+    paint(s, 1, 1, 1, 1, 0);
+    const float scale = 2.0f;
+    engine->effectParameters->cylindricalScale[0] = scale;
+    for (int cylindrical : {0, 1})
+    {
+        *engine->shaderStateFlags->isCylindricalViewer = cylindrical;
+        pair->setRenderStates(&s, 0.0);
+        ASSERT_TRUE(pair->apply());
+        clear(0xFF000000);
+        drawQuad(0.5f, 0.5f);
+        read();
+        const double edge = cylindrical ? std::atan(0.5) * scale : 0.5;
+        const int inside = int((edge + 1.0) * 0.5 * WIDTH) - 2, outside = int((edge + 1.0) * 0.5 * WIDTH) + 2;
+        EXPECT_EQ(channel(uint32_t(inside), HEIGHT / 2, 0), 255) << cylindrical;
+        EXPECT_EQ(channel(uint32_t(outside), HEIGHT / 2, 0), 0) << cylindrical;
+    }
+    *engine->shaderStateFlags->isCylindricalViewer = 0;
+}
