@@ -318,3 +318,32 @@ TEST_F(SceneInteractionTest, TurnKeepsThePitchLimits)
     rig->turnCamera(0.5f, 0.0f, 0.0f, 0.0);
     EXPECT_FLOAT_EQ(rig->camera().heading.value, 0.5f);
 }
+
+TEST_F(SceneInteractionTest, GhostDrawsWithTheSwitchesInvertedAndPutsThemBack)
+{
+    // A stand-in mesh that records the switches it is drawn with.
+    class Recording : public PartigonMesh
+    {
+    public:
+        using PartigonMesh::PartigonMesh;
+        void render(double, MeshOwner*, Node*, float) override
+        {
+            wireframe = engine->wireframe;
+            ++renders;
+        }
+        bool wireframe = false;
+        int renders = 0;
+    };
+    Recording mesh(&engine, nullptr);
+    rig->ghost().addLOD(&mesh, 0.0f);
+    for (const bool wireframe : {false, true})
+    {
+        engine.wireframe = wireframe;
+        engine.showBoundingBoxes = false;
+        rig->ghost().render(0.0, nullptr);
+        EXPECT_EQ(mesh.wireframe, !wireframe);
+        EXPECT_EQ(engine.wireframe, wireframe);
+        EXPECT_FALSE(engine.showBoundingBoxes);
+    }
+    EXPECT_EQ(mesh.renders, 2);
+}
