@@ -189,6 +189,11 @@ struct CommandLineCase
     const char* output;  // part of what is printed, or null
 };
 
+void PrintTo(const CommandLineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PlayerCommandLineTest : public PlayerRunTest, public ::testing::WithParamInterface<CommandLineCase>
 {
 };
