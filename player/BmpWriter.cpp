@@ -5,8 +5,11 @@
 #include "foundation/Report.h"
 #include "foundation/String.h"
 #include "platform/gfx/Device.h"
+#include "player/Demo.h"
+#include "player/ProjectSettings.h"
 #include "render/Engine.h"
 
+#include <climits>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -125,52 +128,44 @@ std::string prefixOf(const std::string& name)
 }
 }
 
-void BmpWriter::setOutputFile(const std::string& name)
+bool Demo::setOutputFile(int32_t eye, const std::string& name)
 {
-    m_prefix = bmp::prefixOf(name);
-    m_failed = false;
+    if (eye < 0 || eye > 1)
+        return false;
+    bmpPrefix[eye] = bmp::prefixOf(name);
+    return !bmpPrefix[eye].empty();
 }
 
-bool BmpWriter::writeBmpFrame(const std::string& prefix, int frame)
+bool Demo::writeBmpFrame(const std::string& prefix, int32_t frame)
 {
+    const std::string name = bmp::frameName(prefix, frame);
+    std::vector<uint8_t> pixels;
     uint32_t width = 0, height = 0;
-    if (!readFrame(m_owner, false, m_pixels, width, height))
+    if (!readFrame(engine, false, pixels, width, height) ||
+        !bmp::writeFile(name, pixels.data(), int(width), int(height), int(width * 4)))
+    {
+        report("BMP file", name);
         return false;
-    return bmp::writeFile(bmp::frameName(prefix, frame), m_pixels.data(), int(width), int(height), int(width * 4));
+    }
+    return true;
 }
 
-bool BmpWriter::captureFrame(int frame)
+bool Demo::saveScreenshot(const ProjectSettings& settings)
 {
-    if (m_failed)
-        return false;
-    if (m_prefix.empty())
-        return true;
-    if (writeBmpFrame(m_prefix, frame))
-        return true;
-    m_failed = true;
-    report("BMP file", bmp::frameName(m_prefix, frame));
-    return false;
-}
-
-void BmpWriter::release()
-{
-    m_prefix.clear();
-}
-
-bool BmpWriter::writeScreenshot(const std::string& prefix, int& counter)
-{
-    int number = counter + 1;
-    while (number < 9999999 && exists(DiskFile::mapName(bmp::frameName(prefix, number))))
+    const std::string prefix = screenshotPrefix(settings.ScreenshotsFolder.value_or(""));
+    int32_t number = screenshotCounter + 1;
+    while (number < INT32_MAX && exists(DiskFile::mapName(bmp::frameName(prefix, number))))
         ++number;
     const std::string name = bmp::frameName(prefix, number);
+    std::vector<uint8_t> pixels;
     uint32_t width = 0, height = 0;
-    if (!readFrame(m_owner, true, m_pixels, width, height) ||
-        !bmp::writeFile(name, m_pixels.data(), int(width), int(height), int(width * 4)))
+    if (!readFrame(engine, true, pixels, width, height) ||
+        !bmp::writeFile(name, pixels.data(), int(width), int(height), int(width * 4)))
     {
         report("Screenshot", name);
         return false;
     }
-    counter = number;
+    screenshotCounter = number;
     return true;
 }
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-class Engine;
-
 // BMP files of rendered frames: 24 bits a pixel, rows bottom-up, each row
-// padded with zero bytes to a multiple of 4 bytes.
+// padded with zero bytes to a multiple of 4 bytes. The player records BMP
+// sequences and screenshots through them (`Demo::setOutputFile`,
+// `Demo::writeBmpFrame`, `Demo::saveScreenshot`).
 namespace bmp
 {
 constexpr int HEADER_SIZE = 54;
@@ -26,44 +26,6 @@ std::string frameName(const std::string& prefix, int frame);
 // stays whole, "movie.bmp" gives "movie").
 std::string prefixOf(const std::string& name);
 }
-
-// Records a presentation as a numbered BMP sequence and writes screenshots,
-// both read from the owner's current device. The player owns one per eye
-// and captures each frame after it is rendered and before it is presented.
-class BmpWriter
-{
-public:
-    explicit BmpWriter(Engine* owner) : m_owner(owner) {}
-
-    // Records a BMP sequence named after `name` (its extension cut off).
-    void setOutputFile(const std::string& name);
-    // Writes the back buffer as "%s%04d.bmp" of `prefix` and `frame`. False
-    // when it cannot be read or the file cannot be written.
-    bool writeBmpFrame(const std::string& prefix, int frame);
-    // Writes frame `frame` of the sequence. A file that cannot be written
-    // is reported once (level 1) and ends the recording: false then, and
-    // for every later frame. True when no sequence is recorded.
-    bool captureFrame(int frame);
-    // Stops recording; the prefix becomes empty.
-    void release();
-
-    bool recording() const { return !m_prefix.empty(); }
-    bool failed() const { return m_failed; }
-    const std::string& prefix() const { return m_prefix; }
-
-    // Writes the last presented image as the first "<prefix>NNNN.bmp" whose
-    // number is above `counter` and which does not exist yet, so earlier
-    // screenshots are never overwritten; `counter` becomes that number.
-    // A screenshot that cannot be written is reported (level 1) and false
-    // is returned; the run goes on.
-    bool writeScreenshot(const std::string& prefix, int& counter);
-
-private:
-    Engine* m_owner;
-    std::string m_prefix;
-    bool m_failed = false;
-    std::vector<uint8_t> m_pixels;
-};
 
 // The prefix of screenshots: "screen" in the working directory without a
 // folder, else "screen" inside the folder.

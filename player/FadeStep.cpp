@@ -1,39 +1,42 @@
 #include "player/FadeStep.h"
 
+#include "player/Demo.h"
+
 #include <algorithm>
 
 FadeStep fadeStep(int32_t mode, double time, double start, double duration, float blurMinAlpha)
 {
     const double elapsed = time - start;
     const double p = duration > 0.0 ? elapsed / duration : 1.0;
+    using M = Demo::FadeMode;
     FadeStep step;
     step.mode = mode;
-    if (step.mode == FADE_FLASH_IN && !(elapsed <= duration * 0.5))
-        step.mode = FADE_FLASH_OUT;
-    if ((step.mode == FADE_FLASH_OUT || step.mode == FADE_IN) && !(elapsed <= duration))
-        step.mode = FADE_NONE;
-    if (step.mode == FADE_CROSS && !(elapsed <= duration))
+    if (step.mode == M::FADE_FLASH_IN && !(elapsed <= duration * 0.5))
+        step.mode = M::FADE_FLASH_OUT;
+    if ((step.mode == M::FADE_FLASH_OUT || step.mode == M::FADE_IN) && !(elapsed <= duration))
+        step.mode = M::FADE_NONE;
+    if (step.mode == M::FADE_CROSS && !(elapsed <= duration))
     {
-        step.mode = FADE_NONE;
+        step.mode = M::FADE_NONE;
         step.crossFadeEnded = true;
     }
     double a = 0.0;
     switch (step.mode)
     {
-    case FADE_FLASH_IN:
+    case M::FADE_FLASH_IN:
         a = 2.0 * p;
         break;
-    case FADE_FLASH_OUT:
+    case M::FADE_FLASH_OUT:
         a = 2.0 - 2.0 * p;
         break;
-    case FADE_IN:
+    case M::FADE_IN:
         a = 1.0 - p;
         break;
-    case FADE_OUT:
-    case FADE_CROSS:
+    case M::FADE_OUT:
+    case M::FADE_CROSS:
         a = p;
         break;
-    case FADE_BLUR:
+    case M::FADE_BLUR:
         a = std::max(1.0 - p, double(blurMinAlpha));
         break;
     default:

@@ -2,34 +2,23 @@
 
 #include <cstdint>
 
-// Fader modes: what the full-screen fade overlay shows.
-enum FadeMode : int32_t
-{
-    FADE_NONE = 0,
-    FADE_FLASH_IN = 1,   // first half of a flash: growing
-    FADE_FLASH_OUT = 2,  // second half of a flash: shrinking
-    FADE_IN = 3,         // the cover shrinks away
-    FADE_OUT = 4,        // the cover grows and stays
-    FADE_CROSS = 5,      // a scene's render target grows over the others
-    FADE_BLUR = 6,       // a scene's render target as a trail that stays
-};
-
 // One pass of the fader: the mode it is in after the fade's end checks,
 // whether it draws and with which opacity.
 struct FadeStep
 {
-    int32_t mode = FADE_NONE;
+    int32_t mode = 0;  // a `Demo::FadeMode`
     bool draw = false;
     float opacity = 0.0f;  // 0 to 1
     // The cross-fade ran out in this pass: the faded-to scene alone stays.
     bool crossFadeEnded = false;
 };
 
-// The fader at presentation time `time` for a fade of `mode` begun at
-// `start` and lasting `duration` seconds. Each end check runs before the
-// opacity is taken, so a pass past the first half of a flash already draws
-// the second half, and a pass past a flash's end draws nothing. A duration
-// of 0 or less counts as over at once (no division by zero).
+// The fader at presentation time `time` for a fade of `mode` (a
+// `Demo::FadeMode`) begun at `start` and lasting `duration` seconds. Each
+// end check runs before the opacity is taken, so a pass past the first half
+// of a flash already draws the second half, and a pass past a flash's end
+// draws nothing. A duration of 0 or less counts as over at once (no
+// division by zero).
 FadeStep fadeStep(int32_t mode, double time, double start, double duration, float blurMinAlpha);
 
 // A colour component 0 to 1 as a byte: 255 at or above 1, 0 at or below 0

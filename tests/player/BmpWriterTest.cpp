@@ -1,5 +1,8 @@
 #include "player/BmpWriter.h"
 
+#include "player/Demo.h"
+#include "player/ProjectSettings.h"
+
 #include "HeadlessEngine.h"
 #include "ReportCapture.h"
 #include "TestSupport.h"
@@ -114,12 +117,11 @@ TEST(BmpWriter, OutputFileLosesItsExtensionInTheLastComponentOnly)
     };
     for (const auto& c : cases)
         EXPECT_EQ(bmp::prefixOf(c.name), c.prefix) << c.name;
-    BmpWriter writer(nullptr);
-    writer.setOutputFile("out/a.b/vid");
-    EXPECT_EQ(writer.prefix(), "out/a.b/vid");
-    EXPECT_TRUE(writer.recording());
-    writer.release();
-    EXPECT_FALSE(writer.recording());
+    Demo demo(nullptr);
+    EXPECT_TRUE(demo.setOutputFile(1, "out/a.b/vid.bmp"));
+    EXPECT_EQ(demo.bmpPrefix[1], "out/a.b/vid");
+    EXPECT_TRUE(demo.bmpPrefix[0].empty());
+    EXPECT_FALSE(demo.setOutputFile(2, "x"));
 }
 
 TEST(BmpWriter, ScreenshotPrefix)
@@ -146,6 +148,7 @@ struct BmpWriterDeviceTest : ::testing::Test
 {
     HeadlessEngine headless{1, 5, 4};
     Engine* engine = headless.engine.get();
+    Demo demo{engine};
     TempDir dir;
     WorkingDir cwd{dir.path()};
 
@@ -156,14 +159,13 @@ struct BmpWriterDeviceTest : ::testing::Test
 TEST_F(BmpWriterDeviceTest, FramesOfASequenceHoldTheBackBuffer)
 {
     ReportCapture capture(REPORT_LOAD);
-    BmpWriter writer(engine);
-    writer.setOutputFile("f.bmp");
+    demo.setOutputFile(0, "f.bmp");
     clear(0xFFFF0000u);
-    ASSERT_TRUE(writer.captureFrame(0));
+    ASSERT_TRUE(demo.writeBmpFrame(demo.bmpPrefix[0], 0));
     clear(0xFF0000FFu);
     const gfx::Rect corner{0, 0, 1, 1};
     engine->d3ddevice->clear(1, &corner, gfx::CLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
-    ASSERT_TRUE(writer.captureFrame(12));
+    ASSERT_TRUE(demo.writeBmpFrame(demo.bmpPrefix[0], 12));
     const std::string first = readWholeFile("f0000.bmp"), second = readWholeFile("f0012.bmp");
     ASSERT_EQ(first.size(), 54u + 16 * 4);
     EXPECT_EQ(get32(first, 18), 5u);
@@ -174,24 +176,14 @@ TEST_F(BmpWriterDeviceTest, FramesOfASequenceHoldTheBackBuffer)
     EXPECT_TRUE(ReportCapture::shown().empty());
 }
 
-TEST_F(BmpWriterDeviceTest, WithoutASequenceNothingIsWritten)
-{
-    BmpWriter writer(engine);
-    EXPECT_TRUE(writer.captureFrame(3));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 0);
-}
-
-TEST_F(BmpWriterDeviceTest, AFrameThatCannotBeWrittenIsReportedOnceAndEndsTheRecording)
+TEST_F(BmpWriterDeviceTest, AFrameThatCannotBeWrittenIsReported)
 {
     ReportCapture capture(REPORT_LOAD);
-    BmpWriter writer(engine);
-    writer.setOutputFile("nosuchfolder/f");
-    EXPECT_FALSE(writer.captureFrame(0));
-    EXPECT_FALSE(writer.captureFrame(1));
-    EXPECT_TRUE(writer.failed());
+    EXPECT_FALSE(demo.writeBmpFrame("nosuchfolder/f", 0));
     ASSERT_EQ(ReportCapture::shown().size(), 1u);
     EXPECT_EQ(ReportCapture::shown()[0].message, "BMP file \"nosuchfolder/f0000.bmp\" cannot be written.\n");
     EXPECT_EQ(ReportCapture::shown()[0].caption, "Error");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 0);
 }
 
 TEST_F(BmpWriterDeviceTest, ScreenshotsSkipNumbersThatExist)
@@ -199,34 +191,39 @@ TEST_F(BmpWriterDeviceTest, ScreenshotsSkipNumbersThatExist)
     ReportCapture capture(REPORT_LOAD);
     dir.write("screen0001.bmp", "earlier");
     dir.write("screen0003.bmp", "earlier");
-    BmpWriter writer(engine);
-    int counter = 0;
+    ProjectSettings settings;
     clear(0xFF00FF00u);
     engine->d3ddevice->present();
     // What is drawn after the present is not what the screenshot shows.
     clear(0xFFFF0000u);
-    ASSERT_TRUE(writer.writeScreenshot("screen", counter));
-    EXPECT_EQ(counter, 2);
-    ASSERT_TRUE(writer.writeScreenshot("screen", counter));
-    EXPECT_EQ(counter, 4);
+    ASSERT_TRUE(demo.saveScreenshot(settings));
+    EXPECT_EQ(demo.screenshotCounter, 2);
+    ASSERT_TRUE(demo.saveScreenshot(settings));
+    EXPECT_EQ(demo.screenshotCounter, 4);
     EXPECT_EQ(readWholeFile("screen0001.bmp"), "earlier");
     EXPECT_EQ(readWholeFile("screen0003.bmp"), "earlier");
     EXPECT_EQ(pixelOf(readWholeFile("screen0002.bmp"), 1, 1), (Bgr{0, 255, 0}));
     EXPECT_EQ(pixelOf(readWholeFile("screen0004.bmp"), 1, 1), (Bgr{0, 255, 0}));
+    // In the project's folder.
+    std::filesystem::create_directory(dir / "shots");
+    settings.ScreenshotsFolder = "shots";
+    ASSERT_TRUE(demo.saveScreenshot(settings));
+    EXPECT_TRUE(std::filesystem::exists(dir / "shots/screen0005.bmp"));
     EXPECT_TRUE(ReportCapture::shown().empty());
 }
 
 TEST_F(BmpWriterDeviceTest, AScreenshotThatCannotBeWrittenIsReported)
 {
     ReportCapture capture(REPORT_LOAD);
-    BmpWriter writer(engine);
-    int counter = 0;
+    ProjectSettings settings;
+    settings.ScreenshotsFolder = "nosuchfolder";
     engine->d3ddevice->present();
-    EXPECT_FALSE(writer.writeScreenshot("nosuchfolder/screen", counter));
-    EXPECT_EQ(counter, 0);
+    EXPECT_FALSE(demo.saveScreenshot(settings));
+    EXPECT_EQ(demo.screenshotCounter, 0);
     ASSERT_EQ(ReportCapture::shown().size(), 1u);
     EXPECT_EQ(ReportCapture::shown()[0].message, "Screenshot \"nosuchfolder/screen0001.bmp\" cannot be written.\n");
     // The run goes on: the next one works where it can.
-    EXPECT_TRUE(writer.writeScreenshot("screen", counter));
-    EXPECT_EQ(counter, 1);
+    settings.ScreenshotsFolder.reset();
+    EXPECT_TRUE(demo.saveScreenshot(settings));
+    EXPECT_EQ(demo.screenshotCounter, 1);
 }
