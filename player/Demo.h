@@ -236,6 +236,18 @@ public:
     std::unique_ptr<VideoExporter> videoExporters[2];
     std::string bmpPrefix[2];  // empty: no BMP sequence for that eye
     bool bmpFailed = false;    // a BMP of the recording could not be written
+    // A recorder failed (a frame, or finishing its file): the run failed.
+    bool recordingFailed = false;
+
+    // What the last frame did, for tests: the colour mask and clear of each
+    // pass, and the presents so far.
+    struct FrameTrace
+    {
+        uint32_t masks[2] = {15, 15};
+        bool cleared[2] = {true, true};
+        int64_t presents = 0;
+    };
+    FrameTrace trace;
 
     // User camera and controls.
     float mouseX = 0.0f;
@@ -254,10 +266,15 @@ public:
     double fps = 0.0;
 
 private:
+    // Sets up the recorders for the project's video output name.
+    bool startRecording(const ProjectSettings& settings);
+    // The presentation time of this frame.
+    void updateClock(const ProjectSettings& settings);
     // Renders the active meta for the pass; `clear` except over a first
     // anaglyph pass.
     void renderActiveMeta(bool clear);
     void updateStatistics();
+    bool userCameraOn() const;
     // Hands the finished back buffer of pass `eye` to its recorder. False
     // when the recording failed.
     bool captureFrame(int32_t eye);

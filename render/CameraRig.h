@@ -1,5 +1,7 @@
 #pragma once
 
+class Scene;
+
 // The interactive camera rig the renderer owns: a camera hung on a pivot,
 // with which the user flies through or examines a scene. scene/ installs
 // the real rig (`Engine::SceneInteraction`), whose nodes these move.
@@ -13,4 +15,8 @@ public:
     // Moves the pivot by (dx, dy, dz) given in its own axes at time t, and
     // a dragged object with it.
     virtual void movePivot(double t, float dx, float dy, float dz) = 0;
+    // The per-frame step of the outermost render of the interaction scene:
+    // keeps the camera out of the collision geometry and drags what is
+    // picked. True when it moved anything.
+    virtual bool collideAndPick(Scene* /*scene*/, double /*t*/) { return false; }
 };

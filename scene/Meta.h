@@ -8,6 +8,8 @@
 #include <vector>
 
 class Engine;
+class File;
+class LoadingProgress;
 class LWObjectFile;
 class Scene;
 class Surface;
@@ -49,8 +51,32 @@ public:
     Meta(const Meta&) = delete;
     Meta& operator=(const Meta&) = delete;
 
-    // Appends the scene, which then belongs to this meta.
+    // A meta named `fileName` with one scene per entry of the meta script
+    // (the first word of each line; a second word on the line is ignored),
+    // read over progress 0 to 0.4. Null when the script cannot be read or
+    // any scene fails to load.
+    static std::unique_ptr<Meta> loadMetaScript(const std::string& fileName, Engine* engine, File* source,
+                                                LoadingProgress* screen);
+
+    // Appends the scene, which then belongs to this meta. A meta already
+    // activated prepares it at once.
     Scene* addScene(std::unique_ptr<Scene> scene);
+    // Loads the project's default scene file into a new scene, appended
+    // when it loads; false when it does not.
+    bool loadDefaultScene(File* source, LoadingProgress* screen);
+    // Before the first frame: textures loaded and preloaded (progress 0.4 to
+    // 0.7), then each scene prepared (0.7 to 1.0).
+    void activate(LoadingProgress* screen);
+    // One frame: every active scene (or the rig's own scene while the user
+    // drives the view) under the engine's meta lock, inside one device
+    // scene; black when no scene was drawn.
+    void render(bool clearTarget, double playerTime);
+    // Around a device reset.
+    void releaseDeviceObjects();
+    void restoreDeviceObjects();
+    // Writes the files the meta uses to the log: as found, then sorted
+    // without duplicates.
+    void listFiles() const;
     // The first scene whose name begins with `query`, compared without
     // regard to ASCII case over the query's length; an empty query finds
     // the first scene.
@@ -75,4 +101,10 @@ public:
     std::vector<TextureLayer*> imageLayers;
     std::string name;
     std::unique_ptr<CollisionObject> collisionObject;
+    // `activate` has run.
+    bool activated = false;
 };
+
+// The meta of the project's default scene file: one scene, read over
+// progress 0 to 0.7; null when the scene cannot be loaded.
+std::unique_ptr<Meta> createQzMeta(Engine* engine, File* source, LoadingProgress* screen);

@@ -1,15 +1,21 @@
 #include "scene/Scene.h"
 
+#include "foundation/LoadingProgress.h"
+#include "platform/gfx/Device.h"
 #include "platform/gfx/Surface.h"
+#include "render/Engine.h"
+#include "render/meshes/LWObjectFile.h"
 #include "render/Surface.h"
 #include "render/textures/Texture.h"
 #include "scene/AntiPortal.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
 #include "render/meshes/PolyMesh.h"
+#include "scene/ContentLoader.h"
 #include "scene/Meta.h"
 
 #include <algorithm>
+#include <cmath>
 
 int32_t Scene::renderDepth = 0;
 std::vector<Light*> Scene::enabledLights;
@@ -243,4 +249,147 @@ void Scene::setRenderTarget(gfx::Surface* colour, gfx::Surface* depth)
         renderTargetDepth->release();
     renderTarget = colour;
     renderTargetDepth = depth;
+}
+
+Object* Scene::loadObjectLayer(File* source, const std::string& fileName, int32_t layer,
+                               const std::string& objectName)
+{
+    ContentLoader* loader = contentLoader();
+    Mesh* mesh = loader ? loader->loadObjectLayerByNumber(*this, source, fileName, layer) : nullptr;
+    if (!mesh)
+        return nullptr;
+    if (mesh->owner)
+        mesh->owner->loadTextures(true);
+    mesh->build(1);
+    Object* object = addObject();
+    object->engine = engine;
+    object->name = objectName;
+    object->addLOD(mesh, 0.0f);
+    return object;
+}
+
+LWObjectFile* Scene::loadObject(File* source, const std::string& fileName, const std::string& objectName)
+{
+    ContentLoader* loader = contentLoader();
+    LWObjectFile* file = loader ? loader->openObjectFile(*this, source, fileName) : nullptr;
+    if (!file)
+        return nullptr;
+    file->loadTextures(true);
+    for (const auto& layer : file->layers)
+    {
+        if (!layer)
+            continue;
+        layer->build(1);
+        Object* object = addObject();
+        object->engine = engine;
+        object->name = objectName;
+        object->addLOD(layer.get(), 0.0f);
+    }
+    return file;
+}
+
+void Scene::assignObjectLayer(File* source, const std::string& fileName, int32_t layer, uint32_t objectIndex,
+                              const std::string& objectName)
+{
+    if (objectIndex >= objects.size() || !objects[objectIndex])
+        return;
+    ContentLoader* loader = contentLoader();
+    Mesh* mesh = loader ? loader->loadObjectLayerByNumber(*this, source, fileName, layer) : nullptr;
+    if (!mesh)
+        return;
+    if (mesh->owner)
+        mesh->owner->loadTextures(true);
+    mesh->build(1);
+    Object& object = *objects[objectIndex];
+    object.name = objectName;
+    object.addLOD(mesh, 0.0f);
+}
+
+void Scene::prepare(float progressBase, float progressSpan, LoadingProgress* screen)
+{
+    const bool firstTime = !prepared;
+    prepared = true;
+    if (firstTime)
+        for (const auto& light : lights)
+            if (light)
+                light->fillD3DLight(this);
+
+    const size_t n = objects.size();
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (screen)
+            screen->update(progressBase + float(i) * progressSpan / float(n));
+        Object* object = objects[i].get();
+        if (firstTime && object && object->firstMesh())
+            object->buildMeshes();
+    }
+    if (firstTime && background)
+        background->load();
+
+    // The box around every object with a mesh at the first frame.
+    const double t = framesPerSecond != 0.0 ? firstFrame / framesPerSecond : 0.0;
+    bool any = false;
+    Vector3 lo{0.0f, 0.0f, 0.0f}, hi{0.0f, 0.0f, 0.0f};
+    for (const auto& object : objects)
+    {
+        Mesh* mesh = object ? object->firstMesh() : nullptr;
+        if (!mesh)
+            continue;
+        const Matrix world = object->getMatrix(t);
+        for (const Vector3& corner : mesh->corners)
+        {
+            const Vector3 p = Vector3::transformCoord(corner, world);
+            if (!any)
+            {
+                lo = hi = p;
+                any = true;
+            }
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+    }
+    extent = any ? (hi - lo).lengthOf() : 0.0f;
+    if (!std::isfinite(extent))
+        extent = 0.0f;
+
+    // The first frame is cleared to the fog colour, not black.
+    if (fogType == 3 && engine && engine->fog)
+        clearColour = fogColour;
+    invalidateNodes(nullptr);
+}
+
+void Scene::releaseDeviceObjects()
+{
+    for (const auto& object : objects)
+        if (object)
+            object->releaseDeviceObjects();
+    for (const auto& light : lights)
+        if (light)
+            light->releaseDeviceObjects();
+    for (const auto& camera : cameras)
+        if (camera)
+            camera->releaseDeviceObjects();
+}
+
+void Scene::restoreDeviceObjects()
+{
+    for (const auto& object : objects)
+        if (object)
+            object->restoreDeviceObjects();
+    for (const auto& light : lights)
+        if (light)
+            light->restoreDeviceObjects();
+    for (const auto& camera : cameras)
+        if (camera)
+            camera->restoreDeviceObjects();
+}
+
+void Scene::disableLights()
+{
+    gfx::Device* device = engine ? engine->d3ddevice : nullptr;
+    if (device)
+        for (size_t i = 0; i < enabledLights.size(); ++i)
+            device->lightEnable(uint32_t(i), false);
+    enabledLights.clear();
+    active = false;
 }

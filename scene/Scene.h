@@ -10,6 +10,9 @@
 #include <vector>
 
 class AntiPortal;
+class File;
+class LoadingProgress;
+class LWObjectFile;
 class Meta;
 class Node;
 class Texture;
@@ -17,6 +20,7 @@ class Texture;
 namespace gfx
 {
 class Surface;
+class Texture;
 }
 
 // One loaded LightWave scene: its nodes, particle effects and occluders,
@@ -76,6 +80,59 @@ public:
     float getAmbientIntensity() const { return ambientIntensity.value; }
     float getGlobalLightIntensity() const { return globalLightIntensity.value; }
     void setGlobalLightIntensity(float value) { globalLightIntensity.value = value; }
+
+    // --- loading and preparing -----------------------------------------------
+    // A new object named `objectName` showing one zero-based layer of an
+    // object file (read through the meta's cache), appended to `objects`;
+    // null, changing nothing, when the layer cannot be loaded.
+    Object* loadObjectLayer(File* source, const std::string& fileName, int32_t layer, const std::string& objectName);
+    // One object per layer of the file, all named `objectName`; the file,
+    // or null when it cannot be read.
+    LWObjectFile* loadObject(File* source, const std::string& fileName, const std::string& objectName);
+    // Names object `objectIndex` and adds the layer's mesh to it as a
+    // further level of detail; nothing happens when the layer cannot be
+    // loaded or there is no such object.
+    void assignObjectLayer(File* source, const std::string& fileName, int32_t layer, uint32_t objectIndex,
+                           const std::string& objectName);
+    // After loading, before the first frame: lights and meshes made ready,
+    // the background loaded, the extent measured, the caches dropped. The
+    // one-time steps run once however often the meta is activated; progress
+    // goes from progressBase by progressSpan over the objects either way.
+    void prepare(float progressBase, float progressSpan, LoadingProgress* screen);
+    // Around a device reset: objects, then lights, then cameras.
+    void releaseDeviceObjects();
+    void restoreDeviceObjects();
+    // The player's stop: every fixed-function light index this scene's
+    // frames switched on goes off, and the scene is no longer drawn.
+    void disableLights();
+    // The scene's own time at a player time: `timeBase` while held,
+    // playerTime − `timeBase` while running.
+    double localTime(double playerTime) const { return held ? timeBase : playerTime - timeBase; }
+    // One step of the particle effects to local time t (the outermost
+    // render calls it once per frame).
+    void updateParticles(Node* view, double t) { particles.update(view, t); }
+
+    // --- drawing ------------------------------------------------------------
+    // One frame of the scene at the player's time: chooses the target (the
+    // back buffer, the current stereo eye's, or the scene's render target),
+    // clears it (only depth and stencil without clearTarget), lays the
+    // background, renders through the current camera and places the sound
+    // listener there.
+    void renderFrame(bool clearTarget, double playerTime);
+    // Draws the scene seen from `view` at local time t into the current
+    // target. Re-entrant: mirrors and shadow maps render the scene again.
+    void render(double t, Node* view);
+    // Renders the shadow map of every shadow-mapping light (shader pipeline
+    // only, from the outer renders).
+    void renderShadowMaps(double t);
+    // Updates, draws and measures the lights' lens flares after the objects
+    // (outermost render only).
+    void renderLensFlares(Node* view, std::vector<AntiPortal*>* occluders, double t);
+    // Shows a texture in a 512 × 512 screen quad (the shadow-map debug view).
+    void drawTextureQuad(gfx::Texture* texture);
+    // Culls, orders and draws the objects seen from `view`, collecting the
+    // occluders into `occluders` at the outermost render.
+    void drawVisibleObjects(Node* view, std::vector<AntiPortal*>* occluders, double t);
 
     // While running: player time − timeBase is the local time; while held,
     // the local time itself.
@@ -141,6 +198,20 @@ public:
 
 private:
     friend class Meta;
+
+    // The render steps: fog, the fixed-function lights of the frame, the
+    // lights of one object, the surfaces of one object.
+    void setupFog();
+    void setupFixedFunctionLights(double t);
+    void selectLights(Node* view, Object* object, double t);
+    void prepareObjectSurfaces(Object* object, double t);
+    // The shadow-to-image matrix of a shadow-mapping spot for the view.
+    void writeShadowMatrix(Node* view, Light* light, double t);
+    // The rig's own nodes while the user drives the view, else null.
+    SceneBase* activeRig() const;
+
+    // `prepare`'s one-time steps have run.
+    bool prepared = false;
 
     // Clears the slot and deletes the texture unless the meta or another
     // slot of the scene holds it.

@@ -26,3 +26,32 @@ Object* SceneBase::findObject(const std::string& name, int32_t layer, int32_t in
     }
     return nullptr;
 }
+
+namespace
+{
+template <typename T>
+void invalidateAll(const std::vector<std::unique_ptr<T>>& list)
+{
+    for (const auto& node : list)
+        if (node)
+            node->invalidate();
+}
+}
+
+void SceneBase::invalidateNodes(Node* view)
+{
+    invalidateAll(cameras);
+    invalidateAll(objects);
+    invalidateAll(lights);
+    if (!view)
+        return;
+    // Caches are never kept across renders: a view's matrices may have
+    // been built for another time or another depth range.
+    view->invalidate();
+    if (view->scene && view->scene != this)
+    {
+        invalidateAll(view->scene->cameras);
+        invalidateAll(view->scene->objects);
+        invalidateAll(view->scene->lights);
+    }
+}

@@ -37,6 +37,10 @@ public:
     // 1 is reported as a failed assertion and finds nothing.
     Object* findObject(const std::string& name, int32_t layer, int32_t instance) const;
 
+    // Drops the caches of every node, then of the view (which may belong to
+    // another scene: then that scene's nodes too).
+    void invalidateNodes(Node* view);
+
     // Not owned.
     Engine* engine;
     // Drawn by its meta each frame.
