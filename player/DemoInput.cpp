@@ -171,7 +171,7 @@ void flyUserCamera(Demo& demo, Engine::SceneInteraction& rig, Input& input, Proj
     const bool examine = rig.examine;
 
     rig.storeCameraState(RIG_TIME, examine && right);
-    rig.active = ctrl || examine;
+    rig.picking = ctrl || examine;
 
     // Held: one step per frame, within 1 to 100.
     if (held(input, DIK_COMMA) && settings.MoveSpeed - 1 > 0)

@@ -449,6 +449,8 @@ TEST_F(DemoInputTest, SpaceTakesOverTheSceneCamera)
     EXPECT_TRUE(rig->userCameraOn());
     EXPECT_TRUE(rig->examine);
     EXPECT_TRUE(rig->active);
+    frame();
+    EXPECT_TRUE(rig->picking);
     input.m_keys[DIK_SPACE] = 1;
     frame();
     EXPECT_FALSE(rig->userCameraOn());
