@@ -1,4 +1,7 @@
+#include "HeadlessEngine.h"
+#include "ReportCapture.h"
 #include "foundation/Clock.h"
+#include "platform/window/Window.h"
 #include "platform/input/Input.h"
 #include "player/Demo.h"
 #include "player/ProjectSettings.h"
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -532,4 +536,41 @@ TEST_F(DemoInputTest, HotkeysAreFoundByCharacter)
     EXPECT_EQ(demo.hotkeyCamera, 1);
     demo.findHotkey('z');
     EXPECT_EQ(demo.currentHotkey, &demo.hotkeys[1]);
+}
+
+namespace
+{
+struct DemoInputScreenshotTest : ::testing::Test
+{
+    HeadlessEngine headless{1, 5, 4};
+    Demo demo{headless.engine.get()};
+    TempDir dir;
+    WorkingDir cwd{dir.path()};
+    Input input;
+    ProjectSettings settings;
+
+    void SetUp() override { ASSERT_TRUE(headless.ready()) << window::lastError(); }
+    size_t files() const { return size_t(std::distance(std::filesystem::directory_iterator(dir.path()), {})); }
+};
+}
+
+TEST_F(DemoInputScreenshotTest, PSavesOneNumberedScreenshotPerPress)
+{
+    ReportCapture capture(REPORT_LOAD);
+    headless.engine->d3ddevice->present();
+    input.m_keys[DIK_P] = 1;
+    demo.handleInput(input, settings);
+    demo.handleInput(input, settings);  // still held
+    EXPECT_TRUE(std::filesystem::exists(dir / "screen0001.bmp"));
+    EXPECT_EQ(files(), 1u);
+    input.m_keys[DIK_P] = 1;
+    demo.handleInput(input, settings);
+    EXPECT_TRUE(std::filesystem::exists(dir / "screen0002.bmp"));
+    EXPECT_EQ(files(), 2u);
+
+    settings.DisableKeyboardControls = true;
+    input.m_keys[DIK_P] = 1;
+    demo.handleInput(input, settings);
+    EXPECT_EQ(files(), 2u);
+    EXPECT_TRUE(ReportCapture::shown().empty());
 }
