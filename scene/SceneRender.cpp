@@ -431,8 +431,7 @@ void Scene::prepareObjectSurfaces(Object* object, double t)
     if (shadowIndex >= 0 && size_t(shadowIndex) < lights.size())
         shadowLight = lights[size_t(shadowIndex)].get();
     const bool shadowed = shadowLight && (object->shadowOptions & Object::RECEIVES_SHADOWS) &&
-                          shadowLight->lightType == Light::LIGHT_SPOT &&
-                          shadowLight->shadowType == Light::SHADOW_MAP;
+                          shadowLight->lightType == Light::LIGHT_SPOT && shadowLight->castsShadowMap();
     for (Surface* surface : file->surfaces)
     {
         if (!surface)
