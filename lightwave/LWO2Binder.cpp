@@ -91,44 +91,72 @@ std::unique_ptr<Envelope> makeEnvelope(const LWO2Envelope& record)
     return envelope;
 }
 
-// The points of a record's map as dense values of `WIDTH` floats per point
-// of the layer, filled by `convert` from each entry's stored floats.
+// Entries of a record's map in the order of `key`, the file order kept
+// among equal keys.
+template <class Key>
+std::vector<uint32_t> entriesBy(const std::vector<Key>& key)
+{
+    std::vector<uint32_t> order(key.size());
+    for (uint32_t e = 0; e < order.size(); ++e)
+        order[e] = e;
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return key[a] < key[b]; });
+    return order;
+}
+
+// A map object of `WIDTH` floats per value from a record's map, each value
+// made by `convert` from an entry's stored floats (missing ones 0). A map
+// that lists fewer than a quarter of the layer's points keeps only theirs;
+// the per-polygon values are kept for the polygons named only.
 template <class Map, class Convert>
 CountedRef<Map> makeMap(const LWO2Layer& layer, const LWO2VertexMap& record, Convert convert)
 {
     constexpr int WIDTH = Map::width;
     auto map = CountedRef<Map>::adopt(new Map);
     map->name = record.name;
-    const size_t pointCount = layer.points.size();
-    map->values.assign(pointCount * WIDTH, 0.0f);
     float entry[LWO2VertexMap::MAX_WIDTH];
     auto read = [&](const float* stored) {
         std::fill(std::begin(entry), std::end(entry), 0.0f);
-        std::copy(stored, stored + record.width, entry);
+        std::copy(stored, stored + std::min<uint32_t>(record.width, LWO2VertexMap::MAX_WIDTH), entry);
+        return entry;
     };
-    for (size_t e = 0; e < record.pointCount(); ++e)
+
+    const size_t pointCount = layer.points.size();
+    if (record.pointCount() * 4 < pointCount)
     {
-        const uint32_t point = record.points[e];
-        if (point >= pointCount)
-            continue;
-        read(record.value(e));
-        convert(entry, map->values.data() + size_t(point) * WIDTH);
+        // A point listed twice takes the later value: the last of its run.
+        const std::vector<uint32_t> order = entriesBy(record.points);
+        for (size_t k = 0; k < order.size(); ++k)
+        {
+            const uint32_t point = record.points[order[k]];
+            if (point >= pointCount || (k + 1 < order.size() && record.points[order[k + 1]] == point))
+                continue;
+            map->sparsePoints.push_back(point);
+            map->values.resize(map->values.size() + WIDTH);
+            convert(read(record.value(order[k])), map->values.data() + map->values.size() - WIDTH);
+        }
+        // Without a listed point the dense form is the same, and empty.
     }
-    if (record.polygonEntryCount() == 0)
-        return map;
-    // One record per polygon up to the last one named.
-    uint32_t last = 0;
-    for (uint32_t polygon : record.polygonPolygons)
-        last = std::max(last, polygon);
-    map->polygons.resize(size_t(last) + 1);
-    for (size_t e = 0; e < record.polygonEntryCount(); ++e)
+    else
     {
-        PolygonMapValues& values = map->polygons[record.polygonPolygons[e]];
+        map->values.assign(pointCount * WIDTH, 0.0f);
+        for (size_t e = 0; e < record.pointCount(); ++e)
+            if (record.points[e] < pointCount)
+                convert(read(record.value(e)), map->values.data() + size_t(record.points[e]) * WIDTH);
+    }
+
+    const std::vector<uint32_t> order = entriesBy(record.polygonPolygons);
+    for (uint32_t e : order)
+    {
+        const int32_t polygon = int32_t(record.polygonPolygons[e]);
+        if (map->polygonKeys.empty() || map->polygonKeys.back() != polygon)
+        {
+            map->polygonKeys.push_back(polygon);
+            map->polygons.emplace_back();
+        }
+        PolygonMapValues& values = map->polygons.back();
         values.points.push_back(record.polygonPoints[e]);
-        read(record.polygonValue(e));
-        float converted[WIDTH];
-        convert(entry, converted);
-        values.values.insert(values.values.end(), converted, converted + WIDTH);
+        values.values.resize(values.values.size() + WIDTH);
+        convert(read(record.polygonValue(e)), values.values.data() + values.values.size() - WIDTH);
     }
     return map;
 }

@@ -522,3 +522,36 @@ TEST_F(LWO2BindingTest, SurfaceOfAnUnknownTagIsSkipped)
     EXPECT_EQ(meta.findSurface("fixture.lwo@Ghost"), nullptr);
     EXPECT_TRUE(ReportCapture::shown().empty());
 }
+
+TEST_F(LWO2BindingTest, MapsOfFewPointsKeepOnlyTheirs)
+{
+    // 16 points; the map lists points 9 and 3 (twice: the later value
+    // counts), and per-polygon values for the second polygon only.
+    std::string points;
+    for (int i = 0; i < 16; ++i)
+        points += vec(float(i), 0, 0);
+    const std::string maps =
+        chunk("VMAP", "TXUV" + u2(2) + s0("uv") + vx(9) + f4(9) + f4(9) + vx(3) + f4(1) + f4(1) + vx(3) + f4(3) + f4(3)) +
+        chunk("VMAD", "TXUV" + u2(2) + s0("uv") + vx(6) + vx(1) + f4(6) + f4(6) + vx(5) + vx(1) + f4(5) + f4(5));
+    bind(form(chunk("TAGS", s0("Skin")) + layer(0) + chunk("PNTS", points) +
+              chunk("POLS", "FACE" + quad(0, 1, 2, 3) + quad(4, 5, 6, 7)) + maps + still(1, "wood.jpg") +
+              chunk("SURF", s0("Skin") + s0("") + imageBlock(1, "\x80", sub("VMAP", s0("uv"))))));
+    TextureLayer* layer = onlyLayer();
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->uvMaps.size(), 1u);
+    const PolyMesh::UVMap& uv = *layer->uvMaps[0];
+    EXPECT_EQ(uv.sparsePoints, (std::vector<uint32_t>{3, 9}));
+    EXPECT_EQ(uv.values.size(), 6u);
+    ASSERT_NE(uv.pointValue(3), nullptr);
+    EXPECT_FLOAT_EQ(uv.pointValue(3)[0], 3.0f);
+    EXPECT_FLOAT_EQ(uv.pointValue(9)[1], 9.0f);
+    EXPECT_EQ(uv.pointValue(4), nullptr);
+    EXPECT_EQ(uv.pointValue(100), nullptr);
+
+    EXPECT_EQ(uv.polygonKeys, std::vector<int32_t>{1});
+    EXPECT_EQ(uv.polygonValues(0), nullptr);
+    const PolygonMapValues* record = uv.polygonValues(1);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->points, (std::vector<uint32_t>{6, 5}));
+    EXPECT_FLOAT_EQ(PolyMesh::UVMap::entryValue(*record, 1)[0], 5.0f);
+}
