@@ -91,6 +91,20 @@ std::unique_ptr<Envelope> makeEnvelope(const LWO2Envelope& record)
     return envelope;
 }
 
+// One use of an envelope of the file. The uses of a number share its keys,
+// which nothing changes after the load: a file that names a long envelope
+// from many parameters costs its keys once, and the last use frees them.
+class SharedEnvelope final : public DynamicValue
+{
+public:
+    explicit SharedEnvelope(std::shared_ptr<Envelope> envelope) : m_envelope(std::move(envelope)) {}
+    double evaluate(double t) const override { return m_envelope->evaluate(t); }
+    Envelope* asEnvelope() override { return m_envelope.get(); }
+
+private:
+    std::shared_ptr<Envelope> m_envelope;
+};
+
 // Entries of a record's map in the order of `key`, the file order kept
 // among equal keys.
 template <class Key>
@@ -211,6 +225,7 @@ std::unique_ptr<LWObjectFile> LWO2Binder::bind(LWO2Object& object, const std::st
     m_uvMaps.clear();
     m_colorMaps.clear();
     m_clips.clear();
+    m_envelopes.clear();
     m_object = nullptr;
     return std::move(m_file);
 }
@@ -346,7 +361,7 @@ void LWO2Binder::applyClipSettings(const LWO2Clip& clip, Texture& texture)
         if (!source)
             return;
         target.value = source->value;
-        target.envelope = envelope(source->envelope);
+        target.envelope = sharedEnvelope(source->envelope);
     };
     filter(texture.brightness, clip.brightness);
     filter(texture.contrast, clip.contrast);
@@ -357,15 +372,28 @@ void LWO2Binder::applyClipSettings(const LWO2Clip& clip, Texture& texture)
         texture.alphaMode = *clip.alphaMode;
 }
 
-std::unique_ptr<DynamicValue> LWO2Binder::envelope(uint32_t number) const
+std::shared_ptr<Envelope> LWO2Binder::sharedEnvelope(uint32_t number)
 {
-    const auto found = m_object->envelopes.find(number);
-    if (number == LWO2_NONE || found == m_object->envelopes.end())
+    if (number == LWO2_NONE)
         return nullptr;
-    return makeEnvelope(found->second);
+    const auto made = m_envelopes.find(number);
+    if (made != m_envelopes.end())
+        return made->second;
+    const auto found = m_object->envelopes.find(number);
+    if (found == m_object->envelopes.end())
+        return nullptr;
+    std::shared_ptr<Envelope> envelope = makeEnvelope(found->second);
+    m_envelopes.emplace(number, envelope);
+    return envelope;
 }
 
-void LWO2Binder::setAnimated(AnimatedFloat& target, const LWO2Value& source) const
+std::unique_ptr<DynamicValue> LWO2Binder::envelope(uint32_t number)
+{
+    std::shared_ptr<Envelope> shared = sharedEnvelope(number);
+    return shared ? std::make_unique<SharedEnvelope>(std::move(shared)) : nullptr;
+}
+
+void LWO2Binder::setAnimated(AnimatedFloat& target, const LWO2Value& source)
 {
     target.value = source.value;
     target.envelope = envelope(source.envelope);

@@ -11,6 +11,7 @@
 #include <vector>
 
 class Engine;
+class Envelope;
 class File;
 class LWObjectFile;
 class Meta;
@@ -44,8 +45,9 @@ void wrapAddressModes(const LWO2Wrap& wrap, int32_t projection, uint32_t texture
 // when missing), the clips textures of the meta, the first SURF of each
 // surface fills it with its texture layers, and every layer with polygons
 // a `PolyMesh` of the object file. Surfaces already filled by an earlier
-// file keep their settings. Each use of an envelope gets its own copy, so
-// the records keep theirs and nothing is freed twice.
+// file keep their settings. Each use of an envelope gets a holder of its
+// own, and the holders of one envelope share its keys: nothing is freed
+// twice, and envelopes that nothing names are never made.
 class LWO2Binder
 {
 public:
@@ -73,8 +75,12 @@ private:
     void bindBlock(const LWO2Block& block, Surface& surface);
     void buildMeshes();
 
-    std::unique_ptr<DynamicValue> envelope(uint32_t number) const;
-    void setAnimated(AnimatedFloat& target, const LWO2Value& source) const;
+    // The envelope of a number, made on its first use; null when the file
+    // defines none of that number.
+    std::shared_ptr<Envelope> sharedEnvelope(uint32_t number);
+    // A use of the envelope of a number: its own holder of the shared keys.
+    std::unique_ptr<DynamicValue> envelope(uint32_t number);
+    void setAnimated(AnimatedFloat& target, const LWO2Value& source);
     Texture* clipTexture(uint32_t number) const;
     Texture* addTexture(std::unique_ptr<Texture> texture);
     // The map objects of a record's map, made once per record.
@@ -88,6 +94,7 @@ private:
     std::string m_fileName;
     std::unique_ptr<LWObjectFile> m_file;
     std::map<uint32_t, Texture*> m_clips;
+    std::map<uint32_t, std::shared_ptr<Envelope>> m_envelopes;
     std::map<const LWO2VertexMap*, CountedRef<PolyMesh::UVMap>> m_uvMaps;
     std::map<const LWO2VertexMap*, CountedRef<PolyMesh::VertexColorMap>> m_colorMaps;
 };

@@ -381,7 +381,7 @@ TEST_F(LWO2BindingTest, LargeEnvelopeAndClipNumbers)
     }
 }
 
-TEST_F(LWO2BindingTest, EachUseOfAnEnvelopeHasItsOwnCopy)
+TEST_F(LWO2BindingTest, EachUseOfAnEnvelopeHasItsOwnHolder)
 {
     // COLR 5 animates red, green and blue with 5, 6 and 7; LUMI and DIFF
     // both name 6.
@@ -398,6 +398,13 @@ TEST_F(LWO2BindingTest, EachUseOfAnEnvelopeHasItsOwnCopy)
     ASSERT_NE(surface.diffuse.envelope, nullptr);
     EXPECT_NE(surface.luminosity.envelope.get(), surface.diffuse.envelope.get());
     EXPECT_NE(surface.luminosity.envelope.get(), surface.color[1].envelope.get());
+    EXPECT_NEAR(surface.diffuse.get(0.0), 0.2, 1e-6);
+    // The uses share the keys of envelope 6.
+    EXPECT_EQ(surface.luminosity.envelope->asEnvelope(), surface.diffuse.envelope->asEnvelope());
+    EXPECT_EQ(surface.diffuse.envelope->asEnvelope()->index, 6);
+    // Each holder lets go of its own: the last one frees the keys.
+    surface.luminosity.envelope.reset();
+    surface.color[1].envelope.reset();
     EXPECT_NEAR(surface.diffuse.get(0.0), 0.2, 1e-6);
 }
 
@@ -554,4 +561,50 @@ TEST_F(LWO2BindingTest, MapsOfFewPointsKeepOnlyTheirs)
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->points, (std::vector<uint32_t>{6, 5}));
     EXPECT_FLOAT_EQ(PolyMesh::UVMap::entryValue(*record, 1)[0], 5.0f);
+}
+
+TEST_F(LWO2BindingTest, EnvelopedCentreOfFourteenBytes)
+{
+    // CNTR: three floats and one envelope number for the three components.
+    bind(object(envelope(5, 0.1f) + envelope(6, 0.2f) + envelope(7, 0.3f) + still(1, "wood.jpg"),
+                imageBlock(1, "\x80", sub("TMAP", sub("CNTR", vec(1, 2, 3) + vx(5)) + sub("SIZE", vec(2, 2, 2) + vx(0))))));
+    TextureLayer* layer = onlyLayer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(layer->isTransformAnimated());
+    const float expected[3] = {0.1f, 0.2f, 0.3f};
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_FLOAT_EQ(layer->center[i].value, float(i + 1));
+        ASSERT_NE(layer->center[i].envelope, nullptr);
+        EXPECT_NEAR(layer->center[i].get(0.0), expected[i], 1e-6);
+        EXPECT_FLOAT_EQ(layer->size[i].value, 2.0f);
+        EXPECT_EQ(layer->size[i].envelope, nullptr);
+    }
+}
+
+TEST_F(LWO2BindingTest, ALayerOfOnePartigonGetsAnEmptyMesh)
+{
+    const struct
+    {
+        std::string polygons;
+        bool mesh;
+    } cases[] = {
+        {chunk("POLS", "PTCL" + u2(1) + vx(0)), true},
+        {chunk("POLS", "PTCL" + u2(1) + vx(0) + u2(1) + vx(1)), false},
+        {chunk("POLS", "MBAL" + u2(1) + vx(0)), false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mesh);
+        meta.objectFiles.clear();
+        LWObjectFile* file = bind(form(layer(0) + squarePoints() + c.polygons));
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(file->layers.size(), 1u);
+        EXPECT_EQ(file->layers[0] != nullptr, c.mesh);
+        if (file->layers[0])
+        {
+            EXPECT_EQ(file->layers[0]->asPolyMesh(), nullptr);
+            EXPECT_EQ(file->layers[0]->name, "fixture.lwo:1");
+        }
+    }
 }
