@@ -24,6 +24,8 @@
 namespace
 {
 constexpr int32_t REFLECTION_CUBE_EDGE = 256;
+// Frames of all image sequences of one object file together.
+constexpr uint32_t MAX_SEQUENCE_FRAMES = 1u << 20;
 // The frame rate of an image sequence whose clip gives none.
 constexpr float SEQUENCE_FRAME_RATE = 30.0f;
 
@@ -202,11 +204,21 @@ std::unique_ptr<LWObjectFile> LWO2Binder::bind(LWO2Object& object, const std::st
     m_object = &object;
     m_fileName = fileName;
     m_file = std::make_unique<LWObjectFile>(&m_meta, fileName);
+    // The meta's surfaces and textures by name (the first of a name, as the
+    // meta finds them), so that a file of many tags or clips costs no
+    // search of the meta for each.
+    for (const auto& surface : m_meta.surfaces)
+        if (surface)
+            m_surfaces.emplace(surface->name, surface.get());
+    for (const auto& texture : m_meta.textures)
+        if (texture && !texture->name.empty())
+            m_textures.emplace(texture->name, texture.get());
     bindTags();
     bindClips();
     for (const LWO2Surface& record : object.surfaces)
     {
-        Surface* surface = m_meta.findSurface(fileName + '@' + record.name);
+        const auto found = m_surfaces.find(fileName + '@' + record.name);
+        Surface* surface = found != m_surfaces.end() ? found->second : nullptr;
         if (!surface)
         {
             // The reader keeps only surfaces whose names are tags.
@@ -226,6 +238,10 @@ std::unique_ptr<LWObjectFile> LWO2Binder::bind(LWO2Object& object, const std::st
     m_colorMaps.clear();
     m_clips.clear();
     m_envelopes.clear();
+    m_surfaces.clear();
+    m_textures.clear();
+    m_mapLayers.clear();
+    m_sequenceFrames = 0;
     m_object = nullptr;
     return std::move(m_file);
 }
@@ -236,7 +252,7 @@ void LWO2Binder::bindTags()
     for (const std::string& tag : m_object->tags)
     {
         const std::string key = m_fileName + '@' + tag;
-        Surface* surface = m_meta.findSurface(key);
+        Surface*& surface = m_surfaces[key];
         if (!surface)
         {
             m_meta.surfaces.push_back(std::make_unique<Surface>(&m_meta, key.c_str()));
@@ -246,8 +262,21 @@ void LWO2Binder::bindTags()
     }
 }
 
+Texture* LWO2Binder::findTexture(const std::string& name, uint32_t flags)
+{
+    // A texture without a name (a gradient's, say) is found by none.
+    const auto found = name.empty() ? m_textures.end() : m_textures.find(name);
+    if (found == m_textures.end())
+        return nullptr;
+    // As the meta's search: a found texture gains the flags but the lowest two.
+    found->second->setFlags(found->second->flags | (flags & ~3u));
+    return found->second;
+}
+
 Texture* LWO2Binder::addTexture(std::unique_ptr<Texture> texture)
 {
+    if (!texture->name.empty())
+        m_textures.emplace(texture->name, texture.get());
     m_meta.textures.push_back(std::move(texture));
     return m_meta.textures.back().get();
 }
@@ -302,7 +331,7 @@ Texture* LWO2Binder::makeStill(const std::string& fileName)
         return nullptr;
     }
     const uint32_t flags = stillFlags(fileName);
-    if (Texture* found = m_meta.findTexture(fileName, flags))
+    if (Texture* found = findTexture(fileName, flags))
         return found;
     auto texture = std::make_unique<ImageTexture>(m_engine, flags);
     texture->setFile(fileName.c_str(), m_source, true);
@@ -317,8 +346,17 @@ Texture* LWO2Binder::makeSequence(const LWO2ImageSequence& sequence, const LWO2C
         log(m_fileName + ": the image sequence " + sequence.prefix + " ends before it starts and gives no texture");
         return nullptr;
     }
-    if (Texture* found = m_meta.findTexture(sequence.prefix, TEXTURE_STAGED | TEXTURE_MIPMAPPED))
+    if (Texture* found = findTexture(sequence.prefix, TEXTURE_STAGED | TEXTURE_MIPMAPPED))
         return found;
+    // Each frame is looked for and has a slot: a file of many long
+    // sequences must not cost without bound.
+    if (sequence.frameCount() > MAX_SEQUENCE_FRAMES - m_sequenceFrames)
+    {
+        log(m_fileName + ": the image sequence " + sequence.prefix +
+            " has more frames than one object file may give and gives no texture");
+        return nullptr;
+    }
+    m_sequenceFrames += sequence.frameCount();
     auto texture = std::make_unique<SequenceTexture>(m_engine);
     texture->name = sequence.prefix;
     texture->setFrameRange(sequence.start, sequence.end);
@@ -344,7 +382,7 @@ Texture* LWO2Binder::makeVideo(const std::string& fileName)
         log(m_fileName + ": a video clip without a file name gives no texture");
         return nullptr;
     }
-    if (Texture* found = m_meta.findTexture(fileName, 0))
+    if (Texture* found = findTexture(fileName, 0))
         return found;
     auto texture = std::make_unique<VideoTexture>(m_engine);
     if (!texture->open(fileName.c_str(), m_source))
@@ -403,6 +441,16 @@ Texture* LWO2Binder::clipTexture(uint32_t number) const
 {
     const auto found = m_clips.find(number);
     return number == LWO2_NONE || found == m_clips.end() ? nullptr : found->second;
+}
+
+const std::vector<LWO2Binder::LayerMap>& LWO2Binder::layersWithMap(const std::string& mapName, bool color)
+{
+    auto [entry, added] = m_mapLayers.try_emplace({mapName, color});
+    if (added)
+        for (const LWO2Layer& layer : m_object->layers)
+            if (const LWO2VertexMap* map = color ? layer.findColorMap(mapName) : layer.findUVMap(mapName))
+                entry->second.push_back({&layer, map});
+    return entry->second;
 }
 
 CountedRef<PolyMesh::UVMap> LWO2Binder::uvMap(const LWO2Layer& layer, const LWO2VertexMap& map)
@@ -474,13 +522,12 @@ void LWO2Binder::bindSurface(const LWO2Surface& record, Surface& surface)
     if (mapType == lwoId("RGBA") || mapType == lwoId("RGB ") || mapType == lwoId("max "))
     {
         surface.vertexColorMaps.clear();
-        for (const LWO2Layer& layer : m_object->layers)
-            if (const LWO2VertexMap* map = layer.findColorMap(record.vertexColorMapName))
-            {
-                if (surface.vertexColorMaps.size() <= size_t(layer.number))
-                    surface.vertexColorMaps.resize(size_t(layer.number) + 1);
-                surface.vertexColorMaps[size_t(layer.number)] = colorMap(layer, *map);
-            }
+        for (const auto& [layer, map] : layersWithMap(record.vertexColorMapName, true))
+        {
+            if (surface.vertexColorMaps.size() <= size_t(layer->number))
+                surface.vertexColorMaps.resize(size_t(layer->number) + 1);
+            surface.vertexColorMaps[size_t(layer->number)] = colorMap(*layer, *map);
+        }
     }
     surface.backSurfaceIndex = record.backSurfaceIndex;
     for (const LWO2Block& block : record.blocks)
@@ -554,13 +601,12 @@ void LWO2Binder::bindBlock(const LWO2Block& block, Surface& surface)
     setAnimated(layer->amplitude, block.amplitude);
 
     if (!block.uvMapName.empty())
-        for (const LWO2Layer& objectLayer : m_object->layers)
-            if (const LWO2VertexMap* map = objectLayer.findUVMap(block.uvMapName))
-            {
-                if (layer->uvMaps.size() <= size_t(objectLayer.number))
-                    layer->uvMaps.resize(size_t(objectLayer.number) + 1);
-                layer->uvMaps[size_t(objectLayer.number)] = uvMap(objectLayer, *map);
-            }
+        for (const auto& [objectLayer, map] : layersWithMap(block.uvMapName, false))
+        {
+            if (layer->uvMaps.size() <= size_t(objectLayer->number))
+                layer->uvMaps.resize(size_t(objectLayer->number) + 1);
+            layer->uvMaps[size_t(objectLayer->number)] = uvMap(*objectLayer, *map);
+        }
 
     // What the layer shows. Gradient and procedural textures are made for
     // this layer alone.

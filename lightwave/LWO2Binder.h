@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class Engine;
@@ -83,6 +85,12 @@ private:
     void setAnimated(AnimatedFloat& target, const LWO2Value& source);
     Texture* clipTexture(uint32_t number) const;
     Texture* addTexture(std::unique_ptr<Texture> texture);
+    // The layers that have a UV map (or a colour map) of the name, each
+    // with the first such map, in layer order; found once per name.
+    using LayerMap = std::pair<const LWO2Layer*, const LWO2VertexMap*>;
+    const std::vector<LayerMap>& layersWithMap(const std::string& mapName, bool color);
+    // The meta's texture of the name, with the meta's rule for the flags.
+    Texture* findTexture(const std::string& name, uint32_t flags);
     // The map objects of a record's map, made once per record.
     CountedRef<PolyMesh::UVMap> uvMap(const LWO2Layer& layer, const LWO2VertexMap& map);
     CountedRef<PolyMesh::VertexColorMap> colorMap(const LWO2Layer& layer, const LWO2VertexMap& map);
@@ -95,6 +103,11 @@ private:
     std::unique_ptr<LWObjectFile> m_file;
     std::map<uint32_t, Texture*> m_clips;
     std::map<uint32_t, std::shared_ptr<Envelope>> m_envelopes;
+    // Indices of the meta's surfaces and textures by name for this load.
+    std::unordered_map<std::string, Surface*> m_surfaces;
+    std::unordered_map<std::string, Texture*> m_textures;
+    std::map<std::pair<std::string, bool>, std::vector<LayerMap>> m_mapLayers;
+    uint32_t m_sequenceFrames = 0;
     std::map<const LWO2VertexMap*, CountedRef<PolyMesh::UVMap>> m_uvMaps;
     std::map<const LWO2VertexMap*, CountedRef<PolyMesh::VertexColorMap>> m_colorMaps;
 };

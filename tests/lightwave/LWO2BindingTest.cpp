@@ -608,3 +608,41 @@ TEST_F(LWO2BindingTest, ALayerOfOnePartigonGetsAnEmptyMesh)
         }
     }
 }
+
+namespace
+{
+// Nothing to find: frame lookups cost no disk access.
+class NoFiles : public File
+{
+public:
+    File* clone() const override { return new NoFiles; }
+    bool exists(const char*) override { return false; }
+    bool open(const char*) override { return false; }
+    bool create(const char*) override { return false; }
+    bool close() override { return true; }
+    uint32_t read(void*, uint32_t) override { return 0; }
+    uint32_t write(const void*, uint32_t) override { return 0; }
+    bool seek(uint32_t) override { return false; }
+    bool skip(int32_t) override { return false; }
+    uint32_t tell() override { return 0; }
+};
+}
+
+TEST_F(LWO2BindingTest, SequencesOfOneFileHaveAFrameBudget)
+{
+    // Sixteen sequences of 65 536 frames fill it; the seventeenth gives no
+    // texture.
+    std::string clips;
+    for (uint32_t i = 0; i < 17; ++i)
+        clips += chunk("CLIP", u4(i) + sub("ISEQ", u1(5) + u1(0) + u2(0) + u2(0) + u2(0) + u2(0xFFFF) +
+                                                       s0("seq" + std::to_string(i) + "_") + s0(".jpg")));
+    const std::string bytes = object(clips, "");
+    auto read = LWO2Reader::read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "fixture.lwo");
+    ASSERT_TRUE(read);
+    NoFiles files;
+    meta.objectFiles.push_back(LWO2Binder(meta, files).bind(*read, "fixture.lwo"));
+    ASSERT_EQ(meta.textures.size(), 16u);
+    EXPECT_EQ(meta.textures[15]->name, "seq15_");
+    EXPECT_EQ(static_cast<SequenceTexture&>(*meta.textures[15]).frames.size(), 65536u);
+    EXPECT_TRUE(ReportCapture::shown().empty());
+}
