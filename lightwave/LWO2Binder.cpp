@@ -26,6 +26,10 @@ namespace
 constexpr int32_t REFLECTION_CUBE_EDGE = 256;
 // Frames of all image sequences of one object file together.
 constexpr uint32_t MAX_SEQUENCE_FRAMES = 1u << 20;
+// Entries of the per-layer map lists of all texture layers and surfaces of
+// one object file together (each list has one per layer number up to the
+// highest that has the map).
+constexpr size_t MAX_MAP_SLOTS = size_t(1) << 24;
 // The frame rate of an image sequence whose clip gives none.
 constexpr float SEQUENCE_FRAME_RATE = 30.0f;
 
@@ -242,6 +246,7 @@ std::unique_ptr<LWObjectFile> LWO2Binder::bind(LWO2Object& object, const std::st
     m_textures.clear();
     m_mapLayers.clear();
     m_sequenceFrames = 0;
+    m_mapSlots = 0;
     m_object = nullptr;
     return std::move(m_file);
 }
@@ -453,6 +458,22 @@ const std::vector<LWO2Binder::LayerMap>& LWO2Binder::layersWithMap(const std::st
     return entry->second;
 }
 
+bool LWO2Binder::takeMapSlots(const std::vector<LayerMap>& layers)
+{
+    // A list runs to the highest layer number that has the map.
+    size_t slots = 0;
+    for (const LayerMap& entry : layers)
+        slots = std::max(slots, size_t(entry.first->number) + 1);
+    if (slots > MAX_MAP_SLOTS - m_mapSlots)
+    {
+        log(m_fileName + ": its surfaces name more vertex maps by layer than one object file may; " +
+            layers.front().second->name + " is left out");
+        return false;
+    }
+    m_mapSlots += slots;
+    return true;
+}
+
 CountedRef<PolyMesh::UVMap> LWO2Binder::uvMap(const LWO2Layer& layer, const LWO2VertexMap& map)
 {
     CountedRef<PolyMesh::UVMap>& made = m_uvMaps[&map];
@@ -522,12 +543,14 @@ void LWO2Binder::bindSurface(const LWO2Surface& record, Surface& surface)
     if (mapType == lwoId("RGBA") || mapType == lwoId("RGB ") || mapType == lwoId("max "))
     {
         surface.vertexColorMaps.clear();
-        for (const auto& [layer, map] : layersWithMap(record.vertexColorMapName, true))
-        {
-            if (surface.vertexColorMaps.size() <= size_t(layer->number))
-                surface.vertexColorMaps.resize(size_t(layer->number) + 1);
-            surface.vertexColorMaps[size_t(layer->number)] = colorMap(*layer, *map);
-        }
+        const auto& layers = layersWithMap(record.vertexColorMapName, true);
+        if (takeMapSlots(layers))
+            for (const auto& [layer, map] : layers)
+            {
+                if (surface.vertexColorMaps.size() <= size_t(layer->number))
+                    surface.vertexColorMaps.resize(size_t(layer->number) + 1);
+                surface.vertexColorMaps[size_t(layer->number)] = colorMap(*layer, *map);
+            }
     }
     surface.backSurfaceIndex = record.backSurfaceIndex;
     for (const LWO2Block& block : record.blocks)
@@ -601,12 +624,16 @@ void LWO2Binder::bindBlock(const LWO2Block& block, Surface& surface)
     setAnimated(layer->amplitude, block.amplitude);
 
     if (!block.uvMapName.empty())
-        for (const auto& [objectLayer, map] : layersWithMap(block.uvMapName, false))
-        {
-            if (layer->uvMaps.size() <= size_t(objectLayer->number))
-                layer->uvMaps.resize(size_t(objectLayer->number) + 1);
-            layer->uvMaps[size_t(objectLayer->number)] = uvMap(*objectLayer, *map);
-        }
+    {
+        const auto& layers = layersWithMap(block.uvMapName, false);
+        if (takeMapSlots(layers))
+            for (const auto& [objectLayer, map] : layers)
+            {
+                if (layer->uvMaps.size() <= size_t(objectLayer->number))
+                    layer->uvMaps.resize(size_t(objectLayer->number) + 1);
+                layer->uvMaps[size_t(objectLayer->number)] = uvMap(*objectLayer, *map);
+            }
+    }
 
     // What the layer shows. Gradient and procedural textures are made for
     // this layer alone.

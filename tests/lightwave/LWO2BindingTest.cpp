@@ -646,3 +646,37 @@ TEST_F(LWO2BindingTest, SequencesOfOneFileHaveAFrameBudget)
     EXPECT_EQ(static_cast<SequenceTexture&>(*meta.textures[15]).frames.size(), 65536u);
     EXPECT_TRUE(ReportCapture::shown().empty());
 }
+
+TEST_F(LWO2BindingTest, PerLayerMapListsOfOneFileHaveABudget)
+{
+    // A UV map on layer 65535: every list naming it has 65 536 entries. 32
+    // surfaces of 8 such blocks fill the budget; the 33rd surface's blocks
+    // get no maps.
+    std::string tags, surfaces;
+    for (int i = 0; i < 33; ++i)
+    {
+        const std::string name = "S" + std::to_string(i);
+        tags += s0(name);
+        std::string blocks;
+        for (int b = 0; b < 8; ++b)
+            blocks += imageBlock(1, std::string(1, char(0x80 + b)), sub("VMAP", s0("uv")));
+        surfaces += chunk("SURF", s0(name) + s0("") + blocks);
+    }
+    bind(form(chunk("TAGS", tags) + layer(0xFFFF) + square() +
+              chunk("VMAP", "TXUV" + u2(2) + s0("uv") + vx(0) + f4(1) + f4(1)) + still(1, "wood.jpg") + surfaces));
+    for (int i : {0, 31, 32})
+    {
+        SCOPED_TRACE(i);
+        Surface* surface = meta.findSurface("fixture.lwo@S" + std::to_string(i));
+        ASSERT_NE(surface, nullptr);
+        ASSERT_EQ(surface->numActiveLayers, 8);
+        const auto& maps = surface->activeLayers[7]->uvMaps;
+        if (i < 32)
+        {
+            ASSERT_EQ(maps.size(), 65536u);
+            EXPECT_TRUE(maps[65535]);
+        }
+        else
+            EXPECT_TRUE(maps.empty());
+    }
+}
