@@ -655,7 +655,9 @@ TEST_F(LWO2BindingTest, PerLayerMapListsOfOneFileHaveABudget)
     std::string tags, surfaces;
     for (int i = 0; i < 33; ++i)
     {
-        const std::string name = "S" + std::to_string(i);
+        // Appended, not concatenated: GCC 12 at -O3 warns falsely on "S" + string.
+        std::string name = "S";
+        name += std::to_string(i);
         tags += s0(name);
         std::string blocks;
         for (int b = 0; b < 8; ++b)
