@@ -635,12 +635,16 @@ void LWO2Binder::bindBlock(const LWO2Block& block, Surface& surface)
             }
     }
 
-    // What the layer shows. Gradient and procedural textures are made for
-    // this layer alone.
-    Texture* own = nullptr;
+    // What the layer shows: the image of a clip, or a gradient or
+    // procedural texture made for this layer alone, after the address
+    // modes, which the procedural texture copies with the other settings.
     if (block.blockType == TextureLayer::BLOCK_IMAP)
         layer->texture = clipTexture(block.image);
-    else if (block.blockType == TextureLayer::BLOCK_GRAD && !block.gradientKeys.empty())
+    if (block.wrap)
+        wrapAddressModes(*block.wrap, block.projection, layer->texture ? layer->texture->flags : 0, addressCaps,
+                         layer->addressU, layer->addressV);
+    Texture* own = nullptr;
+    if (block.blockType == TextureLayer::BLOCK_GRAD && !block.gradientKeys.empty())
     {
         for (int c = 0; c < 4; ++c)
         {
@@ -656,10 +660,6 @@ void LWO2Binder::bindBlock(const LWO2Block& block, Surface& surface)
         own = addTexture(std::make_unique<ProceduralTexture>(m_engine, layer.get()));
     if (own)
         layer->texture = own;
-
-    if (block.wrap)
-        wrapAddressModes(*block.wrap, block.projection, layer->texture ? layer->texture->flags : 0, addressCaps,
-                         layer->addressU, layer->addressV);
 
     if (Texture* texture = layer->texture)
     {

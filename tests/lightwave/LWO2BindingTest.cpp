@@ -152,13 +152,16 @@ TEST_F(LWO2BindingTest, DisabledGradientLeavesNoTextureBehind)
 
 TEST_F(LWO2BindingTest, ProceduralTexturesOnlyForTheirThreePatterns)
 {
-    bind(object("", block("PROC", "\x80", "COLR", sub("FUNC", s0("Turbulence"))) +
+    bind(object("", block("PROC", "\x80", "COLR", sub("FUNC", s0("Turbulence")) + sub("WRAP", u2(2) + u2(3))) +
                         block("PROC", "\x81", "DIFF", sub("FUNC", s0("Wood")))));
     TextureLayer* layer = onlyLayer();
     ASSERT_NE(layer, nullptr);
     auto* texture = dynamic_cast<ProceduralTexture*>(layer->texture);
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->layer.proceduralName, "Turbulence");
+    // The texture's copy of the settings has the address modes.
+    EXPECT_EQ(texture->layer.addressU, gfx::TADDRESS_MIRROR);
+    EXPECT_EQ(texture->layer.addressV, gfx::TADDRESS_CLAMP);
     EXPECT_EQ(meta.textures.size(), 1u);
 }
 
