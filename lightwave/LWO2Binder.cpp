@@ -33,7 +33,7 @@ constexpr size_t MAX_MAP_SLOTS = size_t(1) << 24;
 // The frame rate of an image sequence whose clip gives none.
 constexpr float SEQUENCE_FRAME_RATE = 30.0f;
 
-void log(const std::string& line)
+void logLine(const std::string& line)
 {
     logStream << line << '\n';
     logStream.flush();
@@ -226,7 +226,7 @@ std::unique_ptr<LWObjectFile> LWO2Binder::bind(LWO2Object& object, const std::st
         if (!surface)
         {
             // The reader keeps only surfaces whose names are tags.
-            log("surface " + fileName + '@' + record.name + " not found in " + fileName + '!');
+            logLine("surface " + fileName + '@' + record.name + " not found in " + fileName + '!');
             continue;
         }
         // The first object file of a name fills its surfaces; a later one
@@ -312,7 +312,7 @@ Texture* LWO2Binder::makeClipTexture(const LWO2Clip& clip)
         const Texture* other = clipTexture(clip.referencedClip);
         if (!other)
         {
-            log(m_fileName + ": clip " + std::to_string(clip.number) + " refers to clip " +
+            logLine(m_fileName + ": clip " + std::to_string(clip.number) + " refers to clip " +
                 std::to_string(clip.referencedClip) + ", which has no texture");
             return nullptr;
         }
@@ -332,7 +332,7 @@ Texture* LWO2Binder::makeStill(const std::string& fileName)
 {
     if (fileName.empty())
     {
-        log(m_fileName + ": a still clip without a file name gives no texture");
+        logLine(m_fileName + ": a still clip without a file name gives no texture");
         return nullptr;
     }
     const uint32_t flags = stillFlags(fileName);
@@ -348,7 +348,7 @@ Texture* LWO2Binder::makeSequence(const LWO2ImageSequence& sequence, const LWO2C
 {
     if (sequence.frameCount() == 0)
     {
-        log(m_fileName + ": the image sequence " + sequence.prefix + " ends before it starts and gives no texture");
+        logLine(m_fileName + ": the image sequence " + sequence.prefix + " ends before it starts and gives no texture");
         return nullptr;
     }
     if (Texture* found = findTexture(sequence.prefix, TEXTURE_STAGED | TEXTURE_MIPMAPPED))
@@ -357,7 +357,7 @@ Texture* LWO2Binder::makeSequence(const LWO2ImageSequence& sequence, const LWO2C
     // sequences must not cost without bound.
     if (sequence.frameCount() > MAX_SEQUENCE_FRAMES - m_sequenceFrames)
     {
-        log(m_fileName + ": the image sequence " + sequence.prefix +
+        logLine(m_fileName + ": the image sequence " + sequence.prefix +
             " has more frames than one object file may give and gives no texture");
         return nullptr;
     }
@@ -384,14 +384,14 @@ Texture* LWO2Binder::makeVideo(const std::string& fileName)
 {
     if (fileName.empty())
     {
-        log(m_fileName + ": a video clip without a file name gives no texture");
+        logLine(m_fileName + ": a video clip without a file name gives no texture");
         return nullptr;
     }
     if (Texture* found = findTexture(fileName, 0))
         return found;
     auto texture = std::make_unique<VideoTexture>(m_engine);
     if (!texture->open(fileName.c_str(), m_source))
-        log(m_fileName + ": the video " + fileName + " was not found");
+        logLine(m_fileName + ": the video " + fileName + " was not found");
     return addTexture(std::move(texture));
 }
 
@@ -466,7 +466,7 @@ bool LWO2Binder::takeMapSlots(const std::vector<LayerMap>& layers)
         slots = std::max(slots, size_t(entry.first->number) + 1);
     if (slots > MAX_MAP_SLOTS - m_mapSlots)
     {
-        log(m_fileName + ": its surfaces name more vertex maps by layer than one object file may; " +
+        logLine(m_fileName + ": its surfaces name more vertex maps by layer than one object file may; " +
             layers.front().second->name + " is left out");
         return false;
     }
@@ -571,7 +571,7 @@ void LWO2Binder::makeReflectionCube(Surface& surface)
     {
         if (cube)
             cube->release();
-        log(surface.name + ": the reflection cube could not be made");
+        logLine(surface.name + ": the reflection cube could not be made");
         return;
     }
     surface.reflectionCubeTexture = cube;
