@@ -438,9 +438,12 @@ bool Demo::frame(ProjectSettings& settings)
         }
         std::this_thread::yield();
     }
-    if (engine->stereoMode == 3 && engine->d3ddevice)
+    if (engine->stereoMode == 3)
     {
-        engine->d3ddevice->present();
+        // The heads show their eyes together, once both are drawn.
+        for (gfx::Device* device : engine->devices)
+            if (device)
+                device->present();
         ++trace.presents;
     }
     if (countFrames)
