@@ -221,7 +221,8 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
             display->setStereoMode(recording ? 1 : 0, project->StereoModeEnable, project->StereoMode);
             if (!display->createWindows())
             {
-                end = RunEnd::Failed;
+                // The display has said why; nothing more is shown.
+                status = EXIT_RUN_FAILED;
             }
             else
             {
