@@ -125,7 +125,10 @@ bool Demo::startRecording(const ProjectSettings& settings)
         if (settings.VideoCompressor == 0)
         {
             if (!setOutputFile(eye, file))
+            {
+                reportError(REPORT_LOAD, ("Ungültiger Name für die Videoaufnahme: \"" + file + "\"").c_str());
                 return false;
+            }
             continue;
         }
         videoExporters[eye] = std::make_unique<VideoExporter>(engine);

@@ -1,6 +1,8 @@
 #include "player/Demo.h"
 
 #include "HeadlessEngine.h"
+#include "ReportCapture.h"
+#include "TestSupport.h"
 #include "foundation/ArchiveFile.h"
 #include "foundation/ResourceFile.h"
 #include "platform/resources/Resources.h"
@@ -86,6 +88,21 @@ TEST_F(DemoStartup, TheFrameFillsTheStatisticsText)
     // No meta is active: the camera line has nothing to name.
     EXPECT_NE(demo.statisticsText.find("\n\nTime: 0\nPolygons: 0\nFPS: 0"), std::string::npos)
         << demo.statisticsText;
+}
+
+TEST_F(DemoStartup, ARecordingAtNoFramesASecondIsRefused)
+{
+    // The command line and project files refuse it already; the player
+    // does not divide by it whoever set it.
+    TempDir dir;
+    dir.write("scene.scr", "0:00.000 disablelogos 1\n");
+    WorkingDir cwd(dir.path());
+    ReportCapture reports(REPORT_ASSERT, true);
+    settings.VideoFile = "f";
+    settings.VideoFps = 0;
+    EXPECT_FALSE(demo.init(nullptr, settings));
+    EXPECT_NE(std::string(lastError.c_str()).find("Bildrate"), std::string::npos) << lastError.c_str();
+    demo.shutdown();
 }
 
 struct SceneSettings : DemoStartup
