@@ -299,9 +299,10 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
         else
             showFailureDefault(text, caption);
     }
-    // The display settings are saved as the display goes.
-    display.reset();
+    // The stored options read the display settings, which are saved as
+    // the display goes.
     saveSetupRegistry(options);
+    display.reset();
     project.reset();
     Profiler::report();
     logStream.flush();
