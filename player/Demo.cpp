@@ -3,6 +3,7 @@
 #include "foundation/ArchiveFile.h"
 #include "foundation/DiskFile.h"
 #include "foundation/File.h"
+#include "foundation/Log.h"
 #include "foundation/Report.h"
 #include "foundation/ResourceFile.h"
 #include "foundation/TokenReader.h"
@@ -85,7 +86,9 @@ bool Demo::init(window::Window* outputWindow, ProjectSettings& settings)
     // from the search path.
     DiskFile disk;
     auto archive = std::make_unique<ArchiveFile>(&disk);
-    archive->openArchive(settings.SceneFile->c_str());
+    if (!archive->openArchive(settings.SceneFile->c_str()))
+        logStream << "content archive \"" << *settings.SceneFile << "\" not opened (" << archive->error()
+                  << "): reading loose files" << std::endl;
     contentArchive = std::move(archive);
     resourceArchive = openResourceArchive();
 
