@@ -449,7 +449,7 @@ bool Demo::runCommand(const ScriptCommand& command, ProjectSettings& settings)
         Scene* scene = findScene(argText(a[0]));
         if (!scene || !contentArchive)
         {
-            logLine("loadobjectlayer: no such scene");
+            logLine(scene ? "loadobjectlayer: no content to load from" : "loadobjectlayer: no such scene");
             return true;
         }
         scene->loadObjectLayer(contentArchive.get(), argText(a[1]), a[2].i, argText(a[1]));
