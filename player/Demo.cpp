@@ -29,6 +29,7 @@
 #include "scene/Meta.h"
 #include "scene/Scene.h"
 #include "scene/SceneBase.h"
+#include "scene/SceneInteraction.h"
 #include "sound/Music.h"
 #include "sound/SoundChannel.h"
 #include "sound/SoundDevice.h"
@@ -484,8 +485,8 @@ void Demo::updateStatistics()
     values.time = time;
     values.polygons = uint64_t(std::max(engine->frameCounters.primitives, 0));
     values.fps = fps;
-    if (userCameraOn())
-        values.view = StatisticsValues::View::FreeFlight;
+    if (const Engine::SceneInteraction* rig = sceneInteraction(*engine); rig && rig->currentCamera)
+        values.view = rig->examine ? StatisticsValues::View::Examine : StatisticsValues::View::FreeFlight;
     if (activeMeta && !activeMeta->scenes.empty())
     {
         Scene* first = activeMeta->scenes.front().get();

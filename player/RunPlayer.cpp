@@ -18,6 +18,7 @@
 #include "player/input/GDIInput.h"
 #include "render/Display.h"
 #include "render/Engine.h"
+#include "scene/SceneInteraction.h"
 
 #include <cstdio>
 #include <iostream>
@@ -227,6 +228,8 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
             else
             {
                 auto engine = std::make_unique<Engine>(display.get());
+                // The user camera: the interactive rig the player's keys drive.
+                installSceneInteraction(*engine);
                 auto demo = std::make_unique<Demo>(engine.get());
                 window::Window* first = nullptr;
                 for (HeadInfo& head : display->heads)

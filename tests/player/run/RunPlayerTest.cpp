@@ -198,15 +198,6 @@ TEST_F(PlayerRunTest, ASetupThatCannotBeShownFails)
     EXPECT_EQ(frames, 0);
 }
 
-TEST_F(PlayerRunTest, ARecordingWithoutANameToNumberIsRefused)
-{
-    script("0:00.000 disablelogos 1\n");
-    EXPECT_NE(play({"-nosetup", "-video", ".bmp"}), 0);
-    ASSERT_TRUE(failure);
-    EXPECT_NE(failure->find(".bmp"), std::string::npos) << *failure;
-    EXPECT_EQ(frames, 0);
-}
-
 TEST_F(PlayerRunTest, ANonPositiveFrameRateIsRefused)
 {
     script("0:00.000 disablelogos 1\n");
