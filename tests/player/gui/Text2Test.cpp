@@ -3,7 +3,9 @@
 #include "ReportCapture.h"
 #include "foundation/ArchiveFile.h"
 #include "foundation/ResourceFile.h"
+#include "lightwave/LightWaveLoader.h"
 #include "platform/resources/Resources.h"
+#include "render/Engine.h"
 #include "render/meshes/LWObjectFile.h"
 #include "render/meshes/Mesh.h"
 #include "scene/ContentLoader.h"
@@ -323,5 +325,53 @@ TEST_F(Text2Scene, MapsCharactersToFontLayers)
             EXPECT_EQ(layerOf(text->scene(), 0), c.layer);
         }
     }
+}
+
+// The generated "font.lwo" of the resource archive through the program's own loader.
+TEST(Text2WithTheProgramsFont, LaysALineWithTheRealLetters)
+{
+    ReportCapture reports{REPORT_LOAD};
+    LightWaveLoader loader;
+    ContentLoader* previous = installContentLoader(&loader);
+    ResourceFile resource{"SARFILE", 132};
+    ArchiveFile archive{&resource};
+    resources::Blob key;
+    ASSERT_TRUE(resources::find("SARKEY", 132, &key));
+    ASSERT_TRUE(archive.openArchive(ResourceFile::keyName(key.data).c_str()));
+    Engine engine{nullptr};
+    Meta meta{"text", &engine};
+    {
+        Text2 text("A B", "\xC4 0", nullptr, &archive, &meta);
+        const Scene& scene = text.scene();
+        ASSERT_EQ(meta.objectFiles.size(), 1u);
+        const LWObjectFile& font = *meta.objectFiles[0];
+        EXPECT_EQ(font.layers.size(), 90u);
+        ASSERT_EQ(scene.objects.size(), 4u);
+        const struct
+        {
+            int32_t layer;
+            float y;
+        } expected[] = {{1, -14.0f}, {0, -14.0f}, {80, -15.0f}, {73, -15.0f}};
+        for (size_t i = 0; i < 4; ++i)
+        {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(scene.objects[i]->firstMesh(), font.layers.at(size_t(expected[i].layer)).get());
+            EXPECT_FLOAT_EQ(scene.objects[i]->getPosition(0.0).y, expected[i].y);
+        }
+        // Each line's last letter ends at 21.7; the letter before it ends a
+        // gap and a space left of where the last one begins.
+        for (size_t last : {size_t(0), size_t(2)})
+        {
+            const Mesh& right = *scene.objects[last]->firstMesh();
+            const Mesh& left = *scene.objects[last + 1]->firstMesh();
+            const float rightX = scene.objects[last]->getPosition(0.0).x;
+            EXPECT_LT(right.corners[0].x, right.corners[7].x);
+            EXPECT_NEAR(rightX + right.corners[7].x, 21.7f, 1e-5f);
+            EXPECT_NEAR(scene.objects[last + 1]->getPosition(0.0).x + left.corners[7].x,
+                        rightX + right.corners[0].x - 0.05f - 0.7f, 1e-5f);
+        }
+    }
+    installContentLoader(previous);
+    EXPECT_TRUE(reports.shown().empty());
 }
 }
