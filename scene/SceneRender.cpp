@@ -221,7 +221,10 @@ void Scene::drawVisibleObjects(Node* view, std::vector<AntiPortal*>* frameOcclud
         device->setViewport({v->x, v->y, v->width, v->height, v->minZ, v->maxZ});
     }
 
-    const bool cylindrical = !engine->fixedFunction && engine->cylindricalAngle > CYLINDRICAL_MIN_ANGLE;
+    // The bend belongs to the camera's picture: a shadow map is drawn
+    // through the light's plain projection, the one its lookups use.
+    const bool cylindrical = !engine->fixedFunction && engine->shadowPassMode == 0 &&
+                             engine->cylindricalAngle > CYLINDRICAL_MIN_ANGLE;
     const double h = engine->cylindricalAngle * HALF_ANGLE_PER_DEGREE;
     const float bendScale = cylindrical ? float(std::tan(h)) : 1.0f;
     Matrix cylindricalViewToClip = viewToClip;
