@@ -27,7 +27,6 @@ constexpr size_t OCCLUDER_ROOM = 100;
 constexpr size_t LIGHT_LIST_ROOM = 200;
 // Lights that light one object on the fixed-function pipeline.
 constexpr size_t FIXED_FUNCTION_LIGHTS = 8;
-constexpr int32_t MAX_RENDER_DEPTH_FOR_SHADOWS = 10;
 constexpr int32_t FOG_LINEAR = 3;
 // A depth range for a view that sees nothing: the farthest plane is at
 // least this far, or ten times the scene's extent.
@@ -108,7 +107,10 @@ void Scene::render(double t, Node* view)
         if (device)
             device->setRenderState(gfx::RS_FOGENABLE, 0);
     }
-    if (renderDepth <= MAX_RENDER_DEPTH_FOR_SHADOWS && !engine->fixedFunction)
+    // The maps do not depend on the view: they are drawn once, at the
+    // outermost render. A reflection is drawn under its mirror's clip plane
+    // and stencil, which would cut the maps the rest of the frame samples.
+    if (renderDepth == 1 && !engine->fixedFunction)
         renderShadowMaps(t);
 
     const bool perspective = !view->isOrthographic();

@@ -32,6 +32,7 @@ public:
         int32_t shadowPassMode;
         int32_t cylindrical;
         float projectionX;
+        uint32_t clipPlanes;
     };
 
     explicit PassRecordingMesh(Engine* engine) : Mesh(engine, nullptr)
@@ -47,8 +48,10 @@ public:
     void prepareVertices() override {}
     void render(double /*t*/, MeshOwner* /*object*/, Node* /*view*/, float /*distance*/) override
     {
+        uint32_t clipPlanes = 0;
+        engine->d3ddevice->getRenderState(gfx::RS_CLIPPLANEENABLE, &clipPlanes);
         draws.push_back({engine->shadowPassMode, *engine->shaderStateFlags->isCylindricalViewer,
-                         engine->effectParameters->projection(0, 0)});
+                         engine->effectParameters->projection(0, 0), clipPlanes});
     }
     Vector3* getVertices(double /*t*/) override { return nullptr; }
 
@@ -271,4 +274,28 @@ TEST_F(LightPassesTest, ShadowMapIsNotBentByTheCylindricalViewer)
     }
     EXPECT_TRUE(shadowDrawn);
     EXPECT_TRUE(cameraDrawn);
+}
+
+// A mirror's reflection is drawn under the mirror's clip plane: shadow maps
+// are drawn once a frame before it, never again inside it, so the objects
+// drawn after the mirror do not sample a map cut by that plane.
+TEST_F(LightPassesTest, ShadowMapsAreDrawnOnceAndNotInsideAReflection)
+{
+    Surface& floorSurface = *meta->surfaces.front();
+    floorSurface.reflectivity.value = 1.0f;
+    floorSurface.reflectionOptions = 0;
+    Light* light = spot(true);
+    ASSERT_NE(light->shadowSurface, nullptr);
+    PassRecordingMesh mesh(engine);
+    scene->addObject()->addLOD(&mesh, 0.0f);
+    frame();
+    int shadowDraws = 0;
+    for (const PassRecordingMesh::Draw& draw : mesh.draws)
+        if (draw.shadowPassMode != 0)
+        {
+            ++shadowDraws;
+            EXPECT_EQ(draw.clipPlanes, 0u);
+        }
+    EXPECT_EQ(shadowDraws, 1);
+    EXPECT_EQ(Scene::renderDepth, 0);
 }
