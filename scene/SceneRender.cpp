@@ -271,10 +271,18 @@ void Scene::drawVisibleObjects(Node* view, std::vector<AntiPortal*>* frameOcclud
         }
         if (view->isBoxClipped(corners))
             return;
-        if (!object->hidden)
+        if (!object->hidden && !hiding.empty())
+        {
+            // The bend moves every vertex alike, so what hides what is
+            // decided in the unbent view the occluders' volumes are built in.
+            Vector4 unbent[8];
+            if (cylindrical)
+                mesh->transformBounds(object->getMatrix(t) * viewToClip, unbent);
+            const Vector4* box = cylindrical ? unbent : corners;
             for (const AntiPortal* occluder : hiding)
-                if (occluder->occludesBox(corners))
+                if (occluder->occludesBox(box))
                     return;
+        }
         float zmin = corners[0].z, zmax = corners[0].z;
         for (int c = 1; c < 8; ++c)
         {
