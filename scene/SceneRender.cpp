@@ -357,7 +357,10 @@ void Scene::selectLights(Node* view, Object* object, double t)
 {
     gfx::Device* device = engine->d3ddevice;
     Mesh* mesh = object->firstMesh();
-    std::vector<WeightedLight> weights;
+    // One list for every object: selection never nests (reflections render
+    // after it), and a fresh list per object cost an allocation each.
+    static std::vector<WeightedLight> weights;
+    weights.clear();
     weights.reserve(LIGHT_LIST_ROOM);
 
     auto weigh = [&](int32_t index, Light* light) {
