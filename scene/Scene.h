@@ -123,7 +123,7 @@ public:
     // target. Re-entrant: mirrors and shadow maps render the scene again.
     void render(double t, Node* view);
     // Renders the shadow map of every shadow-mapping light (shader pipeline
-    // only, from the outer renders).
+    // only, once a frame from the outermost render).
     void renderShadowMaps(double t);
     // Updates, draws and measures the lights' lens flares after the objects
     // (outermost render only).

@@ -27,7 +27,6 @@ constexpr size_t OCCLUDER_ROOM = 100;
 constexpr size_t LIGHT_LIST_ROOM = 200;
 // Lights that light one object on the fixed-function pipeline.
 constexpr size_t FIXED_FUNCTION_LIGHTS = 8;
-constexpr int32_t MAX_RENDER_DEPTH_FOR_SHADOWS = 10;
 constexpr int32_t FOG_LINEAR = 3;
 // A depth range for a view that sees nothing: the farthest plane is at
 // least this far, or ten times the scene's extent.
@@ -108,7 +107,10 @@ void Scene::render(double t, Node* view)
         if (device)
             device->setRenderState(gfx::RS_FOGENABLE, 0);
     }
-    if (renderDepth <= MAX_RENDER_DEPTH_FOR_SHADOWS && !engine->fixedFunction)
+    // The maps do not depend on the view: they are drawn once, at the
+    // outermost render. A reflection is drawn under its mirror's clip plane
+    // and stencil, which would cut the maps the rest of the frame samples.
+    if (renderDepth == 1 && !engine->fixedFunction)
         renderShadowMaps(t);
 
     const bool perspective = !view->isOrthographic();
@@ -221,7 +223,10 @@ void Scene::drawVisibleObjects(Node* view, std::vector<AntiPortal*>* frameOcclud
         device->setViewport({v->x, v->y, v->width, v->height, v->minZ, v->maxZ});
     }
 
-    const bool cylindrical = !engine->fixedFunction && engine->cylindricalAngle > CYLINDRICAL_MIN_ANGLE;
+    // The bend belongs to the camera's picture: a shadow map is drawn
+    // through the light's plain projection, the one its lookups use.
+    const bool cylindrical = !engine->fixedFunction && engine->shadowPassMode == 0 &&
+                             engine->cylindricalAngle > CYLINDRICAL_MIN_ANGLE;
     const double h = engine->cylindricalAngle * HALF_ANGLE_PER_DEGREE;
     const float bendScale = cylindrical ? float(std::tan(h)) : 1.0f;
     Matrix cylindricalViewToClip = viewToClip;
@@ -266,10 +271,18 @@ void Scene::drawVisibleObjects(Node* view, std::vector<AntiPortal*>* frameOcclud
         }
         if (view->isBoxClipped(corners))
             return;
-        if (!object->hidden)
+        if (!object->hidden && !hiding.empty())
+        {
+            // The bend moves every vertex alike, so what hides what is
+            // decided in the unbent view the occluders' volumes are built in.
+            Vector4 unbent[8];
+            if (cylindrical)
+                mesh->transformBounds(object->getMatrix(t) * viewToClip, unbent);
+            const Vector4* box = cylindrical ? unbent : corners;
             for (const AntiPortal* occluder : hiding)
-                if (occluder->occludesBox(corners))
+                if (occluder->occludesBox(box))
                     return;
+        }
         float zmin = corners[0].z, zmax = corners[0].z;
         for (int c = 1; c < 8; ++c)
         {
@@ -344,7 +357,10 @@ void Scene::selectLights(Node* view, Object* object, double t)
 {
     gfx::Device* device = engine->d3ddevice;
     Mesh* mesh = object->firstMesh();
-    std::vector<WeightedLight> weights;
+    // One list for every object: selection never nests (reflections render
+    // after it), and a fresh list per object cost an allocation each.
+    static std::vector<WeightedLight> weights;
+    weights.clear();
     weights.reserve(LIGHT_LIST_ROOM);
 
     auto weigh = [&](int32_t index, Light* light) {

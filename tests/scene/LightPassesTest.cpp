@@ -5,6 +5,8 @@
 #include "platform/window/Window.h"
 #include "render/Surface.h"
 #include "render/meshes/LWObjectFile.h"
+#include "render/meshes/Mesh.h"
+#include "render/shaders/EffectParameters.h"
 #include "render/shaders/ShaderStateFlags.h"
 #include "scene/Camera.h"
 #include "scene/LensFlare.h"
@@ -19,6 +21,42 @@
 namespace
 {
 constexpr float DEGREE = std::numbers::pi_v<float> / 180.0f;
+
+// A mesh that draws nothing and notes, each time it is drawn, the pass, the
+// cylindrical switch and the x scale of the projection it is drawn with.
+class PassRecordingMesh : public Mesh
+{
+public:
+    struct Draw
+    {
+        int32_t shadowPassMode;
+        int32_t cylindrical;
+        float projectionX;
+        uint32_t clipPlanes;
+    };
+
+    explicit PassRecordingMesh(Engine* engine) : Mesh(engine, nullptr)
+    {
+        const Vector3 points[2] = {{-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f}};
+        computeBoundingSphere(points, 2);
+    }
+    bool build(int32_t /*flag*/) override
+    {
+        built = 1;
+        return true;
+    }
+    void prepareVertices() override {}
+    void render(double /*t*/, MeshOwner* /*object*/, Node* /*view*/, float /*distance*/) override
+    {
+        uint32_t clipPlanes = 0;
+        engine->d3ddevice->getRenderState(gfx::RS_CLIPPLANEENABLE, &clipPlanes);
+        draws.push_back({engine->shadowPassMode, *engine->shaderStateFlags->isCylindricalViewer,
+                         engine->effectParameters->projection(0, 0), clipPlanes});
+    }
+    Vector3* getVertices(double /*t*/) override { return nullptr; }
+
+    std::vector<Draw> draws;
+};
 
 // A 128 × 128 head on the shader path with one active scene: a white
 // floor (y = 0, 16 units wide) seen from straight above, a shadow-casting
@@ -207,4 +245,57 @@ TEST_F(LightPassesTest, FlareLightWidensTheFarPlane)
     light->fillD3DLight(scene);
     frame();
     EXPECT_GE(camera->sceneFar, 20.0f);
+}
+
+// The cylindrical viewer bends the camera's view only: a shadow map is drawn
+// through the light's own projection, the one its lookups project through.
+TEST_F(LightPassesTest, ShadowMapIsNotBentByTheCylindricalViewer)
+{
+    engine->cylindricalAngle = 120.0f;
+    Light* light = spot(true);
+    ASSERT_NE(light->shadowSurface, nullptr);
+    PassRecordingMesh mesh(engine);
+    scene->addObject()->addLOD(&mesh, 0.0f);
+    frame();
+    bool shadowDrawn = false, cameraDrawn = false;
+    for (const PassRecordingMesh::Draw& draw : mesh.draws)
+    {
+        if (draw.shadowPassMode != 0)
+        {
+            shadowDrawn = true;
+            EXPECT_EQ(draw.cylindrical, 0);
+            EXPECT_FLOAT_EQ(draw.projectionX, light->projection(0, 0));
+        }
+        else
+        {
+            cameraDrawn = true;
+            EXPECT_EQ(draw.cylindrical, 1);
+        }
+    }
+    EXPECT_TRUE(shadowDrawn);
+    EXPECT_TRUE(cameraDrawn);
+}
+
+// A mirror's reflection is drawn under the mirror's clip plane: shadow maps
+// are drawn once a frame before it, never again inside it, so the objects
+// drawn after the mirror do not sample a map cut by that plane.
+TEST_F(LightPassesTest, ShadowMapsAreDrawnOnceAndNotInsideAReflection)
+{
+    Surface& floorSurface = *meta->surfaces.front();
+    floorSurface.reflectivity.value = 1.0f;
+    floorSurface.reflectionOptions = 0;
+    Light* light = spot(true);
+    ASSERT_NE(light->shadowSurface, nullptr);
+    PassRecordingMesh mesh(engine);
+    scene->addObject()->addLOD(&mesh, 0.0f);
+    frame();
+    int shadowDraws = 0;
+    for (const PassRecordingMesh::Draw& draw : mesh.draws)
+        if (draw.shadowPassMode != 0)
+        {
+            ++shadowDraws;
+            EXPECT_EQ(draw.clipPlanes, 0u);
+        }
+    EXPECT_EQ(shadowDraws, 1);
+    EXPECT_EQ(Scene::renderDepth, 0);
 }

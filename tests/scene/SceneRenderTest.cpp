@@ -163,6 +163,34 @@ TEST_F(SceneRenderTest, OccludersHideWhatLiesEntirelyBehind)
     EXPECT_EQ(log, (std::vector<std::string>{"partly", "hidden"}));
 }
 
+// The cylindrical viewer bends every vertex the same way, so what hides
+// what is decided in the unbent view the occluder's volume is built in.
+TEST_F(SceneRenderTest, OccludersJudgeUnbentBoxesUnderTheCylindricalViewer)
+{
+    engine->fixedFunction = false;
+    engine->cylindricalAngle = 90.0f;
+    frame();
+    const float p = camera->projection(0, 0);
+    ASSERT_GT(p, 0.0f);
+    // A wall at depth 5 covering x / z from 0.3 to 0.6 of the view's width.
+    const float x0 = 1.5f / p, x1 = 3.0f / p;
+    std::vector<Vector3> points = {{x0, -2, 0}, {x0, 2, 0}, {x1, 2, 0}, {x1, -2, 0}};
+    StandInPolyMesh wall(std::move(points), {{0, 1, 2, 3}});
+    AntiPortal* occluder = scene->addOccluder();
+    occluder->addLOD(&wall, 0.0f);
+    occluder->position[2].value = 5.0f;
+
+    // From 0.25 to 0.35 at depths 9 to 10: it reaches past the wall's inner
+    // edge. From 0.4 to 0.5: entirely behind the wall.
+    counted("peeking", {2.5f / p, -0.5f, 9}, {3.15f / p, 0.5f, 10});
+    counted("behind", {4.0f / p, -0.5f, 9}, {4.5f / p, 0.5f, 10});
+    log.clear();
+    frame();
+    engine->fixedFunction = true;
+    engine->cylindricalAngle = 0.0f;
+    EXPECT_EQ(log, (std::vector<std::string>{"peeking"}));
+}
+
 TEST_F(SceneRenderTest, TheEightHeaviestFixedFunctionLightsLightTheObject)
 {
     counted("box", {-1, -1, 4}, {1, 1, 6});
