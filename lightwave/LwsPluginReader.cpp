@@ -386,23 +386,32 @@ void LwsPluginReader::readHyperVoxelObject(HVObject*& current)
     }
 }
 
-void LwsPluginReader::readAnimatedChannel(AnimatedFloat& value)
+void LwsPluginReader::readAnimatedChannel(AnimatedFloat& value, bool trailingToken)
 {
     value.value = m_reader.readFloat();
-    // The envelope reader ends after its own "}": nothing to step over.
+    // The envelope reader ends after its own "}"; the channels the renderer
+    // keeps write one more token after their envelope.
     if (m_reader.readToken() == "1")
+    {
         m_reader.readEnvelope(value, false);
+        if (trailingToken)
+            skip(1);
+    }
 }
 
-void LwsPluginReader::readColourChannel(AnimatedFloat* rgb)
+void LwsPluginReader::readColourChannel(AnimatedFloat* rgb, bool trailingToken)
 {
     // Three values and one flag; the envelopes, when there are any, follow
     // one after another, each read up to and past its own "}".
     for (int i = 0; i < 3; ++i)
         rgb[i].value = m_reader.readFloat();
     if (m_reader.readToken() == "1")
+    {
         for (int i = 0; i < 3; ++i)
             m_reader.readEnvelope(rgb[i], false);
+        if (trailingToken)
+            skip(1);
+    }
 }
 
 bool LwsPluginReader::readChannel(std::string_view name, HVObject& hv)
@@ -427,7 +436,7 @@ bool LwsPluginReader::readChannel(std::string_view name, HVObject& hv)
     for (const Animated& a : ANIMATED)
         if (name == a.name)
         {
-            readAnimatedChannel(hv.*a.value);
+            readAnimatedChannel(hv.*a.value, true);
             return true;
         }
     struct Integer
@@ -465,21 +474,21 @@ bool LwsPluginReader::readChannel(std::string_view name, HVObject& hv)
         }
     if (name == "VColor")
     {
-        readColourChannel(hv.VColor);
+        readColourChannel(hv.VColor, true);
         return true;
     }
     // Read and not kept.
     if (name == "Color" || name == "VAmbientColor")
     {
         AnimatedFloat ignored[3];
-        readColourChannel(ignored);
+        readColourChannel(ignored, false);
         return true;
     }
     if (name == "VAmbientIntensity" || name == "DiffuseSharp" || name == "VThickness" || name == "VSmoothness" ||
         name == "VShadowStrength")
     {
         AnimatedFloat ignored;
-        readAnimatedChannel(ignored);
+        readAnimatedChannel(ignored, false);
         return true;
     }
     if (name == "Luminosity")
@@ -594,10 +603,11 @@ void LwsPluginReader::readTextureSource(TextureLayer& layer, int32_t blockType)
         {
             layer.opacityType = r.readInt();
             layer.opacity.value = r.readFloat();
-            if (r.readToken() == "1")
+            // One token follows the flag, two follow an envelope's "}".
+            const bool animated = r.readToken() == "1";
+            if (animated)
                 r.readEnvelope(layer.opacity, false);
-            // The token after the value (or after the envelope's "}").
-            skip(1);
+            skip(animated ? 2 : 1);
         }
         else if (name == "Enable")
             layer.enabled = r.readToken() != "0";
@@ -619,7 +629,7 @@ void LwsPluginReader::readTextureMap(TextureLayer& layer)
                                 : name == "Rotation" ? layer.rotation
                                                      : nullptr;
         if (target)
-            readColourChannel(target);
+            readColourChannel(target, false);
         else if (name == "RefObject" || name == "Coordinates")
             skip(1);
         else

@@ -86,9 +86,10 @@ private:
     void readChannels(HVObject& hv);
     // One channel line; false for a name that is not a channel.
     bool readChannel(std::string_view name, HVObject& hv);
-    // A float and a flag token, with an envelope block when the flag is "1".
-    void readAnimatedChannel(AnimatedFloat& value);
-    void readColourChannel(AnimatedFloat* rgb);
+    // A float and a flag token, with an envelope block when the flag is "1"
+    // and, with `trailingToken`, one token after that block.
+    void readAnimatedChannel(AnimatedFloat& value, bool trailingToken);
+    void readColourChannel(AnimatedFloat* rgb, bool trailingToken);
     void readTextures(HVObject& hv);
     void readTextureBlock(TextureLayer& layer);
     void readTextureSource(TextureLayer& layer, int32_t blockType);

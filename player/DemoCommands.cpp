@@ -12,6 +12,7 @@
 #include "scene/Meta.h"
 #include "scene/Object.h"
 #include "scene/Scene.h"
+#include "scene/SceneInteraction.h"
 #include "sound/SoundChannel.h"
 #include "sound/SoundDevice.h"
 #include "sound/SoundSource.h"
@@ -186,7 +187,11 @@ void Demo::freeMeta(size_t index)
         if (!scene)
             continue;
         if (engine && engine->interactionScene == scene.get())
+        {
             engine->interactionScene = nullptr;
+            if (Engine::SceneInteraction* rig = sceneInteraction(*engine))
+                rig->letGo();
+        }
         for (const auto& object : scene->objects)
             if (object && object->sound)
                 object->sound->stop();

@@ -65,9 +65,18 @@ void Engine::SceneInteraction::setUserCamera(bool on)
     active = on;
     if (!on)
     {
-        picked = &ghost();
+        letGo();
         dragging = false;
     }
+}
+
+void Engine::SceneInteraction::letGo()
+{
+    picked = &ghost();
+    ghost().lods.clear();
+    ghost().parent = nullptr;
+    ghost().target = nullptr;
+    ghost().invalidate();
 }
 
 void Engine::SceneInteraction::invalidateNodes()
@@ -159,9 +168,7 @@ bool Engine::SceneInteraction::collideAndPick(Scene* target, double t)
             return changed;
         }
     }
-    ghost().lods.clear();
-    ghost().parent = nullptr;
-    ghost().target = nullptr;
+    letGo();
     return changed;
 }
 

@@ -52,6 +52,10 @@ public:
     bool collideAndPick(Scene* scene, double t) override;
     // Drops the cached matrices of the rig's nodes after they moved.
     void invalidateNodes();
+    // Nothing stays picked and the ghost shows nothing and hangs on no node:
+    // before the scene of the picked object goes away, since the ghost
+    // borrows that object's mesh, parent and target.
+    void letGo();
 
     // Examine mode (turning around the pivot, picking) rather than free flight.
     bool examine = false;

@@ -181,10 +181,21 @@ void HVSprite::render(double t, std::span<const Particle> particles, Node* camer
         n = 0;
     spriteCount = n;
 
+    // The second and third stages are this draw's own: lens flares, boxes
+    // and the frame's quads set only stage 0 and would otherwise multiply
+    // in the layer's texture.
+    uint32_t stageOps[2] = {gfx::TOP_DISABLE, gfx::TOP_DISABLE};
+    device->getTextureStageState(1, gfx::TSS_COLOROP, &stageOps[0]);
+    device->getTextureStageState(2, gfx::TSS_COLOROP, &stageOps[1]);
+
     setDrawStates(t, *device, *buffer, view, projection);
     if (n > 0)
         device->drawPrimitive(gfx::PT_TRIANGLELIST, 0, uint32_t(n) * 2);
     device->setRenderState(gfx::RS_ALPHABLENDENABLE, 0);
+
+    device->setTexture(1, nullptr);
+    device->setTextureStageState(1, gfx::TSS_COLOROP, stageOps[0]);
+    device->setTextureStageState(2, gfx::TSS_COLOROP, stageOps[1]);
 }
 
 void HVSprite::sortByDepth(int32_t lo, int32_t hi)

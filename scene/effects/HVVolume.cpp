@@ -189,10 +189,26 @@ void HVVolume::render(double t, std::span<const Particle> particles, Node* camer
     if (!objects.vertexBuffer || !objects.indexBuffer || !objects.volumeTexture)
         return;
 
+    // The texture transform, the clamping and the culling are this draw's
+    // own: later fixed-function draws on stage 0 (lens flares, boxes) do
+    // not set them and would otherwise inherit them.
+    uint32_t transformFlags = gfx::TTFF_DISABLE, cullMode = gfx::CULL_CCW;
+    uint32_t address[3] = {gfx::TADDRESS_WRAP, gfx::TADDRESS_WRAP, gfx::TADDRESS_WRAP};
+    static constexpr uint32_t ADDRESS_STATES[3] = {gfx::SAMP_ADDRESSU, gfx::SAMP_ADDRESSV, gfx::SAMP_ADDRESSW};
+    device->getTextureStageState(0, gfx::TSS_TEXTURETRANSFORMFLAGS, &transformFlags);
+    device->getRenderState(gfx::RS_CULLMODE, &cullMode);
+    for (int i = 0; i < 3; ++i)
+        device->getSamplerState(0, ADDRESS_STATES[i], &address[i]);
+
     const int32_t k = writeIndices(*objects.indexBuffer, particles);
     setDrawStates(t, *device, objects, camera, particles);
     if (k > 0)
         device->drawIndexedPrimitive(gfx::PT_TRIANGLELIST, 0, 0, uint32_t(4 * SLICES), 0, uint32_t(2 * SLICES * k));
     drawnCount = k;
     device->setRenderState(gfx::RS_ALPHABLENDENABLE, 0);
+
+    device->setTextureStageState(0, gfx::TSS_TEXTURETRANSFORMFLAGS, transformFlags);
+    device->setRenderState(gfx::RS_CULLMODE, cullMode);
+    for (int i = 0; i < 3; ++i)
+        device->setSamplerState(0, ADDRESS_STATES[i], address[i]);
 }

@@ -254,6 +254,7 @@ const std::string CHANNELS =
     "    VOpacity 0.5 0\n"
     "    VLuminosity 0.6 1\n"
     "    { Envelope\n  2\n  Key 0.6 0 0 0 0 0 0 0 0\n  Key 0.9 1 0 0 0 0 0 0 0\n  Behaviors 1 1\n}\n"
+    "    x\n"
     "    VColor 0.7 0.8 0.9 0\n"
     "    NearClip 1.5 0\n"
     "    StretchAmount 2.5 0\n"
@@ -343,6 +344,42 @@ TEST(LwsPluginReader, HyperVoxelValues)
     };
     for (const Case& c : layerCases)
         EXPECT_NEAR(c.actual, c.expected, 1e-6) << c.field;
+}
+
+TEST(LwsPluginReader, HyperVoxelEnvelopesAndTheTokensAfterThem)
+{
+    // A kept channel's envelope, and the texture opacity's, are followed by
+    // more tokens; the channels read only for position are not.
+    const std::string envelope = "{ Envelope\n  2\n  Key 1 0 0 0 0 0 0 0 0\n  Key 2 1 0 0 0 0 0 0 0\n  Behaviors 1 1\n}\n";
+    SceneText s(hyperVoxels("  { HVObject\n    HVFlags Smoke 0 0 0 2 0 0 0 x\n"
+                            "  { HVChannels\n"
+                            "    ParticleSize 0.02 1\n" + envelope + "    x\n"
+                            "    VColor 0.7 0.8 0.9 1\n" + envelope + envelope + envelope + "    x\n"
+                            "    Color 1 1 1 1\n" + envelope + envelope + envelope +
+                            "    VAmbientIntensity 1 1\n" + envelope +
+                            "    Slices 7\n"
+                            "  }\n"
+                            "    { HVTextures\n      { TextureBlock x\n"
+                            "        { Texture\n          { Procedural x\n"
+                            "            Opacity 3 0.75 1\n" + envelope + "            x y\n"
+                            "            Channel 3\n          }\n        }\n"
+                            "        { TextureMap\n          Center 1 2 3 1\n" + envelope + envelope + envelope +
+                            "          RefObject x\n        }\n"
+                            "        Axis 2\n      }\n    }\n  }\n"),
+                "Smoke");
+    ASSERT_TRUE(s.read);
+    HVObject* hv = s.owner->getHyperVoxels();
+    ASSERT_NE(hv, nullptr);
+    EXPECT_TRUE(hv->ParticleSize.envelope);
+    for (const AnimatedFloat& c : hv->VColor)
+        EXPECT_TRUE(c.envelope);
+    EXPECT_EQ(hv->Slices, 7);
+    ASSERT_EQ(hv->textureLayers.size(), 1u);
+    const TextureLayer& layer = *hv->textureLayers[0];
+    EXPECT_TRUE(layer.opacity.envelope);
+    EXPECT_EQ(layer.channel, 3);
+    EXPECT_TRUE(layer.center[2].envelope);
+    EXPECT_EQ(layer.axis, 2);
 }
 
 TEST(LwsPluginReader, HyperVoxelTypesAndReplacement)

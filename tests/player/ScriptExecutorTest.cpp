@@ -10,6 +10,7 @@
 #include "render/textures/Texture.h"
 #include "scene/Meta.h"
 #include "scene/Scene.h"
+#include "scene/SceneInteraction.h"
 #include "sound/NullSoundDevice.h"
 #include "sound/TimerChannel.h"
 
@@ -329,6 +330,22 @@ TEST(ScriptExecutor, FreemetaLeavesNothingPointingIntoIt)
     EXPECT_EQ(run.demo.fadeTexture, nullptr);
     EXPECT_EQ(run.engine->interactionScene, nullptr);
     EXPECT_FALSE(sound.isPlaying());
+}
+
+TEST(ScriptExecutor, FreemetaLetsTheRigsGhostGoOfItsObjects)
+{
+    // The ghost borrows the picked object's mesh and parent; the rig
+    // leaving the freed scene must not keep them.
+    Executor run(kMetaAndScene + "0:00.000 setusercamscene s\n0:01.000 freemeta m\n");
+    Engine::SceneInteraction* rig = installSceneInteraction(*run.engine);
+    ASSERT_TRUE(run.runAt(0));
+    Object* object = run.scene("s")->addObject();
+    rig->picked = object;
+    rig->ghost().parent = object;
+    ASSERT_TRUE(run.runAt(1000));
+    EXPECT_EQ(run.engine->interactionScene, nullptr);
+    EXPECT_EQ(rig->picked, &rig->ghost());
+    EXPECT_EQ(rig->ghost().parent, nullptr);
 }
 
 TEST(ScriptExecutor, FreemetaKeepsAColourFadeAndPassesOverEmptySlots)

@@ -365,3 +365,31 @@ TEST_F(SceneInteractionTest, AnObjectOfAnotherSceneIsLetGo)
     EXPECT_EQ(rig->picked, &rig->ghost());
     EXPECT_EQ(rig->ghost().firstMesh(), nullptr);
 }
+
+TEST_F(SceneInteractionTest, SwitchingOffLetsGoOfTheGhostsBorrowedMeshAndParent)
+{
+    // The ghost borrows the picked object's mesh and parent; once the user
+    // camera is off (or the scene goes) it must hold none of them.
+    Object* parent = scene->addObject();
+    Object* object = boxObject({-1, -1, -1}, {1, 1, 1});
+    object->parent = parent;
+    rig->setUserCamera(true);
+    rig->picking = true;
+    rig->collideAndPick(scene, 0.0);
+    ASSERT_EQ(rig->picked, object);
+    ASSERT_NE(rig->ghost().firstMesh(), nullptr);
+    ASSERT_EQ(rig->ghost().parent, parent);
+
+    rig->setUserCamera(false);
+    EXPECT_EQ(rig->picked, &rig->ghost());
+    EXPECT_EQ(rig->ghost().firstMesh(), nullptr);
+    EXPECT_EQ(rig->ghost().parent, nullptr);
+
+    rig->setUserCamera(true);
+    rig->collideAndPick(scene, 0.0);
+    ASSERT_EQ(rig->picked, object);
+    rig->letGo();
+    EXPECT_EQ(rig->picked, &rig->ghost());
+    EXPECT_EQ(rig->ghost().firstMesh(), nullptr);
+    EXPECT_EQ(rig->ghost().parent, nullptr);
+}

@@ -201,6 +201,16 @@ TEST_F(HVSpriteTest, ColourFromTheSettings)
     const FrameReadback grey = draw(poolWith({{0.0f, 0.0f, 1.0f}}));
     EXPECT_NEAR(double(grey.rgb(32, 24) >> 16), 128.0, 1.0);
     EXPECT_EQ(grey.rgb(32, 24) >> 16, grey.rgb(32, 24) & 0xFF);
+
+    // The layer's stage is not left on for the draws that follow.
+    uint32_t op = 0;
+    engine->d3ddevice->getTextureStageState(1, gfx::TSS_COLOROP, &op);
+    EXPECT_EQ(op, uint32_t(gfx::TOP_DISABLE));
+    gfx::BaseTexture* bound = nullptr;
+    engine->d3ddevice->getTexture(1, &bound);
+    EXPECT_EQ(bound, nullptr);
+    if (bound)
+        bound->release();
 }
 
 TEST(HVSpriteSort, FarthestFirst)

@@ -118,6 +118,27 @@ TEST_F(HVVolumeTest, NoLiveParticleDrawsNothing)
     EXPECT_EQ(blending, 0u);
 }
 
+TEST_F(HVVolumeTest, LeavesTheStatesOfLaterDrawsAsTheyWere)
+{
+    gfx::Device& device = *engine->d3ddevice;
+    device.setTextureStageState(0, gfx::TSS_TEXTURETRANSFORMFLAGS, gfx::TTFF_DISABLE);
+    device.setRenderState(gfx::RS_CULLMODE, gfx::CULL_CCW);
+    device.setSamplerState(0, gfx::SAMP_ADDRESSU, gfx::TADDRESS_WRAP);
+    device.setSamplerState(0, gfx::SAMP_ADDRESSV, gfx::TADDRESS_MIRROR);
+    device.setSamplerState(0, gfx::SAMP_ADDRESSW, gfx::TADDRESS_WRAP);
+    draw(poolWith({{0.0f, 0.0f, 0.0f}}), 1.0);
+    ASSERT_EQ(volume->drawnCount, 1);
+    uint32_t value = 0;
+    device.getTextureStageState(0, gfx::TSS_TEXTURETRANSFORMFLAGS, &value);
+    EXPECT_EQ(value, uint32_t(gfx::TTFF_DISABLE));
+    device.getRenderState(gfx::RS_CULLMODE, &value);
+    EXPECT_EQ(value, uint32_t(gfx::CULL_CCW));
+    device.getSamplerState(0, gfx::SAMP_ADDRESSU, &value);
+    EXPECT_EQ(value, uint32_t(gfx::TADDRESS_WRAP));
+    device.getSamplerState(0, gfx::SAMP_ADDRESSV, &value);
+    EXPECT_EQ(value, uint32_t(gfx::TADDRESS_MIRROR));
+}
+
 TEST_F(HVVolumeTest, TextureTransformTurnsAboutTheCentre)
 {
     expectMatrixNear(HVVolume::textureTransform(0.0), Matrix::identity());
