@@ -1,12 +1,50 @@
 #include "lightwave/LWObjectLoading.h"
 
-// Placeholder until the LWO2 binding lands.
-LWObjectFile* openLWObjectFile(Scene&, File*, const std::string&)
+#include "foundation/File.h"
+#include "foundation/Report.h"
+#include "foundation/String.h"
+#include "lightwave/LWO2Binder.h"
+#include "lightwave/LWO2Reader.h"
+#include "render/meshes/LWObjectFile.h"
+#include "scene/Meta.h"
+#include "scene/Scene.h"
+
+LWObjectFile* openLWObjectFile(Scene& scene, File* source, const std::string& fileName)
 {
-    return nullptr;
+    Meta* meta = scene.meta;
+    if (!meta)
+    {
+        // The meta keeps the object file and its surfaces: without one
+        // there is nowhere to put them.
+        reportError(REPORT_LOAD,
+                    String::format("%s cannot be loaded into a scene without a meta!\n", fileName.c_str()));
+        return nullptr;
+    }
+    if (LWObjectFile* cached = meta->findObjectFile(fileName))
+        return cached;
+    if (!source)
+    {
+        reportError(REPORT_LOAD, String::format("%s could not be opened!\n", fileName.c_str()));
+        return nullptr;
+    }
+    // A failed load is not cached: the next request tries again.
+    std::unique_ptr<LWO2Object> object = LWO2Reader::readFile(*source, fileName.c_str());
+    if (!object)
+        return nullptr;
+    LWO2Binder binder(*meta, *source);
+    meta->objectFiles.push_back(binder.bind(*object, fileName));
+    return meta->objectFiles.back().get();
 }
 
-Mesh* loadLWObjectLayer(Scene&, File*, const std::string&, int32_t)
+Mesh* loadLWObjectLayer(Scene& scene, File* source, const std::string& fileName, int32_t layer)
 {
+    LWObjectFile* file = openLWObjectFile(scene, source, fileName);
+    // A file that could not be read has made its report.
+    if (!file)
+        return nullptr;
+    if (layer >= 0 && size_t(layer) < file->layers.size() && file->layers[size_t(layer)])
+        return file->layers[size_t(layer)].get();
+    reportError(REPORT_LOAD,
+                String::format("%d is not a valid layer number for %s!\n", int(layer), fileName.c_str()));
     return nullptr;
 }

@@ -1,5 +1,8 @@
 #include "render/Surface.h"
 
+#include "platform/gfx/Surface.h"
+#include "platform/gfx/Texture.h"
+
 #include <cmath>
 
 namespace
@@ -206,10 +209,15 @@ Surface::Surface(Meta* owner, const char* name)
 {
 }
 
-// The reflection cube and its depth surface are made and released by the
-// drawing code through the graphics layer; layers, envelopes and map
-// references go with their owners.
-Surface::~Surface() = default;
+// Layers, envelopes and map references go with their owners; the
+// reflection cube and its depth surface are the surface's own references.
+Surface::~Surface()
+{
+    if (reflectionCubeTexture)
+        reflectionCubeTexture->release();
+    if (reflectionDepthSurface)
+        reflectionDepthSurface->release();
+}
 
 TextureLayer* Surface::addLayer(std::unique_ptr<TextureLayer> layer)
 {

@@ -121,9 +121,9 @@ public:
     // Not owned.
     Texture* reflectionImage = nullptr;
     // The cube that a surface with reflection option 3 reflects, with its
-    // depth buffer. They are device objects, made through the graphics layer
-    // when the surface is first drawn; a surface that has not been drawn
-    // holds neither.
+    // depth buffer: device objects the object loader makes on the engine's
+    // current device once the surface is read. The surface holds one
+    // reference to each; null without a device.
     gfx::CubeTexture* reflectionCubeTexture = nullptr;
     gfx::Surface* reflectionDepthSurface = nullptr;
     int32_t reflectionCubeSize = 0;
