@@ -1,7 +1,10 @@
 #include "lightwave/LWSceneLoading.h"
 
-// Placeholder until the scene reader lands.
-bool loadLWScene(const std::string&, Scene&, File*, LoadingProgress*, float, float)
+#include "lightwave/LwsSceneReader.h"
+
+bool loadLWScene(const std::string& fileName, Scene& scene, File* source, LoadingProgress* progress,
+                 float progressStart, float progressSpan)
 {
-    return false;
+    LwsSceneReader reader(scene, source, progress, progressStart, progressSpan);
+    return reader.readFile(fileName);
 }

@@ -3,7 +3,11 @@
 #include "foundation/CLocale.h"
 #include "foundation/Report.h"
 #include "animation/Envelope.h"
+#include "render/textures/ImageTexture.h"
+#include "render/textures/VideoTexture.h"
+#include "scene/Meta.h"
 #include "scene/Node.h"
+#include "scene/Scene.h"
 
 #include <algorithm>
 #include <climits>
@@ -59,6 +63,47 @@ int32_t parseDecimalInt(std::string_view token)
 uint32_t parseHexadecimal(std::string_view token)
 {
     return static_cast<uint32_t>(static_cast<unsigned long>(parseLong(token.data(), nullptr, 16)));
+}
+
+// Names written on Windows with a drive letter and no separator after the
+// colon ("C:images/wood.jpg") get one, as in object files.
+std::string withDriveSeparator(std::string name)
+{
+    if (name.size() >= 2 && name[1] == ':' && (name.size() < 3 || name[2] != '/'))
+        name = name.substr(0, 2) + '/' + name.substr(2);
+    return name;
+}
+
+// The meta's image texture of that name, or a new one bound to the file.
+Texture* stillTexture(Meta& meta, Engine* engine, const std::string& name, File* file)
+{
+    const uint32_t flags = name.find("_nodxt") != std::string::npos ? 2u : 3u;
+    if (Texture* found = meta.findTexture(name, flags))
+        return found;
+    auto texture = std::make_unique<ImageTexture>(engine, TEXTURE_STAGED | TEXTURE_MIPMAPPED);
+    if (file)
+        texture->setFile(name.c_str(), *file, false);
+    else
+        texture->name = name;
+    texture->flags = flags;
+    meta.textures.push_back(std::move(texture));
+    return meta.textures.back().get();
+}
+
+// The meta's texture of that name, or a new video texture. The meta keeps
+// it, as it keeps stills: a light's projected image does not own its
+// texture, and two clips of one video share it.
+Texture* videoTexture(Meta& meta, Engine* engine, const std::string& name, File* file)
+{
+    if (Texture* found = meta.findTexture(name, 0))
+        return found;
+    auto texture = std::make_unique<VideoTexture>(engine);
+    if (file)
+        texture->open(name.c_str(), *file);
+    else
+        texture->name = name;
+    meta.textures.push_back(std::move(texture));
+    return meta.textures.back().get();
 }
 
 // One "Key" line of an envelope block: value, time, shape and six parameters.
@@ -246,6 +291,17 @@ std::string LwsReader::readLine()
     return m_tokens.join(first, m_index++);
 }
 
+std::string LwsReader::readLineInBlock()
+{
+    if (atEnd() || peek() == "}")
+        return {};
+    const size_t first = m_index;
+    const uint32_t line = m_tokens.line(first);
+    while (m_index + 1 < m_limit && m_tokens.line(m_index + 1) == line && m_tokens.token(m_index + 1) != "}")
+        ++m_index;
+    return m_tokens.join(first, m_index++);
+}
+
 bool LwsReader::expectClose()
 {
     if (atEnd() || peek() != "}")
@@ -361,4 +417,49 @@ void LwsReader::readMotionChannels(const Channels& channels)
         else
             skipEnvelopeBlock();
     }
+}
+
+Texture* LwsReader::readClip(Scene& scene, File* file)
+{
+    if (!nextIs("{"))
+        return nullptr;
+    if (readString() != "Clip" || !scene.meta)
+    {
+        skipBlock();
+        return nullptr;
+    }
+    Meta& meta = *scene.meta;
+    Texture* texture = nullptr;
+    while (!atEnd() && peek() != "}")
+    {
+        const bool opensBlock = peek() == "{";
+        const std::string_view sub = readString();
+        if ((sub == "Still" || sub == "Animation") && opensBlock)
+        {
+            const std::string name = withDriveSeparator(readLineInBlock());
+            texture = sub == "Still" ? stillTexture(meta, scene.engine, name, file)
+                                     : videoTexture(meta, scene.engine, name, file);
+            skipBlock();
+        }
+        else if (sub == "Flags" && peek() != "}")
+            readHex();
+        else if (sub == "Times")
+        {
+            float times[5] = {};
+            for (float& t : times)
+                if (!atEnd() && peek() != "}")
+                    t = readFloat();
+            if (texture)
+                texture->frameScale = times[2];
+        }
+        else if (sub == "Negative" && peek() != "}")
+            readInt();
+        else if (opensBlock)
+            skipBlock();
+        // A line the clip reader does not know is passed over a token at a
+        // time, so the clip's own "}" still ends it.
+    }
+    if (!expectClose())
+        noteEnd();
+    return texture;
 }

@@ -10,7 +10,10 @@
 
 struct AnimatedFloat;
 class Envelope;
+class File;
 class Node;
+class Scene;
+class Texture;
 
 // Reads a LightWave scene file's tokens in order: the token readers, the
 // envelope blocks and the motion blocks. Every reader moves the index past
@@ -84,6 +87,13 @@ public:
     void readMotionChannels(Node& node);
     void readMotionChannels(const Channels& channels);
     static Channels channelsOf(Node& node);
+    // A clip block "{ Clip ... }", standing on its "{": the texture of its
+    // still image or video, found in the scene's meta by name or made,
+    // bound to the file through `file` and added to the meta's list. Null
+    // for a block that names none, for another kind of block (skipped
+    // whole), without a meta, and when the index stands on no "{" (nothing
+    // is read then).
+    Texture* readClip(Scene& scene, File* file);
 
 private:
     // The index of the "}" that closes the block the index stands in, or
@@ -96,6 +106,8 @@ private:
     // shape outside 0-5 (the inline form drops such keys silently).
     void readEnvelopeBlock(AnimatedFloat& value, bool degrees, bool reportShapes);
     void skipEnvelopeBlock();
+    // As readLine, but stops before a "}" (a block written on one line).
+    std::string readLineInBlock();
 
     LwsTokens m_tokens;
     size_t m_index = 0;

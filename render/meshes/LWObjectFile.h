@@ -38,6 +38,10 @@ public:
     std::string name;
     // By layer number; an entry is null where the file has no mesh.
     std::vector<std::unique_ptr<Mesh>> layers;
+    // Copies of layer meshes made for scene objects that carry bones of
+    // their own (a layer's mesh is shared by every object that shows it);
+    // each keeps its layer's number and name.
+    std::vector<std::unique_ptr<Mesh>> layerCopies;
     // Not owned: the surfaces belong to the meta.
     std::vector<Surface*> surfaces;
     bool texturesLoaded = false;
