@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Sets everything up and plays the sample presentation.
+# Sets everything up and plays the sample presentation (build/demo.sar with
+# its scene.scr). Arguments go to the player: "-nosetup" skips the display
+# setup dialog, "-help" lists the others.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j "$(nproc)"
-if [ ! -x build/player/glimmerhold ]; then
-  echo "The player is not built yet: only the libraries and tests exist so far." >&2
-  exit 1
-fi
-exec build/player/glimmerhold "$@"
+# The player looks for demo.sar in its working folder and the one above it.
+cd build
+exec player/glimmerhold -s demo.sar "$@"

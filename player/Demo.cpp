@@ -1,0 +1,508 @@
+#include "player/Demo.h"
+
+#include "foundation/ArchiveFile.h"
+#include "foundation/DiskFile.h"
+#include "foundation/File.h"
+#include "foundation/Report.h"
+#include "foundation/ResourceFile.h"
+#include "foundation/TokenReader.h"
+#include "platform/gfx/Device.h"
+#include "platform/gfx/GfxTypes.h"
+#include "platform/resources/Resources.h"
+#include "platform/window/Window.h"
+#include "player/LoadingScreen.h"
+#include "player/LocalizedString.h"
+#include "player/ProjectSettings.h"
+#include "player/export/VideoExporter.h"
+#include "player/gui/Gui.h"
+#include "player/gui/GuiControlStatic.h"
+#include "player/gui/GuiDialog.h"
+#include "player/gui/PlayerWindows.h"
+#include "player/gui/StatisticsText.h"
+#include "player/gui/Text.h"
+#include "render/Display.h"
+#include "render/Engine.h"
+#include "render/textures/ImageTexture.h"
+#include "render/textures/Texture.h"
+#include "scene/Camera.h"
+#include "scene/Meta.h"
+#include "scene/Scene.h"
+#include "sound/Music.h"
+#include "sound/SoundChannel.h"
+#include "sound/SoundDevice.h"
+#include "sound/SoundDeviceList.h"
+
+#include <climits>
+#include <cmath>
+#include <thread>
+
+Demo::Demo(Engine* engine) : engine(engine)
+{
+}
+
+Demo::~Demo()
+{
+    // Whatever `shutdown` left (it may not have run after a failed start).
+    metas.clear();
+    activeMeta = nullptr;
+    commands.clear();
+    scriptReader.reset();
+    metaScriptReader.reset();
+    contentArchive.reset();
+    resourceArchive.reset();
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+namespace
+{
+// The program's own resource archive, compiled into the executable with
+// the key that opens it.
+std::unique_ptr<File> openResourceArchive()
+{
+    ResourceFile resource("SARFILE", 132);
+    auto archive = std::make_unique<ArchiveFile>(&resource);
+    resources::Blob key;
+    if (resources::find("SARKEY", 132, &key))
+        archive->openArchive(ResourceFile::keyName(key.data).c_str());
+    return archive;
+}
+}  // namespace
+
+bool Demo::init(window::Window* outputWindow, ProjectSettings& settings)
+{
+    window = outputWindow;
+    language = g_language;
+
+    if (!settings.SceneFile || settings.SceneFile->empty())
+    {
+        reportError(REPORT_LOAD, "Es wurde keine Szenendatei angegeben.");
+        return false;
+    }
+    // A missing archive is no error: every lookup then reads loose files
+    // from the search path.
+    DiskFile disk;
+    auto archive = std::make_unique<ArchiveFile>(&disk);
+    archive->openArchive(settings.SceneFile->c_str());
+    contentArchive = std::move(archive);
+    resourceArchive = openResourceArchive();
+
+    scriptReader = std::make_unique<TokenReader>(contentArchive.get());
+    const char* scriptName = settings.ScriptFile && !settings.ScriptFile->empty() ? settings.ScriptFile->c_str()
+                                                                                   : "scene.scr";
+    if (!scriptReader->load(scriptName))
+        return false;
+    if (!parseScript(*scriptReader, commands))
+        return false;
+    frameCount = 0;
+
+    if (settings.VideoFile && !settings.VideoFile->empty() && !startRecording(settings))
+        return false;
+
+    text = std::make_unique<Text>(engine, resourceArchive.get());
+    time = 0.0;
+    nextCommand = 0;
+    if (!loadStartupResources(settings))
+        return false;
+    return startMusic(settings, window);
+}
+
+bool Demo::startRecording(const ProjectSettings& settings)
+{
+    // The recording clock divides by the frame rate.
+    if (settings.VideoFps <= 0)
+    {
+        reportError(REPORT_LOAD, "Die Bildrate der Videoaufnahme muss größer als 0 sein.");
+        return false;
+    }
+    const std::string& name = *settings.VideoFile;
+    const bool twoFiles = engine->stereoMode == 2;
+    for (int eye = 0; eye < (twoFiles ? 2 : 1); ++eye)
+    {
+        const std::string file = twoFiles ? VideoExporter::eyeFileName(name, eye) : name;
+        if (settings.VideoCompressor == 0)
+        {
+            if (!setOutputFile(eye, file))
+                return false;
+            continue;
+        }
+        videoExporters[eye] = std::make_unique<VideoExporter>(engine);
+        if (!videoExporters[eye]->init(settings, file, engine->backBufferWidth, engine->backBufferHeight,
+                                       contentArchive.get()))
+            return false;
+    }
+    return true;
+}
+
+bool Demo::loadStartupResources(ProjectSettings& settings)
+{
+    gfx::Device* device = engine->d3ddevice;
+    if (device)
+    {
+        // The window turns black at once.
+        gfx::Viewport viewport{};
+        viewport.width = uint32_t(engine->backBufferWidth);
+        viewport.height = uint32_t(engine->backBufferHeight);
+        device->setViewport(viewport);
+        device->clear(0, nullptr, gfx::CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+        device->present();
+        device->setSoftwareVertexProcessing(!(engine->hwTransformAndLight && engine->hwVertexShaders));
+    }
+    if (!engine->loadEffects(*resourceArchive))
+        return false;
+    if (device)
+        device->setSoftwareVertexProcessing(!engine->hwTransformAndLight);
+
+    createLogoTextures(resourceArchive.get());
+
+    loadingScreen = LoadingScreen::forProject(engine, resourceArchive.get(), contentArchive.get(), settings);
+    loadingScreen->update(0.0f);
+
+    engine->textures = settings.Textures;
+    engine->lighting = settings.Lighting;
+    engine->reflections = settings.Reflections;
+    engine->wireframe = settings.Wireframe;
+    engine->lensFlares = settings.Lensflares;
+    engine->fog = settings.Fog;
+    engine->stereoDepth = settings.StereoDepth;
+    engine->stereoExtrusion = settings.StereoSceneExtrusion;
+    engine->projectCollision = settings.Collision;
+
+    gui = std::make_unique<Gui>(engine, resourceArchive.get());
+    helpWindow = createHelpWindow(*gui, language);
+    infoWindow = createInfoWindow(*gui, language, &infoText, helpWindow);
+    createOverlayText(*gui, settings.TextOverlayText.c_str(), engine->backBufferWidth, engine->backBufferHeight);
+    return true;
+}
+
+bool Demo::createLogoTextures(File* archive)
+{
+    if (!archive)
+        return true;
+    // Missing pictures leave their texture out; the player starts anyway.
+    auto logo = std::make_unique<ImageTexture>(engine, TEXTURE_STAGED | TEXTURE_MIPMAPPED);
+    if (logo->setFile("logo.jpg", *archive, false))
+    {
+        auto alpha = std::make_unique<ImageTexture>(engine, TEXTURE_STAGED | TEXTURE_MIPMAPPED);
+        if (alpha->setFile("logo_alpha.bmp", *archive, false))
+        {
+            logo->alphaTexture = alpha.get();
+            logoAlphaTexture = std::move(alpha);
+        }
+        logo->setFlags(TEXTURE_STAGED | TEXTURE_MIPMAPPED | TEXTURE_COLOR);
+        logo->load();
+        logoTexture = std::move(logo);
+    }
+    auto url = std::make_unique<ImageTexture>(engine, TEXTURE_STAGED | TEXTURE_MIPMAPPED);
+    if (url->setFile("url.bmp", *archive, false))
+    {
+        url->setFlags(TEXTURE_STAGED | TEXTURE_MIPMAPPED | TEXTURE_ALPHA_ONLY);
+        url->load();
+        urlTexture = std::move(url);
+    }
+    return true;
+}
+
+void Demo::applyProjectSettingsToScene(Scene* scene, const ProjectSettings& settings, File* archive)
+{
+    if (!scene)
+        return;
+    if (settings.BackgroundImageActivated && settings.BackgroundImage && archive)
+    {
+        auto picture = std::make_unique<ImageTexture>(engine, TEXTURE_STAGED | TEXTURE_MIPMAPPED);
+        if (picture->setFile(settings.BackgroundImage->c_str(), *archive, false))
+        {
+            picture->setFlags(TEXTURE_DYNAMIC);
+            picture->load();
+            // The scene owns a background its meta does not list.
+            scene->setBackground(picture.release());
+        }
+        else
+        {
+            reportError(REPORT_LOAD, ("Hintergrundbild nicht gefunden: " + *settings.BackgroundImage).c_str());
+        }
+    }
+    scene->setGlobalLightIntensity(float(settings.GlobalLightIntensity) * 0.01f);
+    if (settings.StartCam >= 0)
+        scene->selectCamera(uint32_t(settings.StartCam));
+}
+
+bool Demo::startMusic(const ProjectSettings& settings, window::Window*)
+{
+    if (!engine->soundDevices)
+    {
+        engine->soundDevices = std::make_unique<SoundDeviceList>();
+        engine->soundDevice = engine->soundDevices->createDevice(SoundDeviceList::DEFAULT_DEVICE);
+    }
+    const bool throughCompressor = settings.VideoFile && !settings.VideoFile->empty() && settings.VideoCompressor != 0;
+    if (!settings.AudioActivated || !settings.AudioFile || settings.AudioFile->empty() || throughCompressor)
+        return true;
+    mp3Playing = true;
+    if (!engine->soundDevice)
+        return true;
+    music = Music::open(*engine->soundDevice, contentArchive.get(), settings.AudioFile->c_str());
+    return music != nullptr;
+}
+
+void Demo::runMusic()
+{
+    if (music)
+        music->run();
+}
+
+void Demo::pollMusicEvents()
+{
+    // The music loops by itself: its channel starts over at the end.
+}
+
+// ---------------------------------------------------------------------------
+// Shut-down and device resets
+
+void Demo::shutdown()
+{
+    if (engine->soundDevice)
+        engine->soundDevice->stopAll();
+    gui.reset();
+    helpWindow = nullptr;
+    infoWindow = nullptr;
+    infoText = nullptr;
+    if (music)
+        music->stop();
+    music.reset();
+    mp3Playing = false;
+    activeMeta = nullptr;
+    fadeTexture = nullptr;
+    metas.clear();
+    fontTexture.reset();
+    urlTexture.reset();
+    logoTexture.reset();
+    logoAlphaTexture.reset();
+    loadingScreen.reset();
+    text.reset();
+    for (auto& exporter : videoExporters)
+    {
+        if (exporter && !exporter->finish())
+            recordingFailed = true;
+        exporter.reset();
+    }
+    if (bmpFailed)
+        recordingFailed = true;
+}
+
+bool Demo::onDeviceLost()
+{
+    engine->releaseDeviceObjects();
+    if (gui)
+        gui->releaseDeviceObjects();
+    return true;
+}
+
+bool Demo::onDeviceReset(Display& display)
+{
+    engine->restoreDeviceObjects();
+    if (gui)
+        gui->restoreDeviceObjects();
+    // In a window the client area keeps the back-buffer size, at the
+    // screen's origin.
+    if (display.settings && display.settings->windowed && !display.heads.empty() &&
+        !display.heads[0].windows.empty())
+    {
+        window::Window* first = display.heads[0].windows[0];
+        window::setClientSize(first, engine->backBufferWidth, engine->backBufferHeight);
+        window::setWindowPosition(first, 0, 0);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The frame
+
+double Demo::recordingTime(int32_t frame, const ProjectSettings& settings)
+{
+    // In floating point: whole-second steps would stop the clock between them.
+    return double(frame) / double(settings.VideoFps) + double(settings.VideoStartTime);
+}
+
+bool Demo::isRecording() const
+{
+    return (videoExporters[0] && videoExporters[0]->recording()) || !bmpPrefix[0].empty();
+}
+
+int32_t Demo::passCount(const ProjectSettings& settings) const
+{
+    switch (engine->stereoMode)
+    {
+    case 1:
+    case 3:
+        return 2;
+    case 2:
+        // Both eyes whenever a recording writes them into their files.
+        return settings.VideoFile && !settings.VideoFile->empty() ? 2 : 1;
+    default:
+        return 1;
+    }
+}
+
+void Demo::updateClock(const ProjectSettings& settings)
+{
+    rawClock = tune ? tune->getPosition() : 0.0;
+    if (rebaseClock)
+    {
+        // A new tune: time runs on from where it was.
+        timeOffset = time;
+        timeBase = rawClock;
+        rebaseClock = false;
+    }
+    if (isRecording())
+        time = recordingTime(frameCount, settings);
+    else
+        time = (rawClock - timeBase) * speed + timeOffset;
+    if (time < 0.0)
+    {
+        time = 0.0;
+        if (speed < 0.0)
+        {
+            // Playing backwards stops at the start.
+            speed = 0.0;
+            timeOffset = 0.0;
+            timeBase = rawClock;
+        }
+    }
+}
+
+bool Demo::frame(ProjectSettings& settings)
+{
+    if (mp3Playing)
+        pollMusicEvents();
+    updateClock(settings);
+    if (isRecording() && time >= double(settings.VideoEndTime))
+    {
+        quit = true;
+        return true;
+    }
+    // Animated textures follow the presentation: while recording that is
+    // the frame clock, not the tune playing in real time.
+    engine->textureClock = isRecording() ? time : std::max(rawClock, 0.0);
+
+    const double ms = std::trunc(time * 1000.0);
+    const int32_t nowMs = ms >= double(INT32_MAX) ? INT32_MAX : int32_t(ms);
+    if (!runCommands(nowMs, settings))
+    {
+        quit = true;
+        return false;
+    }
+    updateStatistics();
+
+    const int32_t passes = passCount(settings);
+    const bool anaglyph = engine->stereoMode == 1;
+    bool ok = true;
+    for (int32_t pass = 0; pass < passes; ++pass)
+    {
+        engine->colourWriteMask = anaglyph ? (pass == 0 ? 9u : 14u) : 15u;
+        engine->setCurrentDevice(engine->numDevices > 1 ? pass : 0);
+        engine->currentEye = passes == 2 ? pass : -1;
+        gfx::Device* device = engine->d3ddevice;
+        const bool clear = !(anaglyph && pass == 1);
+        trace.masks[pass] = engine->colourWriteMask;
+        trace.cleared[pass] = clear;
+        if (activeMeta)
+            renderActiveMeta(clear);
+        engine->colourWriteMask = 15;
+        if (device)
+        {
+            device->setRenderState(gfx::RS_COLORWRITEENABLE, 15);
+            device->setRenderState(gfx::RS_FILLMODE, gfx::FILL_SOLID);
+        }
+        drawPictureFade();
+        if (gui)
+            gui->render(time);
+        if (!engine->logosDisabled)
+            drawLogos();
+        if (anaglyph && pass == 0)
+            continue;
+        // The back buffer is read before it is presented (it is undefined after).
+        if (countFrames && !captureFrame(anaglyph ? 0 : pass))
+            ok = false;
+        if (engine->stereoMode != 3 && device)
+        {
+            device->present();
+            ++trace.presents;
+        }
+        std::this_thread::yield();
+    }
+    if (engine->stereoMode == 3 && engine->d3ddevice)
+    {
+        engine->d3ddevice->present();
+        ++trace.presents;
+    }
+    if (countFrames)
+        ++frameCount;
+    if (engine->soundDevice)
+        engine->soundDevice->update();
+    if (!ok)
+    {
+        quit = true;
+        return false;
+    }
+    return true;
+}
+
+void Demo::renderActiveMeta(bool clear)
+{
+    gfx::Device* device = engine->d3ddevice;
+    if (!device || !clear)
+        return;
+    // Each running scene drawn into the back buffer clears it as it asks.
+    device->setRenderState(gfx::RS_COLORWRITEENABLE, engine->colourWriteMask);
+    for (const auto& scene : activeMeta->scenes)
+    {
+        if (!scene->running || scene->renderTarget || scene->clearFlags == 0)
+            continue;
+        uint32_t flags = 0;
+        if (scene->clearFlags & 1)
+            flags |= gfx::CLEAR_TARGET;
+        if (scene->clearFlags & 2)
+            flags |= uint32_t(gfx::CLEAR_ZBUFFER) | (engine->depthHasStencil ? uint32_t(gfx::CLEAR_STENCIL) : 0u);
+        const Color4f& c = scene->clearColour;
+        auto byte = [](float v) { return uint32_t(v <= 0.0f ? 0 : v >= 1.0f ? 255 : v * 255.0f + 0.5f); };
+        const uint32_t argb = byte(c.a) << 24 | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
+        device->clear(0, nullptr, flags, argb, scene->clearDepth, 0);
+    }
+    ++engine->frameCounter;
+}
+
+void Demo::updateStatistics()
+{
+    if (!infoText)
+        return;
+    StatisticsValues values;
+    values.time = time;
+    values.polygons = uint64_t(std::max(engine->frameCounters.primitives, 0));
+    values.fps = fps;
+    if (activeMeta && !activeMeta->scenes.empty())
+    {
+        Scene* first = activeMeta->scenes.front().get();
+        values.cameraNumber = first->currentCameraIndex + 1;
+        if (first->currentCamera)
+            values.cameraName = first->currentCamera->name.c_str();
+        if (activeMeta->scenes.size() >= 9)
+            values.frameStart = activeMeta->scenes[8]->startTime;
+    }
+    formatStatistics(values, language, statisticsText);
+    infoText->setCaption(statisticsText.c_str());
+}
+
+bool Demo::captureFrame(int32_t eye)
+{
+    if (!captureEnabled)
+        return true;
+    bool ok = true;
+    if (videoExporters[eye] && videoExporters[eye]->recording() && !videoExporters[eye]->captureFrame(frameCount))
+        ok = false;
+    if (!bmpPrefix[eye].empty() && !writeBmpFrame(bmpPrefix[eye], frameCount))
+        ok = false;
+    if (!ok)
+        recordingFailed = true;
+    return ok;
+}

@@ -1,0 +1,309 @@
+#include "player/RunPlayer.h"
+
+#include "foundation/Clock.h"
+#include "foundation/LoadingProgress.h"
+#include "foundation/Log.h"
+#include "foundation/Profiler.h"
+#include "foundation/Report.h"
+#include "lightwave/LightWaveLoader.h"
+#include "platform/gfx/Device.h"
+#include "platform/gfx/GfxTypes.h"
+#include "platform/window/Window.h"
+#include "player/Demo.h"
+#include "player/FrameRateEstimate.h"
+#include "player/LocalizedString.h"
+#include "player/ProjectSettings.h"
+#include "player/SetupOptions.h"
+#include "player/input/DIInput.h"
+#include "player/input/GDIInput.h"
+#include "render/Display.h"
+#include "render/Engine.h"
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+namespace
+{
+// Profiler counters, registered in this order so their indices are fixed.
+const char* const PROFILER_COUNTERS[] = {
+    "CompleteRenderTime", "GetCubeMapSurface", "Clear",       "setStates",          "SetSources",
+    "DrawIndexedPrimitive", "Present",         "svp switch",  "getMatrix",          "getInvMatrix",
+    "renderShadowMap",    "VorbisChannel::Fill", "ObjectSceneCollision", "CameraSceneCollision",
+};
+
+constexpr uint16_t STRING_ERROR_CAPTION = 171;
+constexpr uint16_t STRING_LOADING_ABORTED = 172;
+constexpr uint16_t STRING_START_FAILED = 173;
+
+// What the window events reach while the loop runs: the window layer calls
+// a plain function, so the run it belongs to is kept here (one run at a time).
+struct LoopState
+{
+    Input* input = nullptr;
+    bool appActive = true;
+    window::Cursor cursor = window::Cursor::Crosshair;
+};
+LoopState* g_loop = nullptr;
+
+void onWindowEvent(window::Window*, window::WindowEvent event)
+{
+    if (!g_loop)
+        return;
+    if (event == window::WindowEvent::Activated)
+    {
+        if (g_loop->input)
+            g_loop->input->reset();
+        g_loop->appActive = true;
+        window::setCursor(g_loop->cursor);
+    }
+    else
+    {
+        // Nothing is drawn (and the clock-driven frames wait) until restored.
+        g_loop->appActive = false;
+    }
+}
+
+void showReport(const char* message, const char* caption)
+{
+    window::showMessageBox(message, caption, window::MessageIcon::Warning);
+}
+
+void showFailureDefault(const std::string& text, const std::string& caption)
+{
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    window::showMessageBox(text.c_str(), caption.c_str(), window::MessageIcon::Warning);
+}
+
+// Sets the quit flags back and installs itself as the report sink, the
+// window event handler and the content loader for one run; undoes it all.
+class RunScope
+{
+public:
+    explicit RunScope(LoopState& state)
+    {
+        g_loop = &state;
+        window::setWindowEventHandler(onWindowEvent);
+        m_sink = setReportSink(showReport);
+        m_loader = installContentLoader(&m_lightWave);
+        m_level = reportLevel;
+        m_collect = collectErrors;
+    }
+    ~RunScope()
+    {
+        installContentLoader(m_loader);
+        setReportSink(m_sink);
+        window::setWindowEventHandler(nullptr);
+        g_loop = nullptr;
+        reportLevel = m_level;
+        collectErrors = m_collect;
+    }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+private:
+    LightWaveLoader m_lightWave;
+    ContentLoader* m_loader = nullptr;
+    ReportSink m_sink = nullptr;
+    int m_level = 0;
+    bool m_collect = false;
+};
+
+enum class RunEnd
+{
+    Ended,    // the presentation ended well (or the user quit)
+    Failed,   // start or frame failed: show the collected text
+    Aborted,  // the user quit while content loaded
+};
+
+// The main loop: frames while the device is ready and a window active, a
+// blocking wait while it is lost or minimised, a reset when it can be reset.
+bool runLoop(Demo& demo, Display& display, Engine& engine, Input& input, ProjectSettings& project,
+             LoopState& state, const PlayerRun& run)
+{
+    bool success = true;
+    bool endOfMessages = false;
+    FrameRateEstimate fps;
+    // Frames are paced by vertical sync while playing; a recording runs as
+    // fast as it can render.
+    const bool recording = demo.isRecording();
+    for (gfx::Device* device : engine.devices)
+        if (device)
+            device->setVerticalSync(!recording);
+
+    while (!demo.quit && !endOfMessages)
+    {
+        const gfx::Result level = engine.d3ddevice ? engine.d3ddevice->testCooperativeLevel() : gfx::OK;
+        if (level == gfx::DEVICELOST || !state.appActive)
+        {
+            window::waitEvents(100);
+            endOfMessages = window::quitRequested();
+        }
+        else if (level == gfx::OK)
+        {
+            if (!demo.frame(project))
+                success = false;
+            if (run.afterFrame)
+                run.afterFrame(demo, display);
+            fps.tick(clockNanoseconds(), engine.frameCounter);
+            demo.fps = fps.fps;
+            input.poll();
+            window::pumpEvents();
+            endOfMessages = window::quitRequested();
+            // Also when the quit has just come: the player sees the input once more.
+            demo.handleInput(input, project);
+        }
+        else if (level == gfx::DEVICENOTRESET)
+        {
+            demo.onDeviceLost();
+            if (display.resetDevices() == gfx::OK)
+            {
+                demo.onDeviceReset(display);
+                input.reset();
+            }
+        }
+    }
+    return success;
+}
+
+std::unique_ptr<Input> makeInput(bool windowed, window::Window* first)
+{
+    std::unique_ptr<Input> input;
+    if (windowed)
+        input = std::make_unique<GDIInput>();
+    else
+        input = std::make_unique<DIInput>();
+    input->init(first);
+    return input;
+}
+}  // namespace
+
+int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
+{
+    if (!run.logFile.empty())
+        openLog(run.logFile.c_str());
+    Profiler::clear();
+    for (const char* name : PROFILER_COUNTERS)
+        Profiler::addCounter(name);
+    g_language = chooseLanguage();
+
+    auto project = std::make_unique<ProjectSettings>();
+    auto display = std::make_unique<Display>();
+    SetupOptions options(display->settings.get(), project.get());
+    loadSetupRegistry(options);
+    if (!parseSetupCommandLine(argc, argv, options, run.out ? *run.out : std::cout))
+        return options.exitStatus;
+
+    LoopState state;
+    RunScope scope(state);
+    window::catchQuitSignals();
+    window::clearQuitRequest();
+
+    int status = 0;
+    RunEnd end = RunEnd::Ended;
+    if (!display->createDirect3D())
+    {
+        status = EXIT_RUN_FAILED;
+    }
+    else
+    {
+        const SetupOutcome outcome =
+            run.setup ? run.setup(*display, *project, options.skipDialog) : SetupOutcome::Play;
+        if (outcome == SetupOutcome::Unavailable)
+            status = EXIT_RUN_FAILED;
+        if (outcome == SetupOutcome::Play)
+        {
+            // From here on reports are collected and shown once at the end.
+            reportLevel = REPORT_ASSERT;
+            collectErrors = true;
+            lastError = "";
+            const bool recording = project->VideoFile && !project->VideoFile->empty();
+            display->setStereoMode(recording ? 1 : 0, project->StereoModeEnable, project->StereoMode);
+            if (!display->createWindows())
+            {
+                end = RunEnd::Failed;
+            }
+            else
+            {
+                auto engine = std::make_unique<Engine>(display.get());
+                auto demo = std::make_unique<Demo>(engine.get());
+                window::Window* first = nullptr;
+                for (HeadInfo& head : display->heads)
+                    for (window::Window* w : head.windows)
+                    {
+                        window::showWindow(w);
+                        if (!first)
+                            first = w;
+                    }
+                const bool windowed = display->settings->windowed != 0;
+                state.cursor = windowed ? window::Cursor::Crosshair : window::Cursor::Hidden;
+                window::setCursor(state.cursor);
+                auto input = makeInput(windowed, first);
+                state.input = input.get();
+
+                bool success = false;
+                try
+                {
+                    success = demo->init(first, *project);
+                    if (success)
+                    {
+                        logStream << "entering main loop..." << std::endl;
+                        if (run.started)
+                            run.started(*demo, *display);
+                        success = runLoop(*demo, *display, *engine, *input, *project, state, run);
+                    }
+                }
+                catch (const LoadingAbortedException&)
+                {
+                    end = RunEnd::Aborted;
+                }
+                display->hideWindows();
+                demo->shutdown();
+                if (demo->recordingFailed)
+                    success = false;
+                if (end != RunEnd::Aborted && !success)
+                    end = RunEnd::Failed;
+                engine.reset();
+                state.input = nullptr;
+                input.reset();
+                demo.reset();
+            }
+            display->release();
+        }
+    }
+
+    if (end == RunEnd::Aborted)
+    {
+        logStream << "loading aborted" << std::endl;
+    }
+    else if (end == RunEnd::Failed)
+    {
+        status = EXIT_RUN_FAILED;
+        std::string text;
+        if (!lastError.empty())
+        {
+            text = lastError.c_str();
+            logStream << text << std::endl;
+            text += "\n";
+            text += loadLocalizedString(STRING_LOADING_ABORTED);
+        }
+        else
+        {
+            logStream << "loading aborted..." << std::endl;
+            text = loadLocalizedString(STRING_START_FAILED);
+        }
+        const std::string caption = loadLocalizedString(STRING_ERROR_CAPTION);
+        if (run.showFailure)
+            run.showFailure(text, caption);
+        else
+            showFailureDefault(text, caption);
+    }
+    // The display settings are saved as the display goes.
+    display.reset();
+    saveSetupRegistry(options);
+    project.reset();
+    Profiler::report();
+    logStream.flush();
+    window::clearQuitRequest();
+    return status;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+class Demo;
+class Display;
+class ProjectSettings;
+
+// What the display setup before playback decided.
+enum class SetupOutcome
+{
+    Play,         // settled: play with the display settings as they are now
+    Exit,         // the user left the setup: the program ends well
+    Unavailable,  // the setup could not be shown (it said why): the program fails
+};
+
+// How one run of the player is put together. The display setup (its dialog
+// lives in the front end above this library) is handed in; the rest has
+// defaults for the program, which tests replace.
+struct PlayerRun
+{
+    // Settles the display settings; `skipDialog` is "-nosetup". Null plays
+    // with the settings as loaded.
+    std::function<SetupOutcome(Display& display, ProjectSettings& project, bool skipDialog)> setup;
+    // Shows the text of a failed run. Null: written to stderr, and shown in a
+    // message box where there is a display.
+    std::function<void(const std::string& text, const std::string& caption)> showFailure;
+    // Called once the player has started, before the first frame.
+    std::function<void(Demo& demo, Display& display)> started;
+    // Called after every frame (tests force device losses and the like).
+    std::function<void(Demo& demo, Display& display)> afterFrame;
+    // Where "-help" and "-version" print; null for stdout.
+    std::ostream* out = nullptr;
+    // The log file; empty leaves the log where it is.
+    std::string logFile;
+};
+
+// Exit status of a failed run.
+inline constexpr int EXIT_RUN_FAILED = 1;
+
+// The whole program, from its arguments (argv[0] the program name): stored options and the command
+// line, the display setup, the windows and the renderer, the player's start,
+// the main loop and the shut-down in order. Returns the exit status: 0 for a
+// presentation that ended well, for "-help" and "-version", for leaving the
+// setup and for a load that the user aborted; non-zero for a refused command
+// line, a setup that could not be shown and a failed run, whose collected
+// error text is shown (`PlayerRun::showFailure`).
+int runPlayer(int argc, const char* const* argv, const PlayerRun& run);
