@@ -1,25 +1,178 @@
 #include "player/BmpWriter.h"
 
+#include "foundation/DiskFile.h"
+#include "foundation/Log.h"
+#include "foundation/Report.h"
+#include "foundation/String.h"
+#include "platform/gfx/Device.h"
 #include "player/Demo.h"
+#include "player/ProjectSettings.h"
+#include "render/Engine.h"
 
-// Placeholders until the BMP writer lands.
+#include <climits>
+#include <cstdio>
+#include <sys/stat.h>
 
-bool writeBmpFile(const std::string&, int32_t, int32_t, const uint8_t*, int32_t)
+namespace
 {
-    return false;
+void put16(uint8_t* at, uint32_t value)
+{
+    at[0] = uint8_t(value);
+    at[1] = uint8_t(value >> 8);
 }
 
-bool Demo::setOutputFile(int32_t, const std::string&)
+void put32(uint8_t* at, uint32_t value)
 {
-    return false;
+    put16(at, value);
+    put16(at + 2, value >> 16);
 }
 
-bool Demo::writeBmpFrame(const std::string&, int32_t)
+bool exists(const std::string& path)
 {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+void report(const char* what, const std::string& fileName)
+{
+    const String text = String::format("%s \"%s\" cannot be written.\n", what, fileName.c_str());
+    logStream << text.c_str();
+    logStream.flush();
+    reportError(REPORT_LOAD, text.c_str());
+}
+
+// Reads the back buffer (or the last presented image) of the engine's
+// current device; false when there is nothing to read.
+bool readFrame(Engine* engine, bool presented, std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height)
+{
+    gfx::Device* device = engine ? engine->d3ddevice : nullptr;
+    if (!device)
+        return false;
+    const gfx::Result result = presented ? device->readFrontBuffer(pixels, &width, &height)
+                                         : device->readBackBuffer(pixels, &width, &height);
+    return !gfx::failed(result) && width > 0 && height > 0 && pixels.size() >= size_t(width) * height * 4;
+}
+}
+
+namespace bmp
+{
+int stride(int width)
+{
+    return (width * 3 + 3) & ~3;
+}
+
+std::vector<uint8_t> encode(const uint8_t* bgra, int width, int height, int pitch)
+{
+    // The size fields are 32 bits wide.
+    if (!bgra || width <= 0 || height <= 0 || width > 0x10000 || height > 0x10000 || pitch < width * 4)
+        return {};
+    const size_t rowBytes = size_t(stride(width));
+    const size_t imageSize = rowBytes * size_t(height);
+    std::vector<uint8_t> file(HEADER_SIZE + imageSize, 0);
+    uint8_t* h = file.data();
+    h[0] = 'B';
+    h[1] = 'M';
+    put32(h + 2, uint32_t(file.size()));
+    put32(h + 10, HEADER_SIZE);
+    put32(h + 14, 40);
+    put32(h + 18, uint32_t(width));
+    put32(h + 22, uint32_t(height));
+    put16(h + 26, 1);
+    put16(h + 28, 24);
+    put32(h + 34, uint32_t(imageSize));
+    uint8_t* out = h + HEADER_SIZE;
+    for (int y = height - 1; y >= 0; --y, out += rowBytes)
+    {
+        const uint8_t* in = bgra + size_t(y) * size_t(pitch);
+        for (int x = 0; x < width; ++x, in += 4)
+        {
+            out[3 * x] = in[0];
+            out[3 * x + 1] = in[1];
+            out[3 * x + 2] = in[2];
+        }
+    }
+    return file;
+}
+
+bool writeFile(const std::string& fileName, const uint8_t* bgra, int width, int height, int pitch)
+{
+    const std::vector<uint8_t> image = encode(bgra, width, height, pitch);
+    if (image.empty() || fileName.empty())
+        return false;
+    const std::string path = DiskFile::mapName(fileName);
+    const std::string part = path + ".part";
+    std::FILE* file = std::fopen(part.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(image.data(), 1, image.size(), file) == image.size();
+    if (std::fclose(file) != 0 || !written || std::rename(part.c_str(), path.c_str()) != 0)
+    {
+        std::remove(part.c_str());
+        return false;
+    }
     return true;
 }
 
-bool Demo::saveScreenshot(const ProjectSettings&)
+std::string frameName(const std::string& prefix, int frame)
 {
+    return String::format("%s%04d.bmp", prefix.c_str(), frame).c_str();
+}
+
+std::string prefixOf(const std::string& name)
+{
+    const size_t slash = name.find_last_of("/\\");
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return name;
+    return name.substr(0, dot);
+}
+}
+
+bool Demo::setOutputFile(int32_t eye, const std::string& name)
+{
+    if (eye < 0 || eye > 1)
+        return false;
+    bmpPrefix[eye] = bmp::prefixOf(name);
+    return !bmpPrefix[eye].empty();
+}
+
+bool Demo::writeBmpFrame(const std::string& prefix, int32_t frame)
+{
+    const std::string name = bmp::frameName(prefix, frame);
+    std::vector<uint8_t> pixels;
+    uint32_t width = 0, height = 0;
+    if (!readFrame(engine, false, pixels, width, height) ||
+        !bmp::writeFile(name, pixels.data(), int(width), int(height), int(width * 4)))
+    {
+        report("BMP file", name);
+        return false;
+    }
     return true;
+}
+
+bool Demo::saveScreenshot(const ProjectSettings& settings)
+{
+    const std::string prefix = screenshotPrefix(settings.ScreenshotsFolder.value_or(""));
+    int32_t number = screenshotCounter + 1;
+    while (number < INT32_MAX && exists(DiskFile::mapName(bmp::frameName(prefix, number))))
+        ++number;
+    const std::string name = bmp::frameName(prefix, number);
+    std::vector<uint8_t> pixels;
+    uint32_t width = 0, height = 0;
+    if (!readFrame(engine, true, pixels, width, height) ||
+        !bmp::writeFile(name, pixels.data(), int(width), int(height), int(width * 4)))
+    {
+        report("Screenshot", name);
+        return false;
+    }
+    screenshotCounter = number;
+    return true;
+}
+
+std::string screenshotPrefix(const std::string& folder)
+{
+    if (folder.empty())
+        return "screen";
+    const char last = folder.back();
+    return folder + (last == '/' || last == '\\' ? "" : "/") + "screen";
 }

@@ -2,7 +2,31 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-// Writes a 24-bit BMP of width × height pixels from rows of BGRA pixels
-// (top row first, `pitch` bytes apart). False when the file cannot be written.
-bool writeBmpFile(const std::string& path, int32_t width, int32_t height, const uint8_t* bgra, int32_t pitch);
+// BMP files of rendered frames: 24 bits a pixel, rows bottom-up, each row
+// padded with zero bytes to a multiple of 4 bytes. The player records BMP
+// sequences and screenshots through them (`Demo::setOutputFile`,
+// `Demo::writeBmpFrame`, `Demo::saveScreenshot`).
+namespace bmp
+{
+constexpr int HEADER_SIZE = 54;
+
+// Bytes of one stored row: width × 3 rounded up to a multiple of 4.
+int stride(int width);
+// The whole file for top-down rows of BGRA pixels `pitch` bytes apart.
+std::vector<uint8_t> encode(const uint8_t* bgra, int width, int height, int pitch);
+// Writes the file under a temporary name and renames it into place, so a
+// file is either complete or not there. False when it cannot be written.
+bool writeFile(const std::string& fileName, const uint8_t* bgra, int width, int height, int pitch);
+// "%s%04d.bmp": the prefix, then the number with at least four digits.
+std::string frameName(const std::string& prefix, int frame);
+// The prefix of a sequence recorded under `name`: the name without its
+// extension, looked for in the last path component only ("out/a.b/vid"
+// stays whole, "movie.bmp" gives "movie").
+std::string prefixOf(const std::string& name);
+}
+
+// The prefix of screenshots: "screen" in the working directory without a
+// folder, else "screen" inside the folder.
+std::string screenshotPrefix(const std::string& folder);
