@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Vector.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,12 +16,24 @@ class Surface;
 class Texture;
 class TextureLayer;
 
+class Object;
+class SceneBase;
+
 // The collision geometry a meta may carry for the interactive camera rig
 // and the mesh build. Nothing makes one yet, so `Meta::auxiliary` is null.
+// The base holds no geometry and so reports no hit.
 class CollisionObject
 {
 public:
     virtual ~CollisionObject() = default;
+    // True when a point moving from `from` along the unit vector `direction`
+    // over `length` at time t hits the geometry.
+    virtual bool sweep(const Vector3& /*from*/, const Vector3& /*direction*/, float /*length*/, double /*t*/)
+    {
+        return false;
+    }
+    // True when the two objects of `scene` touch at time t.
+    virtual bool overlap(Object& /*a*/, Object& /*b*/, SceneBase& /*scene*/, double /*t*/) { return false; }
 };
 
 // A named collection of scenes shown together, with what they share: the
