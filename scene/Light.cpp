@@ -1,11 +1,14 @@
 #include "scene/Light.h"
 
 #include "foundation/Random.h"
+#include "platform/gfx/Device.h"
 #include "platform/gfx/Surface.h"
 #include "platform/gfx/Texture.h"
 #include "render/Engine.h"
 #include "render/meshes/Mesh.h"
+#include "render/textures/SpecialTexture.h"
 #include "render/textures/Texture.h"
+#include "scene/LensFlare.h"
 #include "scene/Object.h"
 #include "scene/Scene.h"
 
@@ -50,6 +53,14 @@ void storeVector(float* slots, int32_t slot, const Vector3& v)
     slots[3 * slot] = v.x;
     slots[3 * slot + 1] = v.y;
     slots[3 * slot + 2] = v.z;
+}
+
+template <typename T>
+void releaseReference(T*& object)
+{
+    if (object)
+        object->release();
+    object = nullptr;
 }
 
 gfx::ColorValue colourValue(const Vector3& c)
@@ -102,10 +113,9 @@ Light::Light(SceneBase* scene, int32_t id) : AxisViewNode(scene, TYPE_LIGHT, id)
 
 Light::~Light()
 {
-    for (gfx::Object* resource : std::initializer_list<gfx::Object*>{shadowTexture, smDepth, shadowSurface,
-                                                                      shadowDepthSurface})
-        if (resource)
-            resource->release();
+    releaseShadowTargets();
+    // The flare releases its own queries, once.
+    lensFlare.reset();
     // The renderer's list of enabled fixed-function lights must not keep a
     // deleted light; its slot stays, so later indices keep their meaning.
     for (Light*& enabled : Scene::enabledLights)
@@ -237,15 +247,76 @@ void Light::viewFrame(double t, const Matrix& view, Vector3* position, Vector3* 
     *direction = m_viewDirection;
 }
 
-void Light::fillD3DLight(SceneBase* /*scene*/)
+void Light::releaseDeviceObjects()
+{
+    if (lensFlare)
+        lensFlare->releaseQueries();
+    releaseShadowTargets();
+}
+
+void Light::restoreDeviceObjects()
+{
+    if (lensFlare)
+        lensFlare->createQueries();
+    if (d3dReady && castsShadowMap())
+        createShadowTargets();
+}
+
+bool Light::castsShadowMap() const
+{
+    // Only the depth-texture path is drawn and sampled: without a
+    // depth-texture format there are no shadow maps.
+    return shadowType == SHADOW_MAP && engine && !engine->fixedFunction && engine->shadowDepthFormat != 0 &&
+           shadowMapSize > 0;
+}
+
+void Light::createShadowTargets()
+{
+    releaseShadowTargets();
+    gfx::Device* device = engine ? engine->d3ddevice : nullptr;
+    if (!device)
+        return;
+    const uint32_t size = uint32_t(shadowMapSize);
+    // A missing target is skipped by the passes that use it.
+    if (device->createTexture(size, size, 1, gfx::USAGE_RENDERTARGET, gfx::FMT_A8R8G8B8, gfx::POOL_DEFAULT,
+                              &shadowTexture) == gfx::OK &&
+        shadowTexture)
+        shadowTexture->getSurfaceLevel(0, &shadowSurface);
+    else
+        shadowTexture = nullptr;
+    if (device->createTexture(size, size, 1, gfx::USAGE_DEPTHSTENCIL, engine->shadowDepthFormat, gfx::POOL_DEFAULT,
+                              &smDepth) == gfx::OK &&
+        smDepth)
+        smDepth->getSurfaceLevel(0, &shadowDepthSurface);
+    else
+        smDepth = nullptr;
+}
+
+void Light::releaseShadowTargets()
+{
+    releaseReference(shadowSurface);
+    releaseReference(shadowDepthSurface);
+    releaseReference(shadowTexture);
+    releaseReference(smDepth);
+}
+
+void Light::fillD3DLight(SceneBase* scene)
 {
     updateKind();
     if (d3dReady)
         return;
-    // What a light makes once (its flare, its shadow-map targets) comes
-    // with the shadow and flare passes; the bias matrix is plain data.
-    updateShadowBiasMatrix();
     d3dReady = true;
+    Scene* owner = scene ? scene->asScene() : nullptr;
+    if (lensFlareFlag && !lensFlare && engine)
+        lensFlare = std::make_unique<LensFlare>(engine, this, owner);
+    updateShadowBiasMatrix();
+    if (castsShadowMap())
+    {
+        createShadowTargets();
+        auto spot = std::make_unique<SpecialTexture>(engine, 3);
+        spot->createSpot(float(intensity.get(0.0)), float(edgeAngle.get(0.0)), float(coneAngle.get(0.0)));
+        texSpot = std::move(spot);
+    }
 }
 
 bool Light::updateD3DLight(double t, Object* /*object*/)

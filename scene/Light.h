@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+class LensFlare;
 class Mesh;
 class Object;
 class Texture;
@@ -53,6 +54,11 @@ public:
     Light(SceneBase* scene, int32_t id);
     ~Light() override;
 
+    // The flare's queries and the shadow map's targets go before a device
+    // reset and come back after it.
+    void releaseDeviceObjects() override;
+    void restoreDeviceObjects() override;
+
     bool isOrthographic() const override { return lightType == LIGHT_DISTANT; }
     // (0, 0) to the shadow-map size, depth 0 to 1.
     const Viewport* getViewport() override;
@@ -90,6 +96,9 @@ public:
     Color4f shadeVertex(const Vector3& position, const Vector3& normal) const;
     // The clip-to-shadow-map-texture matrix for `shadowMapSize` and `shadowBias`.
     void updateShadowBiasMatrix();
+    // Whether the light draws a shadow map: a shadow-map light on the shader
+    // path of a renderer that has a depth-texture format.
+    bool castsShadowMap() const;
 
     Texture* projectedImage() override { return texProj; }
     Texture* spotPattern() override { return texSpot.get(); }
@@ -124,6 +133,8 @@ public:
     float FlareNominalDistance = 1.0f;
     AnimatedFloat FlareIntensity;
     AnimatedFloat FlareRotationAngle;
+    // Made by `fillD3DLight` when `lensFlareFlag` is set.
+    std::unique_ptr<LensFlare> lensFlare;
     // The light's projected image; not owned (the meta holds textures).
     Texture* texProj = nullptr;
     // The scene file's "AffectOpenGL 0".
@@ -152,6 +163,9 @@ public:
     float objectDistanceScale = 1.0f;
 
 private:
+    // The shadow map's colour target and depth texture, on the current device.
+    void createShadowTargets();
+    void releaseShadowTargets();
     // The fixed-function record's kind from `lightType`.
     void updateKind();
     // The light's place and forward axis in world space at t: the

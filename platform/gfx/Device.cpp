@@ -1251,6 +1251,12 @@ void Device::applySamplers()
             glBindTexture(GL_TEXTURE_3D, 0);
             if (t)
                 glBindTexture(t->glTarget(), t->glName());
+            // As in Direct3D, a depth texture samples as the comparison of
+            // the reference depth with the stored one (a shadow map).
+            const bool compare = t && isDepthFormat(t->format());
+            glSamplerParameteri(m_samplers[i], GL_TEXTURE_COMPARE_MODE,
+                                compare ? GL_COMPARE_REF_TO_TEXTURE : GL_NONE);
+            glSamplerParameteri(m_samplers[i], GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
         }
         if (!(m_samplerStatesDirty & bit))
             continue;
