@@ -24,6 +24,8 @@
 namespace
 {
 constexpr int32_t REFLECTION_CUBE_EDGE = 256;
+// Frames of all image sequences of one object file together.
+constexpr uint32_t MAX_SEQUENCE_FRAMES = 1u << 20;
 // The frame rate of an image sequence whose clip gives none.
 constexpr float SEQUENCE_FRAME_RATE = 30.0f;
 
@@ -91,44 +93,86 @@ std::unique_ptr<Envelope> makeEnvelope(const LWO2Envelope& record)
     return envelope;
 }
 
-// The points of a record's map as dense values of `WIDTH` floats per point
-// of the layer, filled by `convert` from each entry's stored floats.
+// One use of an envelope of the file. The uses of a number share its keys,
+// which nothing changes after the load: a file that names a long envelope
+// from many parameters costs its keys once, and the last use frees them.
+class SharedEnvelope final : public DynamicValue
+{
+public:
+    explicit SharedEnvelope(std::shared_ptr<Envelope> envelope) : m_envelope(std::move(envelope)) {}
+    double evaluate(double t) const override { return m_envelope->evaluate(t); }
+    Envelope* asEnvelope() override { return m_envelope.get(); }
+
+private:
+    std::shared_ptr<Envelope> m_envelope;
+};
+
+// Entries of a record's map in the order of `key`, the file order kept
+// among equal keys.
+template <class Key>
+std::vector<uint32_t> entriesBy(const std::vector<Key>& key)
+{
+    std::vector<uint32_t> order(key.size());
+    for (uint32_t e = 0; e < order.size(); ++e)
+        order[e] = e;
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return key[a] < key[b]; });
+    return order;
+}
+
+// A map object of `WIDTH` floats per value from a record's map, each value
+// made by `convert` from an entry's stored floats (missing ones 0). A map
+// that lists fewer than a quarter of the layer's points keeps only theirs;
+// the per-polygon values are kept for the polygons named only.
 template <class Map, class Convert>
 CountedRef<Map> makeMap(const LWO2Layer& layer, const LWO2VertexMap& record, Convert convert)
 {
     constexpr int WIDTH = Map::width;
     auto map = CountedRef<Map>::adopt(new Map);
     map->name = record.name;
-    const size_t pointCount = layer.points.size();
-    map->values.assign(pointCount * WIDTH, 0.0f);
     float entry[LWO2VertexMap::MAX_WIDTH];
     auto read = [&](const float* stored) {
         std::fill(std::begin(entry), std::end(entry), 0.0f);
-        std::copy(stored, stored + record.width, entry);
+        std::copy(stored, stored + std::min<uint32_t>(record.width, LWO2VertexMap::MAX_WIDTH), entry);
+        return entry;
     };
-    for (size_t e = 0; e < record.pointCount(); ++e)
+
+    const size_t pointCount = layer.points.size();
+    if (record.pointCount() * 4 < pointCount)
     {
-        const uint32_t point = record.points[e];
-        if (point >= pointCount)
-            continue;
-        read(record.value(e));
-        convert(entry, map->values.data() + size_t(point) * WIDTH);
+        // A point listed twice takes the later value: the last of its run.
+        const std::vector<uint32_t> order = entriesBy(record.points);
+        for (size_t k = 0; k < order.size(); ++k)
+        {
+            const uint32_t point = record.points[order[k]];
+            if (point >= pointCount || (k + 1 < order.size() && record.points[order[k + 1]] == point))
+                continue;
+            map->sparsePoints.push_back(point);
+            map->values.resize(map->values.size() + WIDTH);
+            convert(read(record.value(order[k])), map->values.data() + map->values.size() - WIDTH);
+        }
+        // Without a listed point the dense form is the same, and empty.
     }
-    if (record.polygonEntryCount() == 0)
-        return map;
-    // One record per polygon up to the last one named.
-    uint32_t last = 0;
-    for (uint32_t polygon : record.polygonPolygons)
-        last = std::max(last, polygon);
-    map->polygons.resize(size_t(last) + 1);
-    for (size_t e = 0; e < record.polygonEntryCount(); ++e)
+    else
     {
-        PolygonMapValues& values = map->polygons[record.polygonPolygons[e]];
+        map->values.assign(pointCount * WIDTH, 0.0f);
+        for (size_t e = 0; e < record.pointCount(); ++e)
+            if (record.points[e] < pointCount)
+                convert(read(record.value(e)), map->values.data() + size_t(record.points[e]) * WIDTH);
+    }
+
+    const std::vector<uint32_t> order = entriesBy(record.polygonPolygons);
+    for (uint32_t e : order)
+    {
+        const int32_t polygon = int32_t(record.polygonPolygons[e]);
+        if (map->polygonKeys.empty() || map->polygonKeys.back() != polygon)
+        {
+            map->polygonKeys.push_back(polygon);
+            map->polygons.emplace_back();
+        }
+        PolygonMapValues& values = map->polygons.back();
         values.points.push_back(record.polygonPoints[e]);
-        read(record.polygonValue(e));
-        float converted[WIDTH];
-        convert(entry, converted);
-        values.values.insert(values.values.end(), converted, converted + WIDTH);
+        values.values.resize(values.values.size() + WIDTH);
+        convert(read(record.polygonValue(e)), values.values.data() + values.values.size() - WIDTH);
     }
     return map;
 }
@@ -160,11 +204,21 @@ std::unique_ptr<LWObjectFile> LWO2Binder::bind(LWO2Object& object, const std::st
     m_object = &object;
     m_fileName = fileName;
     m_file = std::make_unique<LWObjectFile>(&m_meta, fileName);
+    // The meta's surfaces and textures by name (the first of a name, as the
+    // meta finds them), so that a file of many tags or clips costs no
+    // search of the meta for each.
+    for (const auto& surface : m_meta.surfaces)
+        if (surface)
+            m_surfaces.emplace(surface->name, surface.get());
+    for (const auto& texture : m_meta.textures)
+        if (texture && !texture->name.empty())
+            m_textures.emplace(texture->name, texture.get());
     bindTags();
     bindClips();
     for (const LWO2Surface& record : object.surfaces)
     {
-        Surface* surface = m_meta.findSurface(fileName + '@' + record.name);
+        const auto found = m_surfaces.find(fileName + '@' + record.name);
+        Surface* surface = found != m_surfaces.end() ? found->second : nullptr;
         if (!surface)
         {
             // The reader keeps only surfaces whose names are tags.
@@ -183,6 +237,11 @@ std::unique_ptr<LWObjectFile> LWO2Binder::bind(LWO2Object& object, const std::st
     m_uvMaps.clear();
     m_colorMaps.clear();
     m_clips.clear();
+    m_envelopes.clear();
+    m_surfaces.clear();
+    m_textures.clear();
+    m_mapLayers.clear();
+    m_sequenceFrames = 0;
     m_object = nullptr;
     return std::move(m_file);
 }
@@ -193,7 +252,7 @@ void LWO2Binder::bindTags()
     for (const std::string& tag : m_object->tags)
     {
         const std::string key = m_fileName + '@' + tag;
-        Surface* surface = m_meta.findSurface(key);
+        Surface*& surface = m_surfaces[key];
         if (!surface)
         {
             m_meta.surfaces.push_back(std::make_unique<Surface>(&m_meta, key.c_str()));
@@ -203,8 +262,21 @@ void LWO2Binder::bindTags()
     }
 }
 
+Texture* LWO2Binder::findTexture(const std::string& name, uint32_t flags)
+{
+    // A texture without a name (a gradient's, say) is found by none.
+    const auto found = name.empty() ? m_textures.end() : m_textures.find(name);
+    if (found == m_textures.end())
+        return nullptr;
+    // As the meta's search: a found texture gains the flags but the lowest two.
+    found->second->setFlags(found->second->flags | (flags & ~3u));
+    return found->second;
+}
+
 Texture* LWO2Binder::addTexture(std::unique_ptr<Texture> texture)
 {
+    if (!texture->name.empty())
+        m_textures.emplace(texture->name, texture.get());
     m_meta.textures.push_back(std::move(texture));
     return m_meta.textures.back().get();
 }
@@ -259,7 +331,7 @@ Texture* LWO2Binder::makeStill(const std::string& fileName)
         return nullptr;
     }
     const uint32_t flags = stillFlags(fileName);
-    if (Texture* found = m_meta.findTexture(fileName, flags))
+    if (Texture* found = findTexture(fileName, flags))
         return found;
     auto texture = std::make_unique<ImageTexture>(m_engine, flags);
     texture->setFile(fileName.c_str(), m_source, true);
@@ -274,8 +346,17 @@ Texture* LWO2Binder::makeSequence(const LWO2ImageSequence& sequence, const LWO2C
         log(m_fileName + ": the image sequence " + sequence.prefix + " ends before it starts and gives no texture");
         return nullptr;
     }
-    if (Texture* found = m_meta.findTexture(sequence.prefix, TEXTURE_STAGED | TEXTURE_MIPMAPPED))
+    if (Texture* found = findTexture(sequence.prefix, TEXTURE_STAGED | TEXTURE_MIPMAPPED))
         return found;
+    // Each frame is looked for and has a slot: a file of many long
+    // sequences must not cost without bound.
+    if (sequence.frameCount() > MAX_SEQUENCE_FRAMES - m_sequenceFrames)
+    {
+        log(m_fileName + ": the image sequence " + sequence.prefix +
+            " has more frames than one object file may give and gives no texture");
+        return nullptr;
+    }
+    m_sequenceFrames += sequence.frameCount();
     auto texture = std::make_unique<SequenceTexture>(m_engine);
     texture->name = sequence.prefix;
     texture->setFrameRange(sequence.start, sequence.end);
@@ -301,7 +382,7 @@ Texture* LWO2Binder::makeVideo(const std::string& fileName)
         log(m_fileName + ": a video clip without a file name gives no texture");
         return nullptr;
     }
-    if (Texture* found = m_meta.findTexture(fileName, 0))
+    if (Texture* found = findTexture(fileName, 0))
         return found;
     auto texture = std::make_unique<VideoTexture>(m_engine);
     if (!texture->open(fileName.c_str(), m_source))
@@ -318,7 +399,7 @@ void LWO2Binder::applyClipSettings(const LWO2Clip& clip, Texture& texture)
         if (!source)
             return;
         target.value = source->value;
-        target.envelope = envelope(source->envelope);
+        target.envelope = sharedEnvelope(source->envelope);
     };
     filter(texture.brightness, clip.brightness);
     filter(texture.contrast, clip.contrast);
@@ -329,15 +410,28 @@ void LWO2Binder::applyClipSettings(const LWO2Clip& clip, Texture& texture)
         texture.alphaMode = *clip.alphaMode;
 }
 
-std::unique_ptr<DynamicValue> LWO2Binder::envelope(uint32_t number) const
+std::shared_ptr<Envelope> LWO2Binder::sharedEnvelope(uint32_t number)
 {
-    const auto found = m_object->envelopes.find(number);
-    if (number == LWO2_NONE || found == m_object->envelopes.end())
+    if (number == LWO2_NONE)
         return nullptr;
-    return makeEnvelope(found->second);
+    const auto made = m_envelopes.find(number);
+    if (made != m_envelopes.end())
+        return made->second;
+    const auto found = m_object->envelopes.find(number);
+    if (found == m_object->envelopes.end())
+        return nullptr;
+    std::shared_ptr<Envelope> envelope = makeEnvelope(found->second);
+    m_envelopes.emplace(number, envelope);
+    return envelope;
 }
 
-void LWO2Binder::setAnimated(AnimatedFloat& target, const LWO2Value& source) const
+std::unique_ptr<DynamicValue> LWO2Binder::envelope(uint32_t number)
+{
+    std::shared_ptr<Envelope> shared = sharedEnvelope(number);
+    return shared ? std::make_unique<SharedEnvelope>(std::move(shared)) : nullptr;
+}
+
+void LWO2Binder::setAnimated(AnimatedFloat& target, const LWO2Value& source)
 {
     target.value = source.value;
     target.envelope = envelope(source.envelope);
@@ -347,6 +441,16 @@ Texture* LWO2Binder::clipTexture(uint32_t number) const
 {
     const auto found = m_clips.find(number);
     return number == LWO2_NONE || found == m_clips.end() ? nullptr : found->second;
+}
+
+const std::vector<LWO2Binder::LayerMap>& LWO2Binder::layersWithMap(const std::string& mapName, bool color)
+{
+    auto [entry, added] = m_mapLayers.try_emplace({mapName, color});
+    if (added)
+        for (const LWO2Layer& layer : m_object->layers)
+            if (const LWO2VertexMap* map = color ? layer.findColorMap(mapName) : layer.findUVMap(mapName))
+                entry->second.push_back({&layer, map});
+    return entry->second;
 }
 
 CountedRef<PolyMesh::UVMap> LWO2Binder::uvMap(const LWO2Layer& layer, const LWO2VertexMap& map)
@@ -418,13 +522,12 @@ void LWO2Binder::bindSurface(const LWO2Surface& record, Surface& surface)
     if (mapType == lwoId("RGBA") || mapType == lwoId("RGB ") || mapType == lwoId("max "))
     {
         surface.vertexColorMaps.clear();
-        for (const LWO2Layer& layer : m_object->layers)
-            if (const LWO2VertexMap* map = layer.findColorMap(record.vertexColorMapName))
-            {
-                if (surface.vertexColorMaps.size() <= size_t(layer.number))
-                    surface.vertexColorMaps.resize(size_t(layer.number) + 1);
-                surface.vertexColorMaps[size_t(layer.number)] = colorMap(layer, *map);
-            }
+        for (const auto& [layer, map] : layersWithMap(record.vertexColorMapName, true))
+        {
+            if (surface.vertexColorMaps.size() <= size_t(layer->number))
+                surface.vertexColorMaps.resize(size_t(layer->number) + 1);
+            surface.vertexColorMaps[size_t(layer->number)] = colorMap(*layer, *map);
+        }
     }
     surface.backSurfaceIndex = record.backSurfaceIndex;
     for (const LWO2Block& block : record.blocks)
@@ -498,13 +601,12 @@ void LWO2Binder::bindBlock(const LWO2Block& block, Surface& surface)
     setAnimated(layer->amplitude, block.amplitude);
 
     if (!block.uvMapName.empty())
-        for (const LWO2Layer& objectLayer : m_object->layers)
-            if (const LWO2VertexMap* map = objectLayer.findUVMap(block.uvMapName))
-            {
-                if (layer->uvMaps.size() <= size_t(objectLayer.number))
-                    layer->uvMaps.resize(size_t(objectLayer.number) + 1);
-                layer->uvMaps[size_t(objectLayer.number)] = uvMap(objectLayer, *map);
-            }
+        for (const auto& [objectLayer, map] : layersWithMap(block.uvMapName, false))
+        {
+            if (layer->uvMaps.size() <= size_t(objectLayer->number))
+                layer->uvMaps.resize(size_t(objectLayer->number) + 1);
+            layer->uvMaps[size_t(objectLayer->number)] = uvMap(*objectLayer, *map);
+        }
 
     // What the layer shows. Gradient and procedural textures are made for
     // this layer alone.

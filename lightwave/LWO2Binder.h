@@ -8,9 +8,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class Engine;
+class Envelope;
 class File;
 class LWObjectFile;
 class Meta;
@@ -44,8 +47,9 @@ void wrapAddressModes(const LWO2Wrap& wrap, int32_t projection, uint32_t texture
 // when missing), the clips textures of the meta, the first SURF of each
 // surface fills it with its texture layers, and every layer with polygons
 // a `PolyMesh` of the object file. Surfaces already filled by an earlier
-// file keep their settings. Each use of an envelope gets its own copy, so
-// the records keep theirs and nothing is freed twice.
+// file keep their settings. Each use of an envelope gets a holder of its
+// own, and the holders of one envelope share its keys: nothing is freed
+// twice, and envelopes that nothing names are never made.
 class LWO2Binder
 {
 public:
@@ -73,10 +77,20 @@ private:
     void bindBlock(const LWO2Block& block, Surface& surface);
     void buildMeshes();
 
-    std::unique_ptr<DynamicValue> envelope(uint32_t number) const;
-    void setAnimated(AnimatedFloat& target, const LWO2Value& source) const;
+    // The envelope of a number, made on its first use; null when the file
+    // defines none of that number.
+    std::shared_ptr<Envelope> sharedEnvelope(uint32_t number);
+    // A use of the envelope of a number: its own holder of the shared keys.
+    std::unique_ptr<DynamicValue> envelope(uint32_t number);
+    void setAnimated(AnimatedFloat& target, const LWO2Value& source);
     Texture* clipTexture(uint32_t number) const;
     Texture* addTexture(std::unique_ptr<Texture> texture);
+    // The layers that have a UV map (or a colour map) of the name, each
+    // with the first such map, in layer order; found once per name.
+    using LayerMap = std::pair<const LWO2Layer*, const LWO2VertexMap*>;
+    const std::vector<LayerMap>& layersWithMap(const std::string& mapName, bool color);
+    // The meta's texture of the name, with the meta's rule for the flags.
+    Texture* findTexture(const std::string& name, uint32_t flags);
     // The map objects of a record's map, made once per record.
     CountedRef<PolyMesh::UVMap> uvMap(const LWO2Layer& layer, const LWO2VertexMap& map);
     CountedRef<PolyMesh::VertexColorMap> colorMap(const LWO2Layer& layer, const LWO2VertexMap& map);
@@ -88,6 +102,12 @@ private:
     std::string m_fileName;
     std::unique_ptr<LWObjectFile> m_file;
     std::map<uint32_t, Texture*> m_clips;
+    std::map<uint32_t, std::shared_ptr<Envelope>> m_envelopes;
+    // Indices of the meta's surfaces and textures by name for this load.
+    std::unordered_map<std::string, Surface*> m_surfaces;
+    std::unordered_map<std::string, Texture*> m_textures;
+    std::map<std::pair<std::string, bool>, std::vector<LayerMap>> m_mapLayers;
+    uint32_t m_sequenceFrames = 0;
     std::map<const LWO2VertexMap*, CountedRef<PolyMesh::UVMap>> m_uvMaps;
     std::map<const LWO2VertexMap*, CountedRef<PolyMesh::VertexColorMap>> m_colorMaps;
 };

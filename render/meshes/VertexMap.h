@@ -2,6 +2,7 @@
 
 #include "foundation/RefCountBase.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -71,25 +72,49 @@ public:
 
     // The loader finds maps by exact, case-sensitive name.
     std::string name;
-    // `width` floats per point.
+    // `width` floats per point; or, when `sparsePoints` is not empty, per
+    // entry of `sparsePoints`.
     std::vector<float> values;
-    // One record per polygon of the layer, by the polygon's index as loaded.
+    // One record per polygon of the layer, by the polygon's index as loaded;
+    // or, when `polygonKeys` is not empty, one per entry of `polygonKeys`.
     std::vector<PolygonMapValues> polygons;
+    // The sparse form of a map that lists few of its layer's points: the
+    // points that have values, ascending. Empty for a map of one value per
+    // point.
+    std::vector<uint32_t> sparsePoints;
+    // The polygons that have records, ascending, when only they have one.
+    std::vector<int32_t> polygonKeys;
 
     // The value of a point; null when the map holds none for it.
     const float* pointValue(uint32_t point) const
     {
-        if (point >= values.size() / WIDTH)
+        size_t entry = point;
+        if (!sparsePoints.empty())
+        {
+            const auto found = std::lower_bound(sparsePoints.begin(), sparsePoints.end(), point);
+            if (found == sparsePoints.end() || *found != point)
+                return nullptr;
+            entry = size_t(found - sparsePoints.begin());
+        }
+        if (entry >= values.size() / WIDTH)
             return nullptr;
-        return values.data() + size_t(point) * WIDTH;
+        return values.data() + entry * WIDTH;
     }
 
     // The exceptions of a polygon; null when the map has no record for it.
     const PolygonMapValues* polygonValues(int32_t polygon) const
     {
-        if (polygon < 0 || size_t(polygon) >= polygons.size())
+        size_t entry = size_t(polygon);
+        if (!polygonKeys.empty())
+        {
+            const auto found = std::lower_bound(polygonKeys.begin(), polygonKeys.end(), polygon);
+            if (found == polygonKeys.end() || *found != polygon)
+                return nullptr;
+            entry = size_t(found - polygonKeys.begin());
+        }
+        if (polygon < 0 || entry >= polygons.size())
             return nullptr;
-        return &polygons[size_t(polygon)];
+        return &polygons[entry];
     }
 
     // Entry k of a polygon record; null when its values are missing.

@@ -381,7 +381,7 @@ TEST_F(LWO2BindingTest, LargeEnvelopeAndClipNumbers)
     }
 }
 
-TEST_F(LWO2BindingTest, EachUseOfAnEnvelopeHasItsOwnCopy)
+TEST_F(LWO2BindingTest, EachUseOfAnEnvelopeHasItsOwnHolder)
 {
     // COLR 5 animates red, green and blue with 5, 6 and 7; LUMI and DIFF
     // both name 6.
@@ -398,6 +398,13 @@ TEST_F(LWO2BindingTest, EachUseOfAnEnvelopeHasItsOwnCopy)
     ASSERT_NE(surface.diffuse.envelope, nullptr);
     EXPECT_NE(surface.luminosity.envelope.get(), surface.diffuse.envelope.get());
     EXPECT_NE(surface.luminosity.envelope.get(), surface.color[1].envelope.get());
+    EXPECT_NEAR(surface.diffuse.get(0.0), 0.2, 1e-6);
+    // The uses share the keys of envelope 6.
+    EXPECT_EQ(surface.luminosity.envelope->asEnvelope(), surface.diffuse.envelope->asEnvelope());
+    EXPECT_EQ(surface.diffuse.envelope->asEnvelope()->index, 6);
+    // Each holder lets go of its own: the last one frees the keys.
+    surface.luminosity.envelope.reset();
+    surface.color[1].envelope.reset();
     EXPECT_NEAR(surface.diffuse.get(0.0), 0.2, 1e-6);
 }
 
@@ -520,5 +527,122 @@ TEST_F(LWO2BindingTest, SurfaceOfAnUnknownTagIsSkipped)
     ASSERT_NE(file, nullptr);
     EXPECT_TRUE(skin().doubleSided);
     EXPECT_EQ(meta.findSurface("fixture.lwo@Ghost"), nullptr);
+    EXPECT_TRUE(ReportCapture::shown().empty());
+}
+
+TEST_F(LWO2BindingTest, MapsOfFewPointsKeepOnlyTheirs)
+{
+    // 16 points; the map lists points 9 and 3 (twice: the later value
+    // counts), and per-polygon values for the second polygon only.
+    std::string points;
+    for (int i = 0; i < 16; ++i)
+        points += vec(float(i), 0, 0);
+    const std::string maps =
+        chunk("VMAP", "TXUV" + u2(2) + s0("uv") + vx(9) + f4(9) + f4(9) + vx(3) + f4(1) + f4(1) + vx(3) + f4(3) + f4(3)) +
+        chunk("VMAD", "TXUV" + u2(2) + s0("uv") + vx(6) + vx(1) + f4(6) + f4(6) + vx(5) + vx(1) + f4(5) + f4(5));
+    bind(form(chunk("TAGS", s0("Skin")) + layer(0) + chunk("PNTS", points) +
+              chunk("POLS", "FACE" + quad(0, 1, 2, 3) + quad(4, 5, 6, 7)) + maps + still(1, "wood.jpg") +
+              chunk("SURF", s0("Skin") + s0("") + imageBlock(1, "\x80", sub("VMAP", s0("uv"))))));
+    TextureLayer* layer = onlyLayer();
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->uvMaps.size(), 1u);
+    const PolyMesh::UVMap& uv = *layer->uvMaps[0];
+    EXPECT_EQ(uv.sparsePoints, (std::vector<uint32_t>{3, 9}));
+    EXPECT_EQ(uv.values.size(), 6u);
+    ASSERT_NE(uv.pointValue(3), nullptr);
+    EXPECT_FLOAT_EQ(uv.pointValue(3)[0], 3.0f);
+    EXPECT_FLOAT_EQ(uv.pointValue(9)[1], 9.0f);
+    EXPECT_EQ(uv.pointValue(4), nullptr);
+    EXPECT_EQ(uv.pointValue(100), nullptr);
+
+    EXPECT_EQ(uv.polygonKeys, std::vector<int32_t>{1});
+    EXPECT_EQ(uv.polygonValues(0), nullptr);
+    const PolygonMapValues* record = uv.polygonValues(1);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->points, (std::vector<uint32_t>{6, 5}));
+    EXPECT_FLOAT_EQ(PolyMesh::UVMap::entryValue(*record, 1)[0], 5.0f);
+}
+
+TEST_F(LWO2BindingTest, EnvelopedCentreOfFourteenBytes)
+{
+    // CNTR: three floats and one envelope number for the three components.
+    bind(object(envelope(5, 0.1f) + envelope(6, 0.2f) + envelope(7, 0.3f) + still(1, "wood.jpg"),
+                imageBlock(1, "\x80", sub("TMAP", sub("CNTR", vec(1, 2, 3) + vx(5)) + sub("SIZE", vec(2, 2, 2) + vx(0))))));
+    TextureLayer* layer = onlyLayer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(layer->isTransformAnimated());
+    const float expected[3] = {0.1f, 0.2f, 0.3f};
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_FLOAT_EQ(layer->center[i].value, float(i + 1));
+        ASSERT_NE(layer->center[i].envelope, nullptr);
+        EXPECT_NEAR(layer->center[i].get(0.0), expected[i], 1e-6);
+        EXPECT_FLOAT_EQ(layer->size[i].value, 2.0f);
+        EXPECT_EQ(layer->size[i].envelope, nullptr);
+    }
+}
+
+TEST_F(LWO2BindingTest, ALayerOfOnePartigonGetsAnEmptyMesh)
+{
+    const struct
+    {
+        std::string polygons;
+        bool mesh;
+    } cases[] = {
+        {chunk("POLS", "PTCL" + u2(1) + vx(0)), true},
+        {chunk("POLS", "PTCL" + u2(1) + vx(0) + u2(1) + vx(1)), false},
+        {chunk("POLS", "MBAL" + u2(1) + vx(0)), false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mesh);
+        meta.objectFiles.clear();
+        LWObjectFile* file = bind(form(layer(0) + squarePoints() + c.polygons));
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(file->layers.size(), 1u);
+        EXPECT_EQ(file->layers[0] != nullptr, c.mesh);
+        if (file->layers[0])
+        {
+            EXPECT_EQ(file->layers[0]->asPolyMesh(), nullptr);
+            EXPECT_EQ(file->layers[0]->name, "fixture.lwo:1");
+        }
+    }
+}
+
+namespace
+{
+// Nothing to find: frame lookups cost no disk access.
+class NoFiles : public File
+{
+public:
+    File* clone() const override { return new NoFiles; }
+    bool exists(const char*) override { return false; }
+    bool open(const char*) override { return false; }
+    bool create(const char*) override { return false; }
+    bool close() override { return true; }
+    uint32_t read(void*, uint32_t) override { return 0; }
+    uint32_t write(const void*, uint32_t) override { return 0; }
+    bool seek(uint32_t) override { return false; }
+    bool skip(int32_t) override { return false; }
+    uint32_t tell() override { return 0; }
+};
+}
+
+TEST_F(LWO2BindingTest, SequencesOfOneFileHaveAFrameBudget)
+{
+    // Sixteen sequences of 65 536 frames fill it; the seventeenth gives no
+    // texture.
+    std::string clips;
+    for (uint32_t i = 0; i < 17; ++i)
+        clips += chunk("CLIP", u4(i) + sub("ISEQ", u1(5) + u1(0) + u2(0) + u2(0) + u2(0) + u2(0xFFFF) +
+                                                       s0("seq" + std::to_string(i) + "_") + s0(".jpg")));
+    const std::string bytes = object(clips, "");
+    auto read = LWO2Reader::read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "fixture.lwo");
+    ASSERT_TRUE(read);
+    NoFiles files;
+    meta.objectFiles.push_back(LWO2Binder(meta, files).bind(*read, "fixture.lwo"));
+    ASSERT_EQ(meta.textures.size(), 16u);
+    EXPECT_EQ(meta.textures[15]->name, "seq15_");
+    EXPECT_EQ(static_cast<SequenceTexture&>(*meta.textures[15]).frames.size(), 65536u);
     EXPECT_TRUE(ReportCapture::shown().empty());
 }

@@ -1,10 +1,15 @@
 // The LWO2 reader on damaged copies of the test objects: cut short, and
 // with size fields set to 0, to an odd value or to all ones. Every copy
-// must give null or a partial object with at most one load-error report
-// (the sanitizer build checks for crashes and leaks on the way).
+// must give null or a partial object with at most one load-error report,
+// and the partial object binds into a meta (the sanitizer build checks for
+// crashes and leaks on the way).
 #include "ReportCapture.h"
 #include "TestSupport.h"
+#include "foundation/DiskFile.h"
+#include "lightwave/LWO2Binder.h"
 #include "lightwave/LWO2Reader.h"
+#include "render/meshes/LWObjectFile.h"
+#include "scene/Meta.h"
 
 #include <algorithm>
 #include <cstring>
@@ -117,8 +122,17 @@ protected:
         ReportCapture::shown().clear();
         const auto object = LWO2Reader::read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "d.lwo");
         EXPECT_EQ(object == nullptr, bytes.size() < 12) << what;
+        // What was read binds into a meta without further reports.
+        if (object)
+        {
+            Meta meta("damaged", nullptr);
+            meta.objectFiles.push_back(LWO2Binder(meta, noFiles).bind(*object, "d.lwo"));
+        }
         EXPECT_LE(ReportCapture::shown().size(), 1u) << what;
     }
+
+    TempDir emptyDir;
+    DiskFile noFiles{(emptyDir.path() + "/").c_str()};
 
     ReportCapture reports{REPORT_LOAD};
 };
