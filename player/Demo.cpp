@@ -27,6 +27,7 @@
 #include "scene/Camera.h"
 #include "scene/Meta.h"
 #include "scene/Scene.h"
+#include "scene/SceneBase.h"
 #include "sound/Music.h"
 #include "sound/SoundChannel.h"
 #include "sound/SoundDevice.h"
@@ -293,6 +294,8 @@ void Demo::shutdown()
 bool Demo::onDeviceLost()
 {
     engine->releaseDeviceObjects();
+    if (activeMeta)
+        activeMeta->releaseDeviceObjects();
     if (gui)
         gui->releaseDeviceObjects();
     return true;
@@ -301,6 +304,8 @@ bool Demo::onDeviceLost()
 bool Demo::onDeviceReset(Display& display)
 {
     engine->restoreDeviceObjects();
+    if (activeMeta)
+        activeMeta->restoreDeviceObjects();
     if (gui)
         gui->restoreDeviceObjects();
     // In a window the client area keeps the back-buffer size, at the
@@ -414,7 +419,9 @@ bool Demo::frame(ProjectSettings& settings)
             device->setRenderState(gfx::RS_COLORWRITEENABLE, 15);
             device->setRenderState(gfx::RS_FILLMODE, gfx::FILL_SOLID);
         }
-        drawPictureFade();
+        // The fader keeps its timing but is not drawn over the user's view.
+        if (!userCameraOn())
+            drawPictureFade();
         if (gui)
             gui->render(time);
         if (!engine->logosDisabled)
@@ -450,26 +457,14 @@ bool Demo::frame(ProjectSettings& settings)
 
 void Demo::renderActiveMeta(bool clear)
 {
-    gfx::Device* device = engine->d3ddevice;
-    if (!device || !clear)
-        return;
-    // Each running scene drawn into the back buffer clears it as it asks.
-    device->setRenderState(gfx::RS_COLORWRITEENABLE, engine->colourWriteMask);
-    for (const auto& scene : activeMeta->scenes)
-    {
-        if (!scene->running || scene->renderTarget || scene->clearFlags == 0)
-            continue;
-        uint32_t flags = 0;
-        if (scene->clearFlags & 1)
-            flags |= gfx::CLEAR_TARGET;
-        if (scene->clearFlags & 2)
-            flags |= uint32_t(gfx::CLEAR_ZBUFFER) | (engine->depthHasStencil ? uint32_t(gfx::CLEAR_STENCIL) : 0u);
-        const Color4f& c = scene->clearColour;
-        auto byte = [](float v) { return uint32_t(v <= 0.0f ? 0 : v >= 1.0f ? 255 : v * 255.0f + 0.5f); };
-        const uint32_t argb = byte(c.a) << 24 | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
-        device->clear(0, nullptr, flags, argb, scene->clearDepth, 0);
-    }
-    ++engine->frameCounter;
+    activeMeta->render(clear, time);
+}
+
+bool Demo::userCameraOn() const
+{
+    // The user camera is on while the rig has a camera of its own.
+    const auto* rig = dynamic_cast<const SceneBase*>(engine->interaction.get());
+    return rig && rig->currentCamera;
 }
 
 void Demo::updateStatistics()
@@ -480,6 +475,8 @@ void Demo::updateStatistics()
     values.time = time;
     values.polygons = uint64_t(std::max(engine->frameCounters.primitives, 0));
     values.fps = fps;
+    if (userCameraOn())
+        values.view = StatisticsValues::View::FreeFlight;
     if (activeMeta && !activeMeta->scenes.empty())
     {
         Scene* first = activeMeta->scenes.front().get();

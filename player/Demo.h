@@ -274,6 +274,7 @@ private:
     // anaglyph pass.
     void renderActiveMeta(bool clear);
     void updateStatistics();
+    bool userCameraOn() const;
     // Hands the finished back buffer of pass `eye` to its recorder. False
     // when the recording failed.
     bool captureFrame(int32_t eye);

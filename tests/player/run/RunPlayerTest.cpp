@@ -41,6 +41,7 @@ protected:
     std::function<void(Demo&, Display&)> afterFrame;
     std::ostringstream out;
     SetupOutcome setupOutcome = SetupOutcome::Play;
+    std::string logFile;
 
     void script(const std::string& text) { dir.write("content/scene.scr", text); }
 
@@ -66,6 +67,7 @@ protected:
                 demo.quit = true;
         };
         run.out = &out;
+        run.logFile = logFile;
         return run;
     }
 
@@ -85,6 +87,31 @@ TEST_F(PlayerRunTest, LooseFilesPlayWithoutTheArchive)
     EXPECT_EQ(play({"-nosetup", "-s", "nosuch.sar"}), 0);
     EXPECT_FALSE(failure) << *failure;
     EXPECT_EQ(frames, 3);
+}
+
+TEST_F(PlayerRunTest, TheLogHoldsTheMainLoopAndTheProfilerReportAndTheDisplaySettingsAreSaved)
+{
+    script("0:00.000 disablelogos 1\n");
+    logFile = dir / "player.log";
+    EXPECT_EQ(play({"-nosetup"}), 0);
+    const std::string log = readWholeFile(logFile);
+    const size_t loop = log.find("entering main loop...");
+    EXPECT_NE(loop, std::string::npos) << log;
+    EXPECT_NE(log.find("CameraSceneCollision", loop), std::string::npos) << log;
+    EXPECT_TRUE(config::readInt(config::MACHINE_SECTION, "ResolutionWidth"));
+}
+
+TEST_F(PlayerRunTest, AnAbortedLoadSaysSoInTheLog)
+{
+    script("0:00.000 disablelogos 1\n");
+    logFile = dir / "player.log";
+    ASSERT_TRUE(window::init());
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1);
+    EXPECT_EQ(play({"-nosetup"}), 0);
+    EXPECT_NE(readWholeFile(logFile).find("loading aborted"), std::string::npos);
+    EXPECT_EQ(frames, 0);
 }
 
 TEST_F(PlayerRunTest, AMissingScriptFailsWithTheCollectedText)

@@ -1,4 +1,8 @@
+#include "HeadlessEngine.h"
 #include "TestSupport.h"
+#include "platform/gfx/Device.h"
+#include "player/ProjectSettings.h"
+#include "scene/Meta.h"
 #include "platform/gfx/GfxTypes.h"
 #include "player/Demo.h"
 #include "player/RunPlayer.h"
@@ -54,6 +58,35 @@ void StartupToFirstFrame(benchmark::State& state)
     }
 }
 BENCHMARK(StartupToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Frames of an empty meta under the recording clock with the capture
+// switched off: what the player's own frame costs (items per second are
+// frames per second).
+void RecordingFramesOfAnEmptyMeta(benchmark::State& state)
+{
+    HeadlessEngine headless(1, 640, 480);
+    if (!headless.ready())
+    {
+        state.SkipWithError("no device");
+        return;
+    }
+    Engine& engine = *headless.engine;
+    engine.d3ddevice->setVerticalSync(false);
+    Demo demo(&engine);
+    ProjectSettings settings;
+    settings.VideoFile = "f";
+    settings.VideoFps = 25;
+    settings.VideoEndTime = 1 << 30;
+    demo.bmpPrefix[0] = "f";
+    demo.captureEnabled = false;
+    demo.metas.push_back(std::make_unique<Meta>("m", &engine));
+    demo.activeMeta = demo.metas.back().get();
+    demo.activeMeta->activate(nullptr);
+    for (auto _ : state)
+        demo.frame(settings);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(RecordingFramesOfAnEmptyMeta)->UseRealTime()->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();
