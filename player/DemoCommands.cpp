@@ -194,13 +194,205 @@ void Demo::freeMeta(size_t index)
     metas[index].reset();
 }
 
+namespace
+{
+// Commands that act on a scene of the active meta, each with the message
+// it reports when the scene is missing (several share another's wording).
+struct SceneCommand
+{
+    int32_t id;
+    const char* missing;
+};
+constexpr SceneCommand SCENE_COMMANDS[] = {
+    {SCRIPT_CAM, "cam: Name nicht vorhanden"},
+    {SCRIPT_SETRT, "stop: Name nicht vorhanden"},
+    {SCRIPT_HOLD, "start: Name nicht vorhanden"},
+    {SCRIPT_START, "start: Name nicht vorhanden"},
+    {SCRIPT_STOP, "stop: Name nicht vorhanden"},
+    {SCRIPT_CLEAR, "clear: Name nicht vorhanden"},
+    {SCRIPT_VIEW, "view: Name nicht vorhanden"},
+    {SCRIPT_SETPOS, "setpos: Name nicht vorhanden"},
+    {SCRIPT_SCREENSHOT, "screenshot: scenename nicht vorhanden"},
+    {SCRIPT_CONTINUE, "start: Name nicht vorhanden"},
+    {SCRIPT_BLUR, "stop: Name nicht vorhanden"},
+    {SCRIPT_XFADE, "stop: Name nicht vorhanden"},
+    {SCRIPT_SETUSERCAMSCENE, "start: Name nicht vorhanden"},
+};
+
+const SceneCommand* sceneCommand(int32_t id)
+{
+    for (const SceneCommand& c : SCENE_COMMANDS)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+// A scene command on its scene; false when it failed.
+bool runSceneCommand(Demo& demo, const ScriptCommand& command, Scene& scene, ProjectSettings& settings)
+{
+    const ScriptArg* a = command.args;
+    const double now = demo.time;
+    switch (command.id)
+    {
+    case SCRIPT_CAM:
+    {
+        const uint32_t camera = uint32_t(a[1].i);
+        scene.selectCamera(camera);
+        demo.cameraBank = int32_t(camera / 10);
+        return true;
+    }
+    case SCRIPT_SETRT:
+    {
+        Surface* surface = demo.findSurface(argText(a[1]));
+        if (!surface)
+            return fail("setrt: Surface nicht vorhanden");
+        Texture* target = demo.attachRenderTarget(&scene);
+        if (surface->layers.empty())
+        {
+            if (TextureLayer* layer = surface->addImageLayer(target))
+                demo.activeMeta->imageLayers.push_back(layer);
+        }
+        else
+            surface->layers.front()->texture = target;
+        return true;
+    }
+    case SCRIPT_HOLD:
+        // Frozen at a local time equal to the presentation time.
+        play(scene, true, now);
+        return true;
+    case SCRIPT_START:
+        demo.applyProjectSettingsToScene(&scene, settings, demo.contentArchive.get());
+        // Local time 0 at the command's own time, even when it runs late.
+        play(scene, false, command.time * 0.001);
+        scene.startTime = scene.timeBase;
+        demo.runMusic();
+        return true;
+    case SCRIPT_STOP:
+        scene.running = false;
+        scene.disableLights();
+        return true;
+    case SCRIPT_CLEAR:
+        scene.clearFlags = (a[1].i & 1 ? 1u : 0u) | (a[1].i & 2 ? 2u : 0u);
+        scene.clearColour = Color4f::fromARGB(uint32_t(a[2].i));
+        return true;
+    case SCRIPT_SETPOS:
+        // A held scene stands at its time base itself.
+        scene.timeBase = scene.held ? a[1].f * 0.001 : now - a[1].f * 0.001;
+        return true;
+    case SCRIPT_SCREENSHOT:
+        play(scene, true, a[1].f * 0.001);
+        return true;
+    case SCRIPT_CONTINUE:
+        play(scene, false, now - scene.localTime(now));
+        return true;
+    case SCRIPT_BLUR:
+    case SCRIPT_XFADE:
+        demo.fadeStart = now;
+        if (command.id == SCRIPT_BLUR)
+        {
+            demo.fadeMode = Demo::FADE_BLUR;
+            demo.fadeDuration = a[1].f;
+            demo.blurMinAlpha = a[2].f;
+        }
+        else
+        {
+            demo.fadeMode = Demo::FADE_CROSS;
+            demo.fadeDuration = a[1].f * 0.001;
+            demo.fadeColor = {1.0f, 1.0f, 1.0f, 1.0f};
+        }
+        demo.fadeTexture = demo.attachRenderTarget(&scene);
+        demo.fadeSceneName = argText(a[0]);
+        return true;
+    case SCRIPT_SETUSERCAMSCENE:
+        demo.engine->interactionScene = &scene;
+        return true;
+    default:
+        // "view" only looks its scene up.
+        return true;
+    }
+}
+
+// A colour or picture fade; false when the picture's surface is missing.
+bool runFadeCommand(Demo& demo, const ScriptCommand& command)
+{
+    const ScriptArg* a = command.args;
+    const int32_t id = command.id;
+    Texture* picture = nullptr;
+    Color4f colour{1.0f, 1.0f, 1.0f, 1.0f};
+    if (id == SCRIPT_PICFADEIN || id == SCRIPT_PICFADEOUT || id == SCRIPT_PICFLASH)
+    {
+        Surface* surface = demo.findSurface(argText(a[1]));
+        if (!surface)
+            return fail("picture fader: Surface nicht vorhanden");
+        picture = surface->layers.empty() ? nullptr : surface->layers.front()->texture;
+    }
+    else
+        colour = Color4f::fromXRGB(uint32_t(a[1].i));
+    demo.fadeMode = id == SCRIPT_FADEIN || id == SCRIPT_PICFADEIN     ? Demo::FADE_IN
+                    : id == SCRIPT_FADEOUT || id == SCRIPT_PICFADEOUT ? Demo::FADE_OUT
+                                                                      : Demo::FADE_FLASH_IN;
+    demo.fadeStart = demo.time;
+    demo.fadeDuration = a[0].f;
+    demo.fadeColor = colour;
+    demo.fadeTexture = picture;
+    return true;
+}
+
+// A switch of the renderer or the player; true when the id is one.
+bool runSwitchCommand(Demo& demo, const ScriptCommand& command)
+{
+    Engine& engine = *demo.engine;
+    const bool on = command.args[0].i != 0;
+    switch (command.id)
+    {
+    case SCRIPT_TEXANIMS:
+        engine.textureAnimations = on;
+        return true;
+    case SCRIPT_LIGHTFALLOFF:
+        engine.lightBoost = on;
+        return true;
+    case SCRIPT_LIGHTFLASH:
+        engine.lightColourCycling = on;
+        return true;
+    case SCRIPT_FOV:
+        engine.referenceFocalLength = command.args[0].i == 1 ? 160.0f : command.args[0].i == 2 ? 320.0f : 100.0f;
+        return true;
+    case SCRIPT_IMPOSTERS:
+    {
+        // Not while the user drives the view.
+        const SceneBase* rig = rigScene(&engine);
+        if (!rig || !rig->currentCamera)
+            engine.imposters = on;
+        return true;
+    }
+    case SCRIPT_SETWIREFRAME:
+        engine.wireframe = on;
+        return true;
+    case SCRIPT_DRAWFPS:
+        demo.drawFps = on;
+        return true;
+    case SCRIPT_DISABLELOGOS:
+        engine.logosDisabled = on;
+        return true;
+    default:
+        return false;
+    }
+}
+}
+
 bool Demo::runCommand(const ScriptCommand& command, ProjectSettings& settings)
 {
     const ScriptArg* a = command.args;
-    const double now = time;
     // Every command but the end needs the renderer.
     if (!engine)
         return command.id == SCRIPT_STOPDEMO ? (quit = true) : true;
+    if (const SceneCommand* sceneOne = sceneCommand(command.id))
+    {
+        Scene* scene = findScene(argText(a[0]));
+        return scene ? runSceneCommand(*this, command, *scene, settings) : fail(sceneOne->missing);
+    }
+    if (runSwitchCommand(*this, command))
+        return true;
     switch (command.id)
     {
     case SCRIPT_STOPDEMO:
@@ -250,168 +442,13 @@ bool Demo::runCommand(const ScriptCommand& command, ProjectSettings& settings)
     case SCRIPT_RESTART:
         restartIndex = int32_t(nextCommand);
         return true;
-    case SCRIPT_CAM:
-    {
-        Scene* scene = findScene(argText(a[0]));
-        if (!scene)
-            return fail("cam: Name nicht vorhanden");
-        const uint32_t camera = uint32_t(a[1].i);
-        scene->selectCamera(camera);
-        cameraBank = int32_t(camera / 10);
-        return true;
-    }
-    case SCRIPT_SETRT:
-    {
-        Scene* scene = findScene(argText(a[0]));
-        if (!scene)
-            return fail("stop: Name nicht vorhanden");
-        Surface* surface = findSurface(argText(a[1]));
-        if (!surface)
-            return fail("setrt: Surface nicht vorhanden");
-        Texture* target = attachRenderTarget(scene);
-        if (surface->layers.empty())
-        {
-            if (TextureLayer* layer = surface->addImageLayer(target))
-                activeMeta->imageLayers.push_back(layer);
-        }
-        else
-            surface->layers.front()->texture = target;
-        return true;
-    }
-    case SCRIPT_HOLD:
-    {
-        Scene* scene = findScene(argText(a[0]));
-        if (!scene)
-            return fail("start: Name nicht vorhanden");
-        play(*scene, true, now);
-        return true;
-    }
-    case SCRIPT_START:
-    {
-        Scene* scene = findScene(argText(a[0]));
-        if (!scene)
-            return fail("start: Name nicht vorhanden");
-        applyProjectSettingsToScene(scene, settings, contentArchive.get());
-        // Local time 0 at the command's own time, even when it runs late.
-        play(*scene, false, command.time * 0.001);
-        scene->startTime = scene->timeBase;
-        runMusic();
-        return true;
-    }
-    case SCRIPT_STOP:
-    {
-        Scene* scene = findScene(argText(a[0]));
-        if (!scene)
-            return fail("stop: Name nicht vorhanden");
-        scene->running = false;
-        scene->disableLights();
-        return true;
-    }
-    case SCRIPT_CLEAR:
-    {
-        Scene* scene = findScene(argText(a[0]));
-        if (!scene)
-            return fail("clear: Name nicht vorhanden");
-        scene->clearFlags = (a[1].i & 1 ? 1u : 0u) | (a[1].i & 2 ? 2u : 0u);
-        scene->clearColour = Color4f::fromARGB(uint32_t(a[2].i));
-        return true;
-    }
-    case SCRIPT_VIEW:
-        if (!findScene(argText(a[0])))
-            return fail("view: Name nicht vorhanden");
-        return true;
-    case SCRIPT_SETPOS:
-    {
-        Scene* scene = findScene(argText(a[0]));
-        if (!scene)
-            return fail("setpos: Name nicht vorhanden");
-        // A held scene stands at its time base itself.
-        scene->timeBase = scene->held ? a[1].f * 0.001 : now - a[1].f * 0.001;
-        return true;
-    }
-    case SCRIPT_SCREENSHOT:
-    {
-        Scene* scene = findScene(argText(a[0]));
-        if (!scene)
-            return fail("screenshot: scenename nicht vorhanden");
-        play(*scene, true, a[1].f * 0.001);
-        return true;
-    }
-    case SCRIPT_CONTINUE:
-    {
-        Scene* scene = findScene(argText(a[0]));
-        if (!scene)
-            return fail("start: Name nicht vorhanden");
-        play(*scene, false, now - scene->localTime(now));
-        return true;
-    }
-    case SCRIPT_TEXANIMS:
-        engine->textureAnimations = a[0].i != 0;
-        return true;
-    case SCRIPT_BLUR:
-    case SCRIPT_XFADE:
-    {
-        Scene* scene = findScene(argText(a[0]));
-        if (!scene)
-            return fail("stop: Name nicht vorhanden");
-        fadeStart = now;
-        if (command.id == SCRIPT_BLUR)
-        {
-            fadeMode = FADE_BLUR;
-            fadeDuration = a[1].f;
-            blurMinAlpha = a[2].f;
-        }
-        else
-        {
-            fadeMode = FADE_CROSS;
-            fadeDuration = a[1].f * 0.001;
-            fadeColor = {1.0f, 1.0f, 1.0f, 1.0f};
-        }
-        fadeTexture = attachRenderTarget(scene);
-        fadeSceneName = argText(a[0]);
-        return true;
-    }
     case SCRIPT_FADEIN:
     case SCRIPT_FADEOUT:
     case SCRIPT_FLASH:
-        fadeMode = command.id == SCRIPT_FADEIN ? FADE_IN : command.id == SCRIPT_FADEOUT ? FADE_OUT : FADE_FLASH_IN;
-        fadeStart = now;
-        fadeDuration = a[0].f;
-        fadeColor = Color4f::fromXRGB(uint32_t(a[1].i));
-        fadeTexture = nullptr;
-        return true;
     case SCRIPT_PICFADEIN:
     case SCRIPT_PICFADEOUT:
     case SCRIPT_PICFLASH:
-    {
-        Surface* surface = findSurface(argText(a[1]));
-        if (!surface)
-            return fail("picture fader: Surface nicht vorhanden");
-        fadeMode = command.id == SCRIPT_PICFADEIN    ? FADE_IN
-                   : command.id == SCRIPT_PICFADEOUT ? FADE_OUT
-                                                     : FADE_FLASH_IN;
-        fadeStart = now;
-        fadeDuration = a[0].f;
-        fadeColor = {1.0f, 1.0f, 1.0f, 1.0f};
-        fadeTexture = surface->layers.empty() ? nullptr : surface->layers.front()->texture;
-        return true;
-    }
-    case SCRIPT_LIGHTFALLOFF:
-        engine->lightBoost = a[0].i != 0;
-        return true;
-    case SCRIPT_LIGHTFLASH:
-        engine->lightColourCycling = a[0].i != 0;
-        return true;
-    case SCRIPT_FOV:
-        engine->referenceFocalLength = a[0].i == 1 ? 160.0f : a[0].i == 2 ? 320.0f : 100.0f;
-        return true;
-    case SCRIPT_IMPOSTERS:
-    {
-        const SceneBase* rig = rigScene(engine);
-        if (!rig || !rig->currentCamera)
-            engine->imposters = a[0].i != 0;
-        return true;
-    }
+        return runFadeCommand(*this, command);
     case SCRIPT_PLAYMP3ONCE:
     case SCRIPT_PLAYOGGONCE:
         playTune(argText(a[0]), false);
@@ -449,36 +486,20 @@ bool Demo::runCommand(const ScriptCommand& command, ProjectSettings& settings)
         Scene* scene = findScene(argText(a[0]));
         if (!scene || !contentArchive)
         {
-            logLine("loadobjectlayer: no such scene");
+            logLine(scene ? "loadobjectlayer: no content to load from" : "loadobjectlayer: no such scene");
             return true;
         }
         scene->loadObjectLayer(contentArchive.get(), argText(a[1]), a[2].i, argText(a[1]));
         return true;
     }
-    case SCRIPT_SETUSERCAMSCENE:
-    {
-        Scene* scene = findScene(argText(a[0]));
-        if (!scene)
-            return fail("start: Name nicht vorhanden");
-        engine->interactionScene = scene;
-        return true;
-    }
     case SCRIPT_SETBOUNDS:
     {
+        // The pivot of the user camera stays inside the box.
         SceneBase* rig = rigScene(engine);
         if (rig && !rig->objects.empty() && rig->objects.front())
             rig->objects.front()->setPositionLimits({a[0].f, a[1].f, a[2].f}, {a[3].f, a[4].f, a[5].f});
         return true;
     }
-    case SCRIPT_SETWIREFRAME:
-        engine->wireframe = a[0].i != 0;
-        return true;
-    case SCRIPT_DRAWFPS:
-        drawFps = a[0].i != 0;
-        return true;
-    case SCRIPT_DISABLELOGOS:
-        engine->logosDisabled = a[0].i != 0;
-        return true;
     default:
         // Parsed and kept, but nothing to do.
         return true;

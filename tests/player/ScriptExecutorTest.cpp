@@ -5,6 +5,7 @@
 #include "foundation/TokenReader.h"
 #include "platform/window/Window.h"
 #include "player/ProjectSettings.h"
+#include "player/ScriptCommand.h"
 #include "render/Engine.h"
 #include "render/textures/Texture.h"
 #include "scene/Meta.h"
@@ -428,4 +429,33 @@ TEST_F(RenderTargetTest, ACrossFadeEndsOnItsSceneAndTheTargetIsAttachedAgain)
     EXPECT_EQ(run.demo.fadeTexture, run.demo.activeMeta->textures[0].get());
     EXPECT_FLOAT_EQ(run.demo.blurMinAlpha, 0.25f);
     EXPECT_DOUBLE_EQ(run.demo.fadeDuration, 2.0);
+}
+
+TEST(ScriptExecutor, EveryKeywordRunsOnAnEmptyPlayer)
+{
+    // Whatever a command finds missing, it fails with its message or goes
+    // on; nothing crashes. Commands that fail are passed over.
+    ReportCapture capture(REPORT_LOAD, true);
+    std::string script;
+    for (const ScriptKeyword& k : scriptKeywords())
+    {
+        script += "0:01.000 " + std::string(k.keyword);
+        for (int i = 0; i < k.argCount(); ++i)
+            script += k.argType(i) == SCRIPT_ARG_STRING ? " x" : " 1";
+        script += "\n";
+    }
+    Executor run(script);
+    ASSERT_TRUE(run.parsed);
+    run.demo.time = 1.0;
+    int failures = 0;
+    while (run.demo.nextCommand < run.demo.commands.size())
+        if (!run.demo.runCommands(1000, run.settings))
+        {
+            ++failures;
+            ++run.demo.nextCommand;
+        }
+    run.demo.drawPictureFade();
+    run.demo.drawLogos();
+    EXPECT_GT(failures, 0);
+    EXPECT_TRUE(run.demo.quit);
 }
