@@ -142,6 +142,9 @@ bool Engine::SceneInteraction::collideAndPick(Scene& scene, double t)
 {
     bool changed = false;
     collide(scene, t, &changed);
+    // An object of another scene is let go: that scene may be gone.
+    if (picked != &ghost() && !holds(scene, picked))
+        picked = &ghost();
     if (active)
     {
         if (picked == &ghost())

@@ -347,3 +347,15 @@ TEST_F(SceneInteractionTest, GhostDrawsWithTheSwitchesInvertedAndPutsThemBack)
     }
     EXPECT_EQ(mesh.renders, 2);
 }
+
+TEST_F(SceneInteractionTest, AnObjectOfAnotherSceneIsLetGo)
+{
+    Scene* other = meta.addScene(std::make_unique<Scene>(&meta));
+    Object* elsewhere = other->addObject();
+    rig->active = true;
+    rig->storeCameraState(0.0, true);
+    rig->picked = elsewhere;
+    EXPECT_FALSE(rig->collideAndPick(*scene, 0.0));
+    EXPECT_EQ(rig->picked, &rig->ghost());
+    EXPECT_EQ(rig->ghost().firstMesh(), nullptr);
+}
