@@ -1,19 +1,13 @@
 // The bake pass: the surface's lit colour drawn into its lightmap, the
 // coordinate set after the surface's own, added to what the map holds.
 #include "effect.fxh"
-#include "lighting.fxh"
 #include "surface.fxh"
-
-VARYING vec3 vViewPosition;
-VARYING vec3 vViewNormal;
+#include "lighting.fxh"
 
 #ifdef VERTEX_SHADER
 vec4 bakeVertex()
 {
-    vec3 p = objectPosition();
-    vViewPosition = matWorldView * vec4(p, 1.0);
-    vViewNormal = matWorldViewNormalized * objectNormal();
-    passTexCoords();
+    surfaceVertex();
     // The lightmap's top row is its first: v grows downwards.
     vec2 uv = texCoordSet(SURFACE_SETS);
     return vec4(uv.x * 2.0 - 1.0, 1.0 - uv.y * 2.0, 0.5, 1.0);
@@ -33,10 +27,13 @@ vec4 vshaderF8() { return bakeVertex(); }
 #endif
 
 #ifdef PIXEL_SHADER
+// The light the surface receives, shadows included, as it shows without
+// the viewer: colour × (luminosity + diffuse × (ambient + diffuse light)).
 vec4 pshader()
 {
-    vec3 N = dot(vViewNormal, vViewNormal) > 0.0 ? normalize(vViewNormal) : vec3(0.0);
-    LightSum light = gatherLights(vViewPosition, N);
-    return vec4(surfaceColour() * surfaceDiffuse() * (ambientLightColor + light.diffuse), 1.0);
+    beginShading();
+    LightSum light = gatherLights(shadeP, shadeN, shadeV);
+    vec3 lit = surfaceColour() * (surfaceLuminosity() + surfaceDiffuse() * (ambientLightColor + light.diffuse));
+    return vec4(lit, 1.0);
 }
 #endif

@@ -34,8 +34,8 @@
 //   device's render states, as Direct3D applies them after a pixel shader:
 //   the files do neither.
 // - Texture-coordinate sets run by channel: the COLR layers' sets first,
-//   then LUMI, DIFF, REFL, SPEC, TRAN, TRNL; layer k of a channel reads the
-//   set of the counts before it plus k.
+//   then LUMI, DIFF, REFL, SPEC, TRAN, TRNL, BUMP; layer k of a channel
+//   reads the set of the counts before it plus k.
 
 // --- per-draw parameters ---------------------------------------------------
 
@@ -116,7 +116,7 @@ uniform sampler2D texBUMP3;
 uniform sampler2D texZIMG0;
 uniform sampler2D texSPOT0;
 uniform samplerCube texCUBE0;
-uniform sampler2DShadow texZMAP0;
+uniform sampler2DShadow texZMAP0;  // samples as the depth comparison
 
 // --- texture-coordinate sets ------------------------------------------------
 
@@ -127,7 +127,8 @@ const int REFL_SET = DIFF_SET + numTexDIFF;
 const int SPEC_SET = REFL_SET + numTexREFL;
 const int TRAN_SET = SPEC_SET + numTexSPEC;
 const int TRNL_SET = TRAN_SET + numTexTRAN;
-const int SURFACE_SETS = TRNL_SET + numTexTRNL;
+const int BUMP_SET = TRNL_SET + numTexTRNL;
+const int SURFACE_SETS = BUMP_SET + numTexBUMP;
 
 // --- vertex stage -----------------------------------------------------------
 
@@ -182,8 +183,17 @@ vec3 objectNormal()
     return skinned(inNormal, 0.0);
 }
 
+// The clip position; the cylindrical viewer bends x around the viewer:
+// r = √(x² + w²) (negative behind), x′ = atan(x / w) × r × cylindricalScale,
+// w′ = r, and z scaled with w so the depth after the divide stays.
 vec4 clipPosition(vec3 p)
 {
-    return vec4(p, 1.0) * matWorldViewProj;
+    vec4 c = vec4(p, 1.0) * matWorldViewProj;
+    if (isCylindricalViewer != 0 && c.w != 0.0)
+    {
+        float r = sqrt(c.x * c.x + c.w * c.w) * sign(c.w);
+        c = vec4(atan(c.x / c.w) * r * cylindricalScale, c.y, c.z * r / c.w, r);
+    }
+    return c;
 }
 #endif

@@ -1,22 +1,17 @@
-// The player's surfaces: ambient light and the distant, point and spot
-// lights of the draw with their falloff, lit per pixel; the surface colour
-// with its COLR layers, the diffuse level with its DIFF layers, luminosity
-// and specular highlights; the surface's alpha.
+// The player's surfaces, lit per pixel: ambient light and the distant,
+// point and spot lights of the draw with their falloff and the shadow of
+// the shadow-mapped spot; the surface colour, luminosity, diffuse and
+// specular levels, reflectivity and transparency with their texture
+// layers; the normal bent by the bump layers; the reflection of the
+// spherical or cube environment; the surface's alpha.
 #include "effect.fxh"
-#include "lighting.fxh"
 #include "surface.fxh"
-
-VARYING vec3 vViewPosition;
-VARYING vec3 vViewNormal;
+#include "lighting.fxh"
 
 #ifdef VERTEX_SHADER
 vec4 standardVertex()
 {
-    vec3 p = objectPosition();
-    vViewPosition = matWorldView * vec4(p, 1.0);
-    vViewNormal = matWorldViewNormalized * objectNormal();
-    passTexCoords();
-    return clipPosition(p);
+    return surfaceVertex();
 }
 
 // The program names an entry by specular ("S"), fog ("F") and the number of
@@ -37,14 +32,28 @@ vec4 vshaderSF6() { return standardVertex(); } vec4 vshaderSF7() { return standa
 #endif
 
 #ifdef PIXEL_SHADER
+// colour × (luminosity + diffuse × (ambient + diffuse light)) + specularity
+// × specular light, mixed towards the environment by the reflectivity,
+// then faded by the TRAN layers' transparency (colour and alpha, as the
+// colour is premultiplied).
 vec4 pshader()
 {
-    vec3 N = dot(vViewNormal, vViewNormal) > 0.0 ? normalize(vViewNormal) : vec3(0.0);
+    beginShading();
     vec3 colour = surfaceColour();
-    LightSum light = gatherLights(vViewPosition, N);
-    vec3 lit = colour * (srfLighting.x + surfaceDiffuse() * (ambientLightColor + light.diffuse));
+    LightSum light = gatherLights(shadeP, shadeN, shadeV);
+    vec3 lit = colour * (surfaceLuminosity() + surfaceDiffuse() * (ambientLightColor + light.diffuse));
     if (specularEnabled != 0)
-        lit += srfLighting.z * light.specular;
-    return vec4(lit, srfColor.a);
+        lit += surfaceSpecularity() * light.specular;
+    vec3 env;
+    if (environment(env))
+        lit = mix(lit, env, clamp(surfaceReflectivity(), 0.0, 1.0));
+    float alpha = srfColor.a;
+    if (numTexTRAN > 0)
+    {
+        float t = surfaceTransparency();
+        lit *= 1.0 - t;
+        alpha *= 1.0 - t;
+    }
+    return vec4(lit, alpha);
 }
 #endif
