@@ -396,6 +396,8 @@ void LwsPluginReader::readAnimatedChannel(AnimatedFloat& value)
 
 void LwsPluginReader::readColourChannel(AnimatedFloat* rgb)
 {
+    // Three values and one flag; the envelopes, when there are any, follow
+    // one after another, each read up to and past its own "}".
     for (int i = 0; i < 3; ++i)
         rgb[i].value = m_reader.readFloat();
     if (m_reader.readToken() == "1")

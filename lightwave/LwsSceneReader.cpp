@@ -4,6 +4,7 @@
 #include "foundation/LoadingProgress.h"
 #include "foundation/Log.h"
 #include "foundation/Report.h"
+#include "lightwave/LwsPluginReader.h"
 #include "render/Engine.h"
 #include "render/meshes/LWObjectFile.h"
 #include "render/meshes/PolyMesh.h"
@@ -932,7 +933,7 @@ void LwsSceneReader::readPlugin()
         readItemMotionHandler();
     else if (pluginClass == "ObjReplacementHandler")
         readObjReplacementHandler();
-    else
+    else if (!LwsPluginReader(m_reader, m_scene, m_source).readPlugin(pluginClass, currentObject()))
         skipPlugin();
 }
 
