@@ -26,10 +26,14 @@ namespace
 constexpr int32_t REFLECTION_CUBE_EDGE = 256;
 // Frames of all image sequences of one object file together.
 constexpr uint32_t MAX_SEQUENCE_FRAMES = 1u << 20;
+// Entries of the per-layer map lists of all texture layers and surfaces of
+// one object file together (each list has one per layer number up to the
+// highest that has the map).
+constexpr size_t MAX_MAP_SLOTS = size_t(1) << 24;
 // The frame rate of an image sequence whose clip gives none.
 constexpr float SEQUENCE_FRAME_RATE = 30.0f;
 
-void log(const std::string& line)
+void logLine(const std::string& line)
 {
     logStream << line << '\n';
     logStream.flush();
@@ -222,7 +226,7 @@ std::unique_ptr<LWObjectFile> LWO2Binder::bind(LWO2Object& object, const std::st
         if (!surface)
         {
             // The reader keeps only surfaces whose names are tags.
-            log("surface " + fileName + '@' + record.name + " not found in " + fileName + '!');
+            logLine("surface " + fileName + '@' + record.name + " not found in " + fileName + '!');
             continue;
         }
         // The first object file of a name fills its surfaces; a later one
@@ -242,6 +246,7 @@ std::unique_ptr<LWObjectFile> LWO2Binder::bind(LWO2Object& object, const std::st
     m_textures.clear();
     m_mapLayers.clear();
     m_sequenceFrames = 0;
+    m_mapSlots = 0;
     m_object = nullptr;
     return std::move(m_file);
 }
@@ -307,7 +312,7 @@ Texture* LWO2Binder::makeClipTexture(const LWO2Clip& clip)
         const Texture* other = clipTexture(clip.referencedClip);
         if (!other)
         {
-            log(m_fileName + ": clip " + std::to_string(clip.number) + " refers to clip " +
+            logLine(m_fileName + ": clip " + std::to_string(clip.number) + " refers to clip " +
                 std::to_string(clip.referencedClip) + ", which has no texture");
             return nullptr;
         }
@@ -327,7 +332,7 @@ Texture* LWO2Binder::makeStill(const std::string& fileName)
 {
     if (fileName.empty())
     {
-        log(m_fileName + ": a still clip without a file name gives no texture");
+        logLine(m_fileName + ": a still clip without a file name gives no texture");
         return nullptr;
     }
     const uint32_t flags = stillFlags(fileName);
@@ -343,7 +348,7 @@ Texture* LWO2Binder::makeSequence(const LWO2ImageSequence& sequence, const LWO2C
 {
     if (sequence.frameCount() == 0)
     {
-        log(m_fileName + ": the image sequence " + sequence.prefix + " ends before it starts and gives no texture");
+        logLine(m_fileName + ": the image sequence " + sequence.prefix + " ends before it starts and gives no texture");
         return nullptr;
     }
     if (Texture* found = findTexture(sequence.prefix, TEXTURE_STAGED | TEXTURE_MIPMAPPED))
@@ -352,7 +357,7 @@ Texture* LWO2Binder::makeSequence(const LWO2ImageSequence& sequence, const LWO2C
     // sequences must not cost without bound.
     if (sequence.frameCount() > MAX_SEQUENCE_FRAMES - m_sequenceFrames)
     {
-        log(m_fileName + ": the image sequence " + sequence.prefix +
+        logLine(m_fileName + ": the image sequence " + sequence.prefix +
             " has more frames than one object file may give and gives no texture");
         return nullptr;
     }
@@ -379,14 +384,14 @@ Texture* LWO2Binder::makeVideo(const std::string& fileName)
 {
     if (fileName.empty())
     {
-        log(m_fileName + ": a video clip without a file name gives no texture");
+        logLine(m_fileName + ": a video clip without a file name gives no texture");
         return nullptr;
     }
     if (Texture* found = findTexture(fileName, 0))
         return found;
     auto texture = std::make_unique<VideoTexture>(m_engine);
     if (!texture->open(fileName.c_str(), m_source))
-        log(m_fileName + ": the video " + fileName + " was not found");
+        logLine(m_fileName + ": the video " + fileName + " was not found");
     return addTexture(std::move(texture));
 }
 
@@ -451,6 +456,22 @@ const std::vector<LWO2Binder::LayerMap>& LWO2Binder::layersWithMap(const std::st
             if (const LWO2VertexMap* map = color ? layer.findColorMap(mapName) : layer.findUVMap(mapName))
                 entry->second.push_back({&layer, map});
     return entry->second;
+}
+
+bool LWO2Binder::takeMapSlots(const std::vector<LayerMap>& layers)
+{
+    // A list runs to the highest layer number that has the map.
+    size_t slots = 0;
+    for (const LayerMap& entry : layers)
+        slots = std::max(slots, size_t(entry.first->number) + 1);
+    if (slots > MAX_MAP_SLOTS - m_mapSlots)
+    {
+        logLine(m_fileName + ": its surfaces name more vertex maps by layer than one object file may; " +
+            layers.front().second->name + " is left out");
+        return false;
+    }
+    m_mapSlots += slots;
+    return true;
 }
 
 CountedRef<PolyMesh::UVMap> LWO2Binder::uvMap(const LWO2Layer& layer, const LWO2VertexMap& map)
@@ -522,12 +543,14 @@ void LWO2Binder::bindSurface(const LWO2Surface& record, Surface& surface)
     if (mapType == lwoId("RGBA") || mapType == lwoId("RGB ") || mapType == lwoId("max "))
     {
         surface.vertexColorMaps.clear();
-        for (const auto& [layer, map] : layersWithMap(record.vertexColorMapName, true))
-        {
-            if (surface.vertexColorMaps.size() <= size_t(layer->number))
-                surface.vertexColorMaps.resize(size_t(layer->number) + 1);
-            surface.vertexColorMaps[size_t(layer->number)] = colorMap(*layer, *map);
-        }
+        const auto& layers = layersWithMap(record.vertexColorMapName, true);
+        if (takeMapSlots(layers))
+            for (const auto& [layer, map] : layers)
+            {
+                if (surface.vertexColorMaps.size() <= size_t(layer->number))
+                    surface.vertexColorMaps.resize(size_t(layer->number) + 1);
+                surface.vertexColorMaps[size_t(layer->number)] = colorMap(*layer, *map);
+            }
     }
     surface.backSurfaceIndex = record.backSurfaceIndex;
     for (const LWO2Block& block : record.blocks)
@@ -548,7 +571,7 @@ void LWO2Binder::makeReflectionCube(Surface& surface)
     {
         if (cube)
             cube->release();
-        log(surface.name + ": the reflection cube could not be made");
+        logLine(surface.name + ": the reflection cube could not be made");
         return;
     }
     surface.reflectionCubeTexture = cube;
@@ -601,19 +624,27 @@ void LWO2Binder::bindBlock(const LWO2Block& block, Surface& surface)
     setAnimated(layer->amplitude, block.amplitude);
 
     if (!block.uvMapName.empty())
-        for (const auto& [objectLayer, map] : layersWithMap(block.uvMapName, false))
-        {
-            if (layer->uvMaps.size() <= size_t(objectLayer->number))
-                layer->uvMaps.resize(size_t(objectLayer->number) + 1);
-            layer->uvMaps[size_t(objectLayer->number)] = uvMap(*objectLayer, *map);
-        }
+    {
+        const auto& layers = layersWithMap(block.uvMapName, false);
+        if (takeMapSlots(layers))
+            for (const auto& [objectLayer, map] : layers)
+            {
+                if (layer->uvMaps.size() <= size_t(objectLayer->number))
+                    layer->uvMaps.resize(size_t(objectLayer->number) + 1);
+                layer->uvMaps[size_t(objectLayer->number)] = uvMap(*objectLayer, *map);
+            }
+    }
 
-    // What the layer shows. Gradient and procedural textures are made for
-    // this layer alone.
-    Texture* own = nullptr;
+    // What the layer shows: the image of a clip, or a gradient or
+    // procedural texture made for this layer alone, after the address
+    // modes, which the procedural texture copies with the other settings.
     if (block.blockType == TextureLayer::BLOCK_IMAP)
         layer->texture = clipTexture(block.image);
-    else if (block.blockType == TextureLayer::BLOCK_GRAD && !block.gradientKeys.empty())
+    if (block.wrap)
+        wrapAddressModes(*block.wrap, block.projection, layer->texture ? layer->texture->flags : 0, addressCaps,
+                         layer->addressU, layer->addressV);
+    Texture* own = nullptr;
+    if (block.blockType == TextureLayer::BLOCK_GRAD && !block.gradientKeys.empty())
     {
         for (int c = 0; c < 4; ++c)
         {
@@ -629,10 +660,6 @@ void LWO2Binder::bindBlock(const LWO2Block& block, Surface& surface)
         own = addTexture(std::make_unique<ProceduralTexture>(m_engine, layer.get()));
     if (own)
         layer->texture = own;
-
-    if (block.wrap)
-        wrapAddressModes(*block.wrap, block.projection, layer->texture ? layer->texture->flags : 0, addressCaps,
-                         layer->addressU, layer->addressV);
 
     if (Texture* texture = layer->texture)
     {

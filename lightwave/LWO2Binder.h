@@ -89,6 +89,9 @@ private:
     // with the first such map, in layer order; found once per name.
     using LayerMap = std::pair<const LWO2Layer*, const LWO2VertexMap*>;
     const std::vector<LayerMap>& layersWithMap(const std::string& mapName, bool color);
+    // Counts the per-layer list that `layers` fill against the budget of
+    // one object file; false, with a log line, when it would exceed it.
+    bool takeMapSlots(const std::vector<LayerMap>& layers);
     // The meta's texture of the name, with the meta's rule for the flags.
     Texture* findTexture(const std::string& name, uint32_t flags);
     // The map objects of a record's map, made once per record.
@@ -108,6 +111,7 @@ private:
     std::unordered_map<std::string, Texture*> m_textures;
     std::map<std::pair<std::string, bool>, std::vector<LayerMap>> m_mapLayers;
     uint32_t m_sequenceFrames = 0;
+    size_t m_mapSlots = 0;
     std::map<const LWO2VertexMap*, CountedRef<PolyMesh::UVMap>> m_uvMaps;
     std::map<const LWO2VertexMap*, CountedRef<PolyMesh::VertexColorMap>> m_colorMaps;
 };

@@ -152,13 +152,16 @@ TEST_F(LWO2BindingTest, DisabledGradientLeavesNoTextureBehind)
 
 TEST_F(LWO2BindingTest, ProceduralTexturesOnlyForTheirThreePatterns)
 {
-    bind(object("", block("PROC", "\x80", "COLR", sub("FUNC", s0("Turbulence"))) +
+    bind(object("", block("PROC", "\x80", "COLR", sub("FUNC", s0("Turbulence")) + sub("WRAP", u2(2) + u2(3))) +
                         block("PROC", "\x81", "DIFF", sub("FUNC", s0("Wood")))));
     TextureLayer* layer = onlyLayer();
     ASSERT_NE(layer, nullptr);
     auto* texture = dynamic_cast<ProceduralTexture*>(layer->texture);
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->layer.proceduralName, "Turbulence");
+    // The texture's copy of the settings has the address modes.
+    EXPECT_EQ(texture->layer.addressU, gfx::TADDRESS_MIRROR);
+    EXPECT_EQ(texture->layer.addressV, gfx::TADDRESS_CLAMP);
     EXPECT_EQ(meta.textures.size(), 1u);
 }
 
@@ -645,4 +648,40 @@ TEST_F(LWO2BindingTest, SequencesOfOneFileHaveAFrameBudget)
     EXPECT_EQ(meta.textures[15]->name, "seq15_");
     EXPECT_EQ(static_cast<SequenceTexture&>(*meta.textures[15]).frames.size(), 65536u);
     EXPECT_TRUE(ReportCapture::shown().empty());
+}
+
+TEST_F(LWO2BindingTest, PerLayerMapListsOfOneFileHaveABudget)
+{
+    // A UV map on layer 65535: every list naming it has 65 536 entries. 32
+    // surfaces of 8 such blocks fill the budget; the 33rd surface's blocks
+    // get no maps.
+    std::string tags, surfaces;
+    for (int i = 0; i < 33; ++i)
+    {
+        // Appended, not concatenated: GCC 12 at -O3 warns falsely on "S" + string.
+        std::string name = "S";
+        name += std::to_string(i);
+        tags += s0(name);
+        std::string blocks;
+        for (int b = 0; b < 8; ++b)
+            blocks += imageBlock(1, std::string(1, char(0x80 + b)), sub("VMAP", s0("uv")));
+        surfaces += chunk("SURF", s0(name) + s0("") + blocks);
+    }
+    bind(form(chunk("TAGS", tags) + layer(0xFFFF) + square() +
+              chunk("VMAP", "TXUV" + u2(2) + s0("uv") + vx(0) + f4(1) + f4(1)) + still(1, "wood.jpg") + surfaces));
+    for (int i : {0, 31, 32})
+    {
+        SCOPED_TRACE(i);
+        Surface* surface = meta.findSurface("fixture.lwo@S" + std::to_string(i));
+        ASSERT_NE(surface, nullptr);
+        ASSERT_EQ(surface->numActiveLayers, 8);
+        const auto& maps = surface->activeLayers[7]->uvMaps;
+        if (i < 32)
+        {
+            ASSERT_EQ(maps.size(), 65536u);
+            EXPECT_TRUE(maps[65535]);
+        }
+        else
+            EXPECT_TRUE(maps.empty());
+    }
 }
