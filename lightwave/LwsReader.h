@@ -16,8 +16,8 @@ class Scene;
 class Texture;
 
 // Reads a LightWave scene file's tokens in order: the token readers, the
-// envelope blocks and the motion blocks. Every reader moves the index past
-// what it read; the caller goes on from there.
+// envelope blocks, the motion blocks and the clip blocks. Every reader moves
+// the index past what it read; the caller goes on from there.
 //
 // No reader goes past the last token: at the end the token readers give ""
 // and 0 and leave the index, the value readers change nothing, loops stop,

@@ -134,8 +134,8 @@ bool LwsSceneReader::readText(std::string_view text, const std::string& fileName
     readKeywords();
     if (m_reader.truncated())
     {
-        const std::string message =
-            m_fileName + ": the file ends inside the block that begins on line " + std::to_string(m_keywordLine) + ".";
+        const std::string message = m_fileName + ", line " + std::to_string(m_keywordLine) +
+                                    ": the file ends before the data of this line's keyword does.";
         reportError(REPORT_LOAD, message.c_str());
         return false;
     }

@@ -174,9 +174,11 @@ private:
     void readPlugin();
     void readComment();
 
-    // Plug-in blocks: the motion handler's data (only the parenter's is
-    // read, and discarded), the object-replacement levels of detail, and
-    // the rest of a block, passed over up to and past its "EndPlugin".
+    // Plug-in blocks, dispatched by class in readPlugin (the one place a
+    // reader of further plug-in data joins): the motion handler's data (only
+    // the parenter's is read, and discarded), the object-replacement levels
+    // of detail, and the rest of a block, passed over up to and past its
+    // "EndPlugin".
     void readItemMotionHandler();
     void readObjReplacementHandler();
     void skipPlugin();

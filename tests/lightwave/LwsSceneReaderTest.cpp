@@ -445,7 +445,7 @@ TEST(LwsSceneReader, BonesKeepASkeletonPerObject)
     // null object with a bone, then a bone whose parent is bone 1 of its object.
     const auto loaded = loadBody(objects({"man.lwo"}) + boned + objects({"man.lwo"}) + boned + objects({"man.lwo"}) +
                                  "AddNullObject empty\nAddBone\nBoneName lost\n" + objects({"man.lwo"}) +
-                                 "AddBone\nAddBone\nParentItem 40010000\n");
+                                 "AddBone\nAddBone\nParentItem 40010000\nAddBone\nParentItem 40010000\n");
     ASSERT_TRUE(loaded->ok);
     const Scene& scene = *loaded->scene;
     ASSERT_EQ(scene.objects.size(), 5u);
@@ -488,10 +488,14 @@ TEST(LwsSceneReader, BonesKeepASkeletonPerObject)
     EXPECT_EQ(dynamic_cast<const Bone*>(second->bones[0].get())->parent, scene.objects[1].get());
     EXPECT_EQ(scene.objects[3]->firstMesh(), nullptr);
     const PolyMesh* last = scene.objects[4]->firstMesh()->asPolyMesh();
-    ASSERT_EQ(last->bones.size(), 2u);
+    ASSERT_EQ(last->bones.size(), 3u);
     // Bone 1 names itself as its parent: no link, it keeps its object.
-    EXPECT_EQ(dynamic_cast<const Bone*>(last->bones[1].get())->parent, scene.objects[4].get());
-    EXPECT_EQ(dynamic_cast<const Bone*>(last->bones[1].get())->parentBone, nullptr);
+    const Bone* one = dynamic_cast<const Bone*>(last->bones[1].get());
+    EXPECT_EQ(one->parent, scene.objects[4].get());
+    EXPECT_EQ(one->parentBone, nullptr);
+    // 0x40000000 + (1 << 16) on bone 2 names bone 1.
+    EXPECT_EQ(dynamic_cast<const Bone*>(last->bones[2].get())->parent, one);
+    EXPECT_EQ(dynamic_cast<const Bone*>(last->bones[2].get())->parentBone, one);
 }
 
 TEST(LwsSceneReader, LightKeywords)
