@@ -121,8 +121,11 @@ std::string frameName(const std::string& prefix, int frame)
 std::string prefixOf(const std::string& name)
 {
     const size_t slash = name.find_last_of("/\\");
+    const size_t baseStart = slash == std::string::npos ? 0 : slash + 1;
     const size_t dot = name.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    // A point that begins the last component starts no extension: the
+    // prefix would have no name of its own.
+    if (dot == std::string::npos || dot <= baseStart)
         return name;
     return name.substr(0, dot);
 }

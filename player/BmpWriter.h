@@ -23,7 +23,8 @@ bool writeFile(const std::string& fileName, const uint8_t* bgra, int width, int 
 std::string frameName(const std::string& prefix, int frame);
 // The prefix of a sequence recorded under `name`: the name without its
 // extension, looked for in the last path component only ("out/a.b/vid"
-// stays whole, "movie.bmp" gives "movie").
+// stays whole, "movie.bmp" gives "movie"); a component that begins with
+// its only point (".bmp") is kept whole.
 std::string prefixOf(const std::string& name);
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/ArchiveFile.h"
 #include "foundation/DiskFile.h"
 #include "foundation/File.h"
+#include "foundation/Log.h"
 #include "foundation/Report.h"
 #include "foundation/ResourceFile.h"
 #include "foundation/TokenReader.h"
@@ -28,6 +29,7 @@
 #include "scene/Meta.h"
 #include "scene/Scene.h"
 #include "scene/SceneBase.h"
+#include "scene/SceneInteraction.h"
 #include "sound/Music.h"
 #include "sound/SoundChannel.h"
 #include "sound/SoundDevice.h"
@@ -85,7 +87,9 @@ bool Demo::init(window::Window* outputWindow, ProjectSettings& settings)
     // from the search path.
     DiskFile disk;
     auto archive = std::make_unique<ArchiveFile>(&disk);
-    archive->openArchive(settings.SceneFile->c_str());
+    if (!archive->openArchive(settings.SceneFile->c_str()))
+        logStream << "content archive \"" << *settings.SceneFile << "\" not opened (" << archive->error()
+                  << "): reading loose files" << std::endl;
     contentArchive = std::move(archive);
     resourceArchive = openResourceArchive();
 
@@ -125,7 +129,10 @@ bool Demo::startRecording(const ProjectSettings& settings)
         if (settings.VideoCompressor == 0)
         {
             if (!setOutputFile(eye, file))
+            {
+                reportError(REPORT_LOAD, ("Ungültiger Name für die Videoaufnahme: \"" + file + "\"").c_str());
                 return false;
+            }
             continue;
         }
         videoExporters[eye] = std::make_unique<VideoExporter>(engine);
@@ -438,9 +445,12 @@ bool Demo::frame(ProjectSettings& settings)
         }
         std::this_thread::yield();
     }
-    if (engine->stereoMode == 3 && engine->d3ddevice)
+    if (engine->stereoMode == 3)
     {
-        engine->d3ddevice->present();
+        // The heads show their eyes together, once both are drawn.
+        for (gfx::Device* device : engine->devices)
+            if (device)
+                device->present();
         ++trace.presents;
     }
     if (countFrames)
@@ -475,8 +485,8 @@ void Demo::updateStatistics()
     values.time = time;
     values.polygons = uint64_t(std::max(engine->frameCounters.primitives, 0));
     values.fps = fps;
-    if (userCameraOn())
-        values.view = StatisticsValues::View::FreeFlight;
+    if (const Engine::SceneInteraction* rig = sceneInteraction(*engine); rig && rig->currentCamera)
+        values.view = rig->examine ? StatisticsValues::View::Examine : StatisticsValues::View::FreeFlight;
     if (activeMeta && !activeMeta->scenes.empty())
     {
         Scene* first = activeMeta->scenes.front().get();

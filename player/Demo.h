@@ -245,7 +245,7 @@ public:
     {
         uint32_t masks[2] = {15, 15};
         bool cleared[2] = {true, true};
-        int64_t presents = 0;
+        int64_t presents = 0;  // presentation steps (two heads present together: one)
     };
     FrameTrace trace;
 

@@ -159,54 +159,16 @@ void toggleUserCamera(Demo& demo, Engine::SceneInteraction& rig, bool ctrl, cons
     rig.invalidateNodes();
 }
 
-// Steps the user camera: the held setting keys, the keyboard velocities
-// and the mouse, in free flight or examine mode.
-void flyUserCamera(Demo& demo, Engine::SceneInteraction& rig, Input& input, ProjectSettings& settings, bool ctrl,
-                   bool targetMode, float dt)
+// The mouse: the smoothed turn, the distance to the pivot, panning in
+// examine mode and sliding in free flight.
+void flyWithMouse(Demo& demo, Engine::SceneInteraction& rig, const Input& input, const ProjectSettings& settings,
+                  bool ctrl, bool targetMode)
 {
     Engine& engine = *demo.engine;
     const bool left = input.m_buttons[MOUSE_LEFT] != 0;
     const bool right = input.m_buttons[MOUSE_RIGHT] != 0;
     const bool middle = input.m_buttons[MOUSE_MIDDLE] != 0;
     const bool examine = rig.examine;
-
-    rig.storeCameraState(RIG_TIME, examine && right);
-    rig.active = ctrl || examine;
-
-    // Held: one step per frame, within 1 to 100.
-    if (held(input, DIK_COMMA) && settings.MoveSpeed - 1 > 0)
-        settings.MoveSpeed -= 1;
-    if (held(input, DIK_PERIOD) && settings.MoveSpeed + 1 < 101)
-        settings.MoveSpeed += 1;
-    if (held(input, DIK_F3) && settings.MouseSensitivity - 5 > 0)
-        settings.MouseSensitivity -= 5;
-    if (held(input, DIK_F4) && settings.MouseSensitivity + 5 < 101)
-        settings.MouseSensitivity += 5;
-
-    const Scene* scene = firstScene(demo.activeMeta);
-    const float extent = scene ? scene->extent : 0.0f;
-    const bool fast = held(input, DIK_LSHIFT) || held(input, DIK_RSHIFT);
-    const float moveSpeed = float(settings.MoveSpeed);
-    const float speed = fast ? flightSpeed(0.5f * moveSpeed + 50.0f, extent) : flightSpeed(moveSpeed, extent);
-
-    const bool freeFlight = !examine;
-    demo.forwardVelocity = velocity(held(input, DIK_W) || (freeFlight && left), held(input, DIK_S) || (freeFlight && right),
-                                    speed, demo.forwardVelocity);
-    demo.sidewaysVelocity = velocity(held(input, DIK_D), held(input, DIK_A), speed, demo.sidewaysVelocity);
-    demo.verticalVelocity = velocity(held(input, DIK_Q), held(input, DIK_C), speed, demo.verticalVelocity);
-
-    const float forward = demo.forwardVelocity * dt;
-    if (targetMode)
-        engine.dollyInteractionCamera(forward, RIG_TIME);
-    else if (ctrl)
-    {
-        engine.dollyInteractionCamera(-forward, RIG_TIME);
-        engine.moveInteractionCamera(RIG_TIME, 0.0f, 0.0f, 2.0f * forward);
-    }
-    else
-        engine.moveInteractionCamera(RIG_TIME, demo.sidewaysVelocity * dt, demo.verticalVelocity * dt, forward);
-
-    // The mouse.
     const float mx = float(input.m_mouseDX) * MOUSE_SCALE;
     const float my = float(input.m_mouseDY) * MOUSE_SCALE;
     const float w = -float(input.m_mouseWheel) * WHEEL_SCALE;
@@ -248,6 +210,54 @@ void flyUserCamera(Demo& demo, Engine::SceneInteraction& rig, Input& input, Proj
         rig.turn(demo.turnX, demo.turnY, 0.0f, RIG_TIME);
 }
 
+// Steps the user camera: the held setting keys, the keyboard velocities
+// and the mouse, in free flight or examine mode.
+void flyUserCamera(Demo& demo, Engine::SceneInteraction& rig, Input& input, ProjectSettings& settings, bool ctrl,
+                   bool targetMode, float dt)
+{
+    Engine& engine = *demo.engine;
+    const bool left = input.m_buttons[MOUSE_LEFT] != 0;
+    const bool right = input.m_buttons[MOUSE_RIGHT] != 0;
+    const bool examine = rig.examine;
+
+    rig.storeCameraState(RIG_TIME, examine && right);
+    rig.picking = ctrl || examine;
+
+    // Held: one step per frame, within 1 to 100.
+    if (held(input, DIK_COMMA) && settings.MoveSpeed - 1 > 0)
+        settings.MoveSpeed -= 1;
+    if (held(input, DIK_PERIOD) && settings.MoveSpeed + 1 < 101)
+        settings.MoveSpeed += 1;
+    if (held(input, DIK_F3) && settings.MouseSensitivity - 5 > 0)
+        settings.MouseSensitivity -= 5;
+    if (held(input, DIK_F4) && settings.MouseSensitivity + 5 < 101)
+        settings.MouseSensitivity += 5;
+
+    const Scene* scene = firstScene(demo.activeMeta);
+    const float extent = scene ? scene->extent : 0.0f;
+    const bool fast = held(input, DIK_LSHIFT) || held(input, DIK_RSHIFT);
+    const float moveSpeed = float(settings.MoveSpeed);
+    const float speed = fast ? flightSpeed(0.5f * moveSpeed + 50.0f, extent) : flightSpeed(moveSpeed, extent);
+
+    const bool freeFlight = !examine;
+    demo.forwardVelocity = velocity(held(input, DIK_W) || (freeFlight && left), held(input, DIK_S) || (freeFlight && right),
+                                    speed, demo.forwardVelocity);
+    demo.sidewaysVelocity = velocity(held(input, DIK_D), held(input, DIK_A), speed, demo.sidewaysVelocity);
+    demo.verticalVelocity = velocity(held(input, DIK_Q), held(input, DIK_C), speed, demo.verticalVelocity);
+
+    const float forward = demo.forwardVelocity * dt;
+    if (targetMode)
+        engine.dollyInteractionCamera(forward, RIG_TIME);
+    else if (ctrl)
+    {
+        engine.dollyInteractionCamera(-forward, RIG_TIME);
+        engine.moveInteractionCamera(RIG_TIME, 0.0f, 0.0f, 2.0f * forward);
+    }
+    else
+        engine.moveInteractionCamera(RIG_TIME, demo.sidewaysVelocity * dt, demo.verticalVelocity * dt, forward);
+    flyWithMouse(demo, rig, input, settings, ctrl, targetMode);
+}
+
 // Keypad minus and plus step through the first scene's cameras; the digit
 // keys choose one of the camera bank. A chosen camera switches the user
 // camera off; any camera key resets the zoom.
@@ -282,14 +292,9 @@ void selectSceneCamera(Demo& demo, Input& input, uint32_t lastKey, Engine::Scene
     demo.engine->referenceFocalLength = 100.0f;
 }
 
-// Steps 10 to 19: render switches, stereo, light and fog of the first
-// scene, screenshots, windows, music, zoom and restart.
-void handleKeys(Demo& demo, Input& input, uint32_t lastKey, ProjectSettings& settings)
+// F5 to F8, held: the stereo depth and scene extrusion, kept in the project.
+void stereoKeys(Engine& engine, const Input& input, ProjectSettings& settings)
 {
-    Engine& engine = *demo.engine;
-    if (once(input, DIK_G))
-        engine.wireframe = !engine.wireframe;
-
     if (held(input, DIK_F5))
         engine.stereoDepth = std::max(0.0f, engine.stereoDepth - 0.01f);
     if (held(input, DIK_F6))
@@ -300,72 +305,85 @@ void handleKeys(Demo& demo, Input& input, uint32_t lastKey, ProjectSettings& set
         engine.stereoExtrusion += 0.04f;
     settings.StereoDepth = engine.stereoDepth;
     settings.StereoSceneExtrusion = engine.stereoExtrusion;
+}
 
-    if (Scene* scene = firstScene(demo.activeMeta))
+// Page Down and Up: the scene's global light; Home and End: its fog range.
+void lightAndFogKeys(Scene& scene, Input& input)
+{
+    if (once(input, DIK_NEXT))
+        scene.setGlobalLightIntensity(std::max(0.0f, scene.getGlobalLightIntensity() - 0.05f));
+    if (once(input, DIK_PRIOR))
+        scene.setGlobalLightIntensity(std::min(1.0f, scene.getGlobalLightIntensity() + 0.05f));
+    if (once(input, DIK_HOME))
     {
-        if (once(input, DIK_NEXT))
-            scene->setGlobalLightIntensity(std::max(0.0f, scene->getGlobalLightIntensity() - 0.05f));
-        if (once(input, DIK_PRIOR))
-            scene->setGlobalLightIntensity(std::min(1.0f, scene->getGlobalLightIntensity() + 0.05f));
-        if (once(input, DIK_HOME))
-        {
-            scene->fogEnd += 5.0f;
-            scene->fogStart = scene->fogEnd - scene->fogEnd / 3.0f;
-        }
-        if (once(input, DIK_END))
-        {
-            scene->fogEnd = std::max(5.0f, scene->fogEnd - 5.0f);
-            scene->fogStart = scene->fogEnd - scene->fogEnd / 3.0f;
-        }
+        scene.fogEnd += 5.0f;
+        scene.fogStart = scene.fogEnd - scene.fogEnd / 3.0f;
     }
+    if (once(input, DIK_END))
+    {
+        scene.fogEnd = std::max(5.0f, scene.fogEnd - 5.0f);
+        scene.fogStart = scene.fogEnd - scene.fogEnd / 3.0f;
+    }
+}
 
+// The arrow keys: play at three speeds and stop; with Ctrl, seek by 2 s.
+void musicKeys(SoundChannel& tune, Input& input, bool ctrl)
+{
+    const auto playAt = [&tune](int32_t hertz) {
+        tune.setFrequency(hertz);
+        tune.play(true);
+    };
+    if (!ctrl)
+    {
+        if (once(input, DIK_UP))
+            playAt(44100);
+        if (once(input, DIK_DOWN))
+            tune.stop();
+        if (once(input, DIK_LEFT))
+            playAt(11025);
+        if (once(input, DIK_RIGHT))
+            playAt(96000);
+        return;
+    }
+    // Never before the start of the tune.
+    if (once(input, DIK_LEFT))
+        tune.setPosition(std::max(0.0, tune.getPosition() - 2.0));
+    if (once(input, DIK_RIGHT))
+        tune.setPosition(tune.getPosition() + 2.0);
+}
+
+void toggleKey(Input& input, uint8_t key, bool& value)
+{
+    if (once(input, key))
+        value = !value;
+}
+
+// The keys the project can disable: render switches, stereo, light and fog
+// of the first scene, screenshots, windows, music, zoom and restart.
+void handleKeys(Demo& demo, Input& input, uint32_t lastKey, ProjectSettings& settings)
+{
+    Engine& engine = *demo.engine;
+    Scene* scene = firstScene(demo.activeMeta);
+    toggleKey(input, DIK_G, engine.wireframe);
+    stereoKeys(engine, input, settings);
+    if (scene)
+        lightAndFogKeys(*scene, input);
     if (once(input, DIK_P))
         demo.saveScreenshot(settings);
     if (onceEither(input, DIK_H, DIK_F1))
         toggleWindow(demo.helpWindow);
     if (onceEither(input, DIK_I, DIK_F2))
         toggleWindow(demo.infoWindow);
+    // Anaglyph on and off; the two-channel modes stay as they are.
     if (once(input, DIK_M) && (engine.stereoMode == 0 || engine.stereoMode == 1))
         engine.stereoMode = 1 - engine.stereoMode;
-
-    const bool ctrl = held(input, DIK_LCONTROL) || held(input, DIK_RCONTROL);
-    if (SoundChannel* tune = demo.tune)
-    {
-        const auto playAt = [tune](int32_t hertz) {
-            tune->setFrequency(hertz);
-            tune->play(true);
-        };
-        if (!ctrl)
-        {
-            if (once(input, DIK_UP))
-                playAt(44100);
-            if (once(input, DIK_DOWN))
-                tune->stop();
-            if (once(input, DIK_LEFT))
-                playAt(11025);
-            if (once(input, DIK_RIGHT))
-                playAt(96000);
-        }
-        else
-        {
-            // Never before the start of the tune.
-            if (once(input, DIK_LEFT))
-                tune->setPosition(std::max(0.0, tune->getPosition() - 2.0));
-            if (once(input, DIK_RIGHT))
-                tune->setPosition(tune->getPosition() + 2.0);
-        }
-    }
-
-    if (once(input, DIK_R))
-        engine.reflections = !engine.reflections;
-    if (once(input, DIK_L))
-        engine.lensFlares = !engine.lensFlares;
-    if (once(input, DIK_B))
-        engine.lighting = !engine.lighting;
-    if (once(input, DIK_T))
-        engine.textures = !engine.textures;
-    if (once(input, DIK_N))
-        engine.fog = !engine.fog;
+    if (demo.tune)
+        musicKeys(*demo.tune, input, held(input, DIK_LCONTROL) || held(input, DIK_RCONTROL));
+    toggleKey(input, DIK_R, engine.reflections);
+    toggleKey(input, DIK_L, engine.lensFlares);
+    toggleKey(input, DIK_B, engine.lighting);
+    toggleKey(input, DIK_T, engine.textures);
+    toggleKey(input, DIK_N, engine.fog);
 
     if (lastKey == DIK_NUMPAD1)
         engine.referenceFocalLength = 100.0f;
@@ -373,13 +391,11 @@ void handleKeys(Demo& demo, Input& input, uint32_t lastKey, ProjectSettings& set
         engine.referenceFocalLength = 160.0f;
     else if (lastKey == DIK_NUMPAD3)
         engine.referenceFocalLength = 320.0f;
-    else if (lastKey == DIK_O)
+    else if (lastKey == DIK_O && scene)
     {
-        if (Scene* scene = firstScene(demo.activeMeta))
-        {
-            scene->startTime = demo.time;
-            scene->timeBase = demo.time;
-        }
+        // The scene starts again from its first frame.
+        scene->startTime = demo.time;
+        scene->timeBase = demo.time;
     }
 }
 }

@@ -18,6 +18,7 @@
 #include "player/input/GDIInput.h"
 #include "render/Display.h"
 #include "render/Engine.h"
+#include "scene/SceneInteraction.h"
 
 #include <cstdio>
 #include <iostream>
@@ -221,11 +222,14 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
             display->setStereoMode(recording ? 1 : 0, project->StereoModeEnable, project->StereoMode);
             if (!display->createWindows())
             {
-                end = RunEnd::Failed;
+                // The display has said why; nothing more is shown.
+                status = EXIT_RUN_FAILED;
             }
             else
             {
                 auto engine = std::make_unique<Engine>(display.get());
+                // The user camera: the interactive rig the player's keys drive.
+                installSceneInteraction(*engine);
                 auto demo = std::make_unique<Demo>(engine.get());
                 window::Window* first = nullptr;
                 for (HeadInfo& head : display->heads)
@@ -298,9 +302,10 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
         else
             showFailureDefault(text, caption);
     }
-    // The display settings are saved as the display goes.
-    display.reset();
+    // The stored options read the display settings, which are saved as
+    // the display goes.
     saveSetupRegistry(options);
+    display.reset();
     project.reset();
     Profiler::report();
     logStream.flush();

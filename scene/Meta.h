@@ -11,13 +11,12 @@ class Engine;
 class File;
 class LoadingProgress;
 class LWObjectFile;
+class Object;
 class Scene;
+class SceneBase;
 class Surface;
 class Texture;
 class TextureLayer;
-
-class Object;
-class SceneBase;
 
 // The collision geometry a meta may carry for the interactive camera rig
 // and the mesh build. Nothing makes one yet, so `Meta::auxiliary` is null.

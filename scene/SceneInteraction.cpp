@@ -62,6 +62,7 @@ Engine::SceneInteraction::~SceneInteraction()
 void Engine::SceneInteraction::setUserCamera(bool on)
 {
     currentCamera = on ? &camera() : nullptr;
+    active = on;
     if (!on)
     {
         picked = &ghost();
@@ -138,14 +139,17 @@ void Engine::SceneInteraction::movePivot(double t, float dx, float dy, float dz)
     invalidateNodes();
 }
 
-bool Engine::SceneInteraction::collideAndPick(Scene& scene, double t)
+bool Engine::SceneInteraction::collideAndPick(Scene* target, double t)
 {
+    if (!target)
+        return false;
+    Scene& scene = *target;
     bool changed = false;
     collide(scene, t, &changed);
     // An object of another scene is let go: that scene may be gone.
     if (picked != &ghost() && !holds(scene, picked))
         picked = &ghost();
-    if (active)
+    if (picking)
     {
         if (picked == &ghost())
             pick(scene, t);

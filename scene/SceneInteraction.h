@@ -30,8 +30,9 @@ public:
     Camera& camera() const { return *cameras[0]; }
 
     bool userCameraOn() const { return currentCamera != nullptr; }
-    // On: the rig's own camera becomes current. Off: none, and nothing
-    // stays picked (the picked object may belong to a scene that goes away).
+    // On: the rig's own camera becomes current and the rig `active`, so
+    // the scenes are drawn through it. Off: neither, and nothing stays
+    // picked (the picked object may belong to a scene that goes away).
     void setUserCamera(bool on);
 
     // Remembers where the rig is at t, for a collision to put it back, and
@@ -46,14 +47,18 @@ public:
     void dollyCamera(float delta, double t) override;
     void movePivot(double t, float dx, float dy, float dz) override;
     // The per-frame step on `scene` at t: collision, then picking and
-    // dragging while `active` (the pick flag) is set. True when something
-    // moved: a collision undid the rig's moves, or a dragged object moved.
-    bool collideAndPick(Scene& scene, double t);
+    // dragging while `picking` is set. True when something moved: a
+    // collision undid the rig's moves, or a dragged object moved.
+    bool collideAndPick(Scene* scene, double t) override;
     // Drops the cached matrices of the rig's nodes after they moved.
     void invalidateNodes();
 
     // Examine mode (turning around the pivot, picking) rather than free flight.
     bool examine = false;
+    // Objects around the pivot are picked and dragged (the player sets it
+    // while Ctrl is held or in examine mode). Kept apart from `active`,
+    // which says that the user camera is on.
+    bool picking = false;
     // The object being dragged; the ghost while nothing is picked. Never null.
     Object* picked = nullptr;
     Vector3 savedCameraPosition{0.0f, 0.0f, 0.0f};

@@ -113,7 +113,7 @@ TEST(BmpWriter, OutputFileLosesItsExtensionInTheLastComponentOnly)
     } cases[] = {
         {"movie.bmp", "movie"},    {"movie", "movie"},         {"out/a.b/vid", "out/a.b/vid"},
         {"out/a.b/vid.x", "out/a.b/vid"}, {"a.b\\vid", "a.b\\vid"}, {"film.tar.bmp", "film.tar"},
-        {"", ""},
+        {"", ""}, {".bmp", ".bmp"}, {"out/.bmp", "out/.bmp"}, {"out/.f.bmp", "out/.f"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(bmp::prefixOf(c.name), c.prefix) << c.name;

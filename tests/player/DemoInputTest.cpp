@@ -1,4 +1,7 @@
+#include "HeadlessEngine.h"
+#include "ReportCapture.h"
 #include "foundation/Clock.h"
+#include "platform/window/Window.h"
 #include "platform/input/Input.h"
 #include "player/Demo.h"
 #include "player/ProjectSettings.h"
@@ -8,10 +11,12 @@
 #include "scene/Meta.h"
 #include "scene/Scene.h"
 #include "scene/SceneInteraction.h"
+#include "sound/SoundChannel.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +30,13 @@ int64_t g_nowNs = 0;
 int64_t fakeClock()
 {
     return g_nowNs;
+}
+
+void expectNear(const Vector3& actual, const Vector3& expected)
+{
+    EXPECT_NEAR(actual.x, expected.x, 1e-5f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-5f);
+    EXPECT_NEAR(actual.z, expected.z, 1e-5f);
 }
 
 class DemoInputTest : public ::testing::Test
@@ -449,6 +461,8 @@ TEST_F(DemoInputTest, SpaceTakesOverTheSceneCamera)
     EXPECT_TRUE(rig->userCameraOn());
     EXPECT_TRUE(rig->examine);
     EXPECT_TRUE(rig->active);
+    frame();
+    EXPECT_TRUE(rig->picking);
     input.m_keys[DIK_SPACE] = 1;
     frame();
     EXPECT_FALSE(rig->userCameraOn());
@@ -530,4 +544,136 @@ TEST_F(DemoInputTest, HotkeysAreFoundByCharacter)
     EXPECT_EQ(demo.hotkeyCamera, 1);
     demo.findHotkey('z');
     EXPECT_EQ(demo.currentHotkey, &demo.hotkeys[1]);
+}
+
+namespace
+{
+// A tune that records what the keys ask of it.
+class RecordingTune : public SoundChannel
+{
+public:
+    bool play(bool loop) override
+    {
+        log += "play" + std::string(loop ? " looped" : "") + " at " + std::to_string(hertz) + ";";
+        return true;
+    }
+    bool setLoop(bool) override { return true; }
+    bool setFrequency(int32_t value) override
+    {
+        hertz = value;
+        return true;
+    }
+    bool stop() override
+    {
+        log += "stop;";
+        return true;
+    }
+    double getPosition() override { return position; }
+    bool setVolume(float) override { return true; }
+    bool setPosition(double seconds) override
+    {
+        position = seconds;
+        return true;
+    }
+
+    std::string log;
+    int32_t hertz = 0;
+    double position = 0.0;
+};
+}
+
+TEST_F(DemoInputTest, MusicKeys)
+{
+    // Without a tune the keys do nothing.
+    input.m_keys[DIK_UP] = 1;
+    frame();
+    RecordingTune tune;
+    demo.tune = &tune;
+    struct Case
+    {
+        uint8_t key;
+        bool ctrl;
+        std::string log;
+        double position;
+    };
+    tune.position = 1.0;
+    const std::vector<Case> cases = {
+        {DIK_UP, false, "play looped at 44100;", 1.0},
+        {DIK_DOWN, false, "stop;", 1.0},
+        {DIK_LEFT, false, "play looped at 11025;", 1.0},
+        {DIK_RIGHT, false, "play looped at 96000;", 1.0},
+        {DIK_RIGHT, true, "", 3.0},
+        {DIK_LEFT, true, "", 1.0},
+        {DIK_LEFT, true, "", 0.0},  // not before the start
+    };
+    for (const Case& c : cases)
+    {
+        tune.log.clear();
+        input.m_keys[DIK_LCONTROL] = c.ctrl;
+        input.m_keys[c.key] = 1;
+        frames(2);
+        EXPECT_EQ(tune.log, c.log) << int(c.key) << " ctrl " << c.ctrl;
+        EXPECT_DOUBLE_EQ(tune.position, c.position) << int(c.key) << " ctrl " << c.ctrl;
+    }
+    demo.tune = nullptr;
+}
+
+TEST_F(DemoInputTest, FreeFlightMouse)
+{
+    rig->setUserCamera(true);
+    // Both buttons slide the pivot sideways and along its axis.
+    input.m_buttons[MOUSE_LEFT] = input.m_buttons[MOUSE_RIGHT] = 1;
+    input.m_mouseDX = 400;
+    input.m_mouseDY = 400;
+    frame(0);
+    expectNear(rig->pivot().getPosition(0.0), {1.0f, 0.0f, -1.0f});
+    // The wheel lifts it.
+    input.m_buttons[MOUSE_LEFT] = input.m_buttons[MOUSE_RIGHT] = 0;
+    input.m_mouseDX = input.m_mouseDY = 0;
+    input.m_mouseWheel = -300;
+    frame(0);
+    expectNear(rig->pivot().getPosition(0.0), {1.0f, -1.0f, -1.0f});
+    // Otherwise the mouse turns the rig.
+    input.m_mouseWheel = 0;
+    input.m_mouseDY = 100;
+    const float pitchBefore = rig->pivot().pitch.value;
+    frame(0);
+    EXPECT_GT(rig->pivot().pitch.value, pitchBefore);
+}
+
+namespace
+{
+struct DemoInputScreenshotTest : ::testing::Test
+{
+    HeadlessEngine headless{1, 5, 4};
+    Demo demo{headless.engine.get()};
+    TempDir dir;
+    WorkingDir cwd{dir.path()};
+    Input input;
+    ProjectSettings settings;
+
+    void SetUp() override { ASSERT_TRUE(headless.ready()) << window::lastError(); }
+    size_t files() const { return size_t(std::distance(std::filesystem::directory_iterator(dir.path()), {})); }
+};
+}
+
+TEST_F(DemoInputScreenshotTest, PSavesOneNumberedScreenshotPerPress)
+{
+    ReportCapture capture(REPORT_LOAD);
+    headless.engine->d3ddevice->present();
+    input.m_keys[DIK_P] = 1;
+    demo.handleInput(input, settings);
+    demo.handleInput(input, settings);  // still held
+    EXPECT_TRUE(std::filesystem::exists(dir / "screen0001.bmp"));
+    EXPECT_EQ(files(), 1u);
+    input.m_keys[DIK_P] = 1;
+    demo.handleInput(input, settings);
+    EXPECT_TRUE(std::filesystem::exists(dir / "screen0002.bmp"));
+    EXPECT_EQ(files(), 2u);
+
+    settings.DisableKeyboardControls = true;
+    input.m_keys[DIK_P] = 1;
+    demo.handleInput(input, settings);
+    EXPECT_EQ(files(), 2u);
+    EXPECT_TRUE(ReportCapture::shown().empty());
 }

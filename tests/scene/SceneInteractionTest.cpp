@@ -86,10 +86,15 @@ TEST_F(SceneInteractionTest, StartsOffWithNothingPickedAndItsStateStored)
     EXPECT_EQ(rig->ghost().firstMesh(), nullptr);
     EXPECT_FALSE(rig->dragging);
 
+    EXPECT_FALSE(rig->active);
+    EXPECT_FALSE(rig->picking);
+
     rig->setUserCamera(true);
     EXPECT_EQ(rig->currentCamera, &rig->camera());
+    EXPECT_TRUE(rig->active);
     rig->setUserCamera(false);
     EXPECT_EQ(rig->currentCamera, nullptr);
+    EXPECT_FALSE(rig->active);
 }
 
 TEST_F(SceneInteractionTest, EarlyCollisionPutsTheRigBackWhereItStarted)
@@ -99,7 +104,8 @@ TEST_F(SceneInteractionTest, EarlyCollisionPutsTheRigBackWhereItStarted)
     rig->pivot().setPosition({4.0f, 5.0f, 6.0f});
     rig->setUserCamera(true);
     rig->movePivot(0.0, 1.0f, 0.0f, 0.0f);
-    EXPECT_TRUE(rig->collideAndPick(*scene, 0.0));
+    // As the scene renderer calls it, through the engine's rig.
+    EXPECT_TRUE(engine.interaction->collideAndPick(scene, 0.0));
     expectVectorNear(rig->pivot().getPosition(0.0), {0.0f, 0.0f, 0.0f});
 }
 
@@ -156,7 +162,7 @@ TEST_F(SceneInteractionTest, DraggedChildMovesByTheDeltaInItsParentsFrame)
     child->setPosition({1.0f, 2.0f, 3.0f});
 
     rig->setUserCamera(true);
-    rig->active = true;
+    rig->picking = true;
     rig->storeCameraState(0.0, true);
     rig->picked = child;
     rig->ghost().copyTransform(*child, 0.0);
@@ -168,7 +174,7 @@ TEST_F(SceneInteractionTest, DraggedChildMovesByTheDeltaInItsParentsFrame)
     expectVectorNear(rig->pivot().getPosition(0.0), {0.0f, 3.0f, 0.0f}, 1e-5f);
 
     // The frame's drag keeps the move and the ghost shows the child.
-    EXPECT_TRUE(rig->collideAndPick(*scene, 0.0));
+    EXPECT_TRUE(rig->collideAndPick(scene, 0.0));
     expectVectorNear(child->getPosition(0.0), expected, 1e-5f);
     EXPECT_EQ(rig->ghost().firstMesh(), child->firstMesh());
     EXPECT_EQ(rig->ghost().parent, parent);
@@ -202,8 +208,8 @@ TEST_F(SceneInteractionTest, PicksTheSmallestBoxAroundThePivotTheEarlierOnATie)
         for (float h : c.halfSizes)
             boxes.push_back(boxObject({-h, -h, -h}, {h, h, h}));
         rig->storeCameraState(0.0, false);
-        rig->active = true;
-        rig->collideAndPick(*scene, 0.0);
+        rig->picking = true;
+        rig->collideAndPick(scene, 0.0);
         ASSERT_NE(rig->picked, nullptr);
         EXPECT_EQ(rig->picked, boxes[size_t(c.expected)]);
         EXPECT_EQ(rig->ghost().firstMesh(), boxes[size_t(c.expected)]->firstMesh());
@@ -213,19 +219,19 @@ TEST_F(SceneInteractionTest, PicksTheSmallestBoxAroundThePivotTheEarlierOnATie)
 TEST_F(SceneInteractionTest, PickingNeedsThePivotStrictlyInsideAndThePickFlag)
 {
     Object* object = boxObject({0, -1, -1}, {1, 1, 1});  // the pivot lies on its face
-    rig->active = true;
-    EXPECT_FALSE(rig->collideAndPick(*scene, 0.0));
+    rig->picking = true;
+    EXPECT_FALSE(rig->collideAndPick(scene, 0.0));
     EXPECT_EQ(rig->picked, &rig->ghost());
 
     object->setPosition({-0.5f, 0.0f, 0.0f});
     object->invalidate();
-    rig->active = false;
-    rig->collideAndPick(*scene, 0.0);
+    rig->picking = false;
+    rig->collideAndPick(scene, 0.0);
     EXPECT_EQ(rig->picked, &rig->ghost());
     EXPECT_EQ(rig->ghost().firstMesh(), nullptr);
 
-    rig->active = true;
-    rig->collideAndPick(*scene, 0.0);
+    rig->picking = true;
+    rig->collideAndPick(scene, 0.0);
     EXPECT_EQ(rig->picked, object);
     // Outside a drag the next frame lets go.
     rig->storeCameraState(0.0, false);
@@ -245,7 +251,7 @@ TEST_F(SceneInteractionTest, CollisionHitRestoresPositionAndRotation)
     engine.moveInteractionCamera(0.0, 0.0f, 0.0f, 2.0f);
     rig->turn(0.3f, 0.2f, 0.0f, 0.0);
     engine.dollyInteractionCamera(1.0f, 0.0);
-    EXPECT_TRUE(rig->collideAndPick(*scene, 0.0));
+    EXPECT_TRUE(rig->collideAndPick(scene, 0.0));
     EXPECT_EQ(collision.sweeps, 1);
     expectVectorNear(rig->pivot().getPosition(0.0), {1.0f, 2.0f, 3.0f});
     expectVectorNear(rig->camera().getPosition(0.0), {0.0f, 0.0f, -4.0f});
@@ -255,12 +261,12 @@ TEST_F(SceneInteractionTest, CollisionHitRestoresPositionAndRotation)
 
     // Without a move the sweep is not asked.
     rig->storeCameraState(0.0, false);
-    EXPECT_FALSE(rig->collideAndPick(*scene, 0.0));
+    EXPECT_FALSE(rig->collideAndPick(scene, 0.0));
     EXPECT_EQ(collision.sweeps, 1);
     // Nor without a current camera.
     rig->setUserCamera(false);
     engine.moveInteractionCamera(0.0, 0.0f, 0.0f, 2.0f);
-    EXPECT_FALSE(rig->collideAndPick(*scene, 0.0));
+    EXPECT_FALSE(rig->collideAndPick(scene, 0.0));
     EXPECT_EQ(collision.sweeps, 1);
 }
 
@@ -270,7 +276,7 @@ TEST_F(SceneInteractionTest, CollisionMissKeepsTheMove)
     rig->setUserCamera(true);
     rig->storeCameraState(0.0, false);
     engine.moveInteractionCamera(0.0, 0.0f, 0.0f, 2.0f);
-    EXPECT_FALSE(rig->collideAndPick(*scene, 0.0));
+    EXPECT_FALSE(rig->collideAndPick(scene, 0.0));
     EXPECT_EQ(collision.sweeps, 1);
     EXPECT_NEAR(collision.lastLength, 2.0f, 1e-5f);
     expectVectorNear(rig->pivot().getPosition(0.0), {0.0f, 0.0f, 2.0f});
@@ -283,15 +289,15 @@ TEST_F(SceneInteractionTest, CollisionOffNeverUndoesAndADragAlwaysMoves)
     engine.collision = false;
     Object* object = boxObject({-1, -1, -1}, {1, 1, 1});
     rig->setUserCamera(true);
-    rig->active = true;
+    rig->picking = true;
     rig->storeCameraState(0.0, true);
-    rig->collideAndPick(*scene, 0.0);
+    rig->collideAndPick(scene, 0.0);
     ASSERT_EQ(rig->picked, object);
 
     rig->storeCameraState(0.0, true);
     engine.moveInteractionCamera(0.0, 0.5f, 0.0f, 0.0f);
     rig->turn(0.25f, 0.0f, 0.0f, 0.0);
-    EXPECT_TRUE(rig->collideAndPick(*scene, 0.0));
+    EXPECT_TRUE(rig->collideAndPick(scene, 0.0));
     EXPECT_EQ(collision.sweeps, 0);
     EXPECT_EQ(collision.overlaps, 0);
     expectVectorNear(rig->pivot().getPosition(0.0), {0.5f, 0.0f, 0.0f});
@@ -302,7 +308,7 @@ TEST_F(SceneInteractionTest, CollisionOffNeverUndoesAndADragAlwaysMoves)
     engine.collision = true;
     rig->storeCameraState(0.0, true);
     rig->turn(0.25f, 0.0f, 0.0f, 0.0);
-    rig->collideAndPick(*scene, 0.0);
+    rig->collideAndPick(scene, 0.0);
     EXPECT_EQ(collision.overlaps, 1);
     EXPECT_FLOAT_EQ(object->heading.value, 0.25f);
 }
@@ -352,10 +358,10 @@ TEST_F(SceneInteractionTest, AnObjectOfAnotherSceneIsLetGo)
 {
     Scene* other = meta.addScene(std::make_unique<Scene>(&meta));
     Object* elsewhere = other->addObject();
-    rig->active = true;
+    rig->picking = true;
     rig->storeCameraState(0.0, true);
     rig->picked = elsewhere;
-    EXPECT_FALSE(rig->collideAndPick(*scene, 0.0));
+    EXPECT_FALSE(rig->collideAndPick(scene, 0.0));
     EXPECT_EQ(rig->picked, &rig->ghost());
     EXPECT_EQ(rig->ghost().firstMesh(), nullptr);
 }

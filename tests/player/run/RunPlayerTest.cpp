@@ -203,6 +203,7 @@ TEST_F(PlayerRunTest, ANonPositiveFrameRateIsRefused)
     script("0:00.000 disablelogos 1\n");
     EXPECT_NE(play({"-nosetup", "-video", "f", "-fps", "0"}), 0);
     EXPECT_EQ(frames, 0);
+    EXPECT_EQ(frames, 0);
 }
 
 // The command line as the run sees it.

@@ -41,7 +41,7 @@ void collideAndPick(benchmark::State& state)
         object->setPosition({float(i % 10) * 0.1f, 0.0f, 0.0f});
     }
     rig->setUserCamera(true);
-    rig->active = true;
+    rig->picking = true;
     for (auto _ : state)
     {
         if (newFrame)
@@ -49,7 +49,7 @@ void collideAndPick(benchmark::State& state)
                 object->invalidate();
         rig->storeCameraState(0.0, false);
         engine.moveInteractionCamera(0.0, 0.0f, 0.0f, 0.001f);
-        benchmark::DoNotOptimize(rig->collideAndPick(*scene, 0.0));
+        benchmark::DoNotOptimize(rig->collideAndPick(scene, 0.0));
     }
 }
 }
