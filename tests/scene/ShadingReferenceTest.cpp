@@ -618,3 +618,82 @@ TEST_F(ShadingReference, EveryStandardVariantCompilesWithEveryFeature)
     *f.isCylindricalViewer = 0;
     *f.numBoneWeights = 0;
 }
+
+// The cylindrical viewer bends x around the viewer: a vertex at clip
+// (x, w) = (0.5, 1) lands at atan(0.5) × scale after the divide.
+TEST_F(ShadingReference, CylindricalViewerBendsX)
+{
+    Surface s(nullptr, "s");
+    paint(s, 1, 1, 1, 1, 0);
+    const float scale = 2.0f;
+    engine->effectParameters->cylindricalScale[0] = scale;
+    for (int cylindrical : {0, 1})
+    {
+        *engine->shaderStateFlags->isCylindricalViewer = cylindrical;
+        pair->setRenderStates(&s, 0.0);
+        ASSERT_TRUE(pair->apply());
+        clear(0xFF000000);
+        drawQuad(0.5f, 0.5f);
+        read();
+        const double edge = cylindrical ? std::atan(0.5) * scale : 0.5;
+        const int inside = int((edge + 1.0) * 0.5 * WIDTH) - 2, outside = int((edge + 1.0) * 0.5 * WIDTH) + 2;
+        EXPECT_EQ(channel(uint32_t(inside), HEIGHT / 2, 0), 255) << cylindrical;
+        EXPECT_EQ(channel(uint32_t(outside), HEIGHT / 2, 0), 0) << cylindrical;
+    }
+    *engine->shaderStateFlags->isCylindricalViewer = 0;
+}
+
+// A cube environment, reflectivity 1: a face-on quad seen along +z
+// reflects straight back, so it shows the cube's −z face.
+TEST_F(ShadingReference, CubeEnvironment)
+{
+    gfx::CubeTexture* cube = nullptr;
+    ASSERT_EQ(device->createCubeTexture(4, 1, 0, gfx::FMT_A8R8G8B8, gfx::POOL_MANAGED, &cube), gfx::OK);
+    // +x, −x, +y, −y, +z, −z.
+    const uint32_t faces[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFF336699};
+    for (uint32_t face = 0; face < 6; ++face)
+    {
+        gfx::LockedRect locked{};
+        ASSERT_EQ(cube->lockRect(face, 0, &locked, nullptr, 0), gfx::OK);
+        for (int y = 0; y < 4; ++y)
+            std::fill_n(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch), 4,
+                        faces[face]);
+        cube->unlockRect(face, 0);
+    }
+    resetLights();
+    Surface s(nullptr, "s");
+    paint(s, 0.9f, 0.1f, 0.1f, 1.0f, 0.0f);
+    s.reflectivity.value = 1.0f;
+    s.reflectionOptions = 3;
+    s.reflectionCubeTexture = cube;
+    shade(s);
+    s.reflectionCubeTexture = nullptr;
+    cube->release();
+    expectPixel(32, 24, texelRgb(faces[5]), "the cube's -z face");
+}
+
+// The bake pass draws the lit colour without the viewer into the
+// lightmap, over the whole target for a quad whose lightmap set spans 0 to
+// 1; the target takes it additively.
+TEST_F(ShadingReference, BakePassLightsWithoutTheViewer)
+{
+    BakeShaderPair bake(engine);
+    ASSERT_TRUE(load(bake, "bake.fx"));
+    resetLights();
+    std::fill_n(engine->effectParameters->ambientLightColor, 3, 0.1f);
+    light(Light::LIGHT_POINT, {0.3, 0.2, -1.5}, 0, 0, 1, 4);
+    Surface s(nullptr, "s");
+    paint(s, 0.8f, 0.6f, 0.4f, 0.05f, 0.9f);
+    s.specularity.value = 1.0f;
+    bake.setRenderStates(&s, 0.0);
+    ASSERT_TRUE(bake.apply());
+    bake.setTextures(&s, 0.0);
+    clear(0xFF000000);
+    drawQuad();
+    read();
+    // The bake's lightmap position is the quad's own u, v, which match
+    // its clip position here; the specular light is left out.
+    *engine->shaderStateFlags->specularEnabled = 0;
+    for (auto [x, y] : {std::pair{32, 24}, std::pair{10, 8}, std::pair{50, 40}})
+        expectPixel(x, y, reference(s, {}, pixelPoint(x, y), {0, 0, -1}), "bake", 3);
+}
