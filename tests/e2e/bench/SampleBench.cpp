@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -138,6 +139,15 @@ double residentBytes()
     return double(resident) * double(sysconf(_SC_PAGESIZE));
 }
 
+// The bytes the process holds from malloc (in use, whether in the heap or
+// mapped by itself): unlike the resident size, untouched by how the heap is
+// laid out.
+double heapBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks) + double(info.hblkhd);
+}
+
 std::string scriptTime(double seconds)
 {
     char text[32];
@@ -149,7 +159,8 @@ std::string scriptTime(double seconds)
 // An hour of presentation time in one run: every 12 seconds the sample's
 // metas are loaded, their scenes played and the metas freed again, recorded
 // at 64 × 48 with the capture off. Counters: the resident memory at the end
-// of the first cycle and its growth from there to the end of the last (MB).
+// of the first cycle and its growth from there to the end of the last, and
+// the growth of the memory taken from malloc over the same cycles (MB).
 void SampleSoakHour(benchmark::State& state)
 {
     constexpr double CYCLE = 12.0;
@@ -201,13 +212,14 @@ void SampleSoakHour(benchmark::State& state)
     sample.archive = "nosuch.sar";
 
     // Memory just before each cycle's loading, at its 11th second.
-    std::vector<double> resident;
+    std::vector<double> resident, heap;
     int32_t nextSample = int32_t((CYCLE - 1.0) * FPS);
     sample.run.started = [&](Demo& demo, Display&) { demo.captureEnabled = false; };
     sample.run.afterFrame = [&](Demo& demo, Display&) {
         if (demo.frameCount >= nextSample)
         {
             resident.push_back(residentBytes());
+            heap.push_back(heapBytes());
             nextSample += int32_t(CYCLE * FPS);
         }
     };
@@ -225,6 +237,7 @@ void SampleSoakHour(benchmark::State& state)
     state.counters["cycles"] = double(resident.size());
     state.counters["first_MB"] = resident.front() / 1e6;
     state.counters["growth_MB"] = (resident.back() - resident.front()) / 1e6;
+    state.counters["heap_growth_MB"] = (heap.back() - heap.front()) / 1e6;
 }
 BENCHMARK(SampleSoakHour)->Unit(benchmark::kSecond)->Iterations(1);
 }  // namespace
