@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 
 // The player's start-up at 640 × 480 on the headless device: from the call
 // of `runPlayer` to the end of the first frame of a tiny script (settings,
@@ -74,10 +75,11 @@ void RecordingFramesOfAnEmptyMeta(benchmark::State& state)
     engine.d3ddevice->setVerticalSync(false);
     Demo demo(&engine);
     ProjectSettings settings;
-    settings.VideoFile = "f";
+    const std::string prefix(1, 'f');
+    settings.VideoFile.emplace(prefix);
     settings.VideoFps = 25;
     settings.VideoEndTime = 1 << 30;
-    demo.bmpPrefix[0] = "f";
+    demo.bmpPrefix[0].assign(prefix);
     demo.captureEnabled = false;
     demo.metas.push_back(std::make_unique<Meta>("m", &engine));
     demo.activeMeta = demo.metas.back().get();
