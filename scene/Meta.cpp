@@ -34,6 +34,8 @@ std::unique_ptr<Scene> loadSceneFile(Meta& meta, const std::string& fileName, Fi
     if (!loader)
         return nullptr;
     auto scene = std::make_unique<Scene>(&meta);
+    // The script's scene commands find a loaded scene by its file name.
+    scene->setName(fileName);
     if (!loader->loadScene(fileName, *scene, source, screen, start, span))
         return nullptr;
     return scene;

@@ -476,3 +476,23 @@ TEST(ScriptExecutor, EveryKeywordRunsOnAnEmptyPlayer)
     EXPECT_GT(failures, 0);
     EXPECT_TRUE(run.demo.quit);
 }
+
+TEST(ScriptExecutor, ImpostersAndBoundsWithTheRig)
+{
+    Executor run("0:00.000 imposters 0\n0:00.000 setbounds -1 -2 -3 1 2 3\n0:01.000 imposters 1\n");
+    auto rig = std::make_unique<Engine::SceneInteraction>(run.engine);
+    Engine::SceneInteraction& interaction = *rig;
+    run.engine->interaction = std::move(rig);
+    ASSERT_TRUE(run.runAt(0));
+    EXPECT_FALSE(run.engine->imposters);
+    const Object& pivot = interaction.pivot();
+    EXPECT_TRUE(pivot.positionLimited);
+    EXPECT_EQ(pivot.positionMin.y, -2.0f);
+    EXPECT_EQ(pivot.positionMax.z, 3.0f);
+    // While the user drives the view the switch stays as it is.
+    interaction.currentCamera = &interaction.camera();
+    ASSERT_TRUE(run.runAt(1000));
+    EXPECT_FALSE(run.engine->imposters);
+    interaction.currentCamera = nullptr;
+    run.engine->interaction.reset();
+}
