@@ -447,7 +447,7 @@ void Demo::findHotkey(char character)
 
 void Demo::handleInput(Input& input, ProjectSettings& settings)
 {
-    const double now = double(uint32_t(clockNanoseconds() / 1000000));
+    const double now = double(clockNanoseconds() / 1000000);
     const uint32_t lastKey = input.m_lastKey;
     input.m_lastKey = Input::NO_LAST_KEY;
     mouseX = float(input.m_mouseX);
