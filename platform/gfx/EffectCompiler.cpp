@@ -3,7 +3,12 @@
 #include "platform/gfx/Program.h"
 
 #include <cctype>
+// GCC 12 at -O3 with the sanitizers reports std::function members inside
+// libstdc++'s regex automaton as maybe uninitialised (a false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 
 namespace gfx
 {
