@@ -9,9 +9,14 @@
 #include "render/meshes/LWObjectFile.h"
 #include "render/shaders/EffectParameters.h"
 #include "render/shaders/ShaderStateFlags.h"
+#include "render/textures/TargetTexture.h"
 #include "scene/AntiPortal.h"
+#include "scene/LensFlare.h"
+#include "scene/Light.h"
 #include "scene/Meta.h"
+#include "scene/effects/FXEmitter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -19,6 +24,33 @@ namespace
 constexpr uint32_t RED = 0xFF0000;
 constexpr uint32_t GREEN = 0x00FF00;
 constexpr uint32_t BLUE = 0x0000FF;
+
+// A polygon mesh that notes the scene's render depth each time it is drawn:
+// 1 in the camera's pass, 2 in a mirror's reflection.
+class DepthLoggingPolyMesh : public PolyMesh
+{
+public:
+    using PolyMesh::PolyMesh;
+    void render(double t, MeshOwner* object, Node* view, float distance) override
+    {
+        depths.push_back(Scene::renderDepth);
+        PolyMesh::render(t, object, view, distance);
+    }
+    std::vector<int32_t> depths;
+};
+
+// A force that only notes the steps it is applied in and through which view.
+class StepLoggingForce : public ParticleFX
+{
+public:
+    StepLoggingForce() : ParticleFX(nullptr) {}
+    void apply(std::span<Particle> /*particles*/, int32_t /*first*/, int32_t /*last*/, double t, double /*dt*/,
+               Node* camera) override
+    {
+        steps.push_back({t, camera});
+    }
+    std::vector<std::pair<double, Node*>> steps;
+};
 
 // A 64 × 64 head on the fixed-function pipeline with one active scene seen
 // by a camera at the origin looking along +z. Counting meshes log what is
@@ -73,6 +105,61 @@ protected:
         Object* object = scene->addObject();
         object->addLOD(mesh, 0.0f);
         return object;
+    }
+
+    // A red square like `square`, on a mesh that logs its render depths.
+    DepthLoggingPolyMesh* loggedSquare(float size, Object** object)
+    {
+        const float h = size * 0.5f;
+        MeshPolygon polygon;
+        polygon.indices = {0, 1, 2, 3};
+        auto mesh = std::make_unique<DepthLoggingPolyMesh>(
+            engine, file, std::vector<MeshPolygon>{polygon},
+            std::vector<Vector3>{{-h, h, 0}, {h, h, 0}, {h, -h, 0}, {-h, -h, 0}});
+        DepthLoggingPolyMesh* logged = mesh.get();
+        file->layers.push_back(std::move(mesh));
+        EXPECT_TRUE(logged->build(1));
+        *object = scene->addObject();
+        (*object)->addLOD(logged, 0.0f);
+        return logged;
+    }
+
+    // A dark grey floor of side 12 at height 0 whose surface is a mirror
+    // with the given reflectivity; its mesh logs its render depths.
+    DepthLoggingPolyMesh* floorMirror(Surface** surface)
+    {
+        meta->surfaces.push_back(std::make_unique<Surface>(meta.get(), "floor.lwo@Mirror"));
+        Surface& mirror = *meta->surfaces.back();
+        mirror.defined = true;
+        mirror.color[0].value = mirror.color[1].value = mirror.color[2].value = 0.2f;
+        mirror.luminosity.value = 1.0f;
+        mirror.diffuse.value = 0.0f;
+        mirror.reflectionOptions = 0;
+        *surface = &mirror;
+        meta->objectFiles.push_back(std::make_unique<LWObjectFile>(meta.get(), "floor.lwo"));
+        LWObjectFile* floorFile = meta->objectFiles.back().get();
+        floorFile->surfaces.push_back(&mirror);
+        MeshPolygon polygon;
+        polygon.indices = {0, 1, 2, 3};
+        const float a = 6.0f;
+        auto mesh = std::make_unique<DepthLoggingPolyMesh>(
+            engine, floorFile, std::vector<MeshPolygon>{polygon},
+            std::vector<Vector3>{{-a, 0, a}, {a, 0, a}, {a, 0, -a}, {-a, 0, -a}});
+        DepthLoggingPolyMesh* logged = mesh.get();
+        floorFile->layers.push_back(std::move(mesh));
+        EXPECT_TRUE(logged->build(1));
+        scene->addObject()->addLOD(logged, 0.0f);
+        return logged;
+    }
+
+    // The leftmost red column of row y, or −1.
+    int firstRedColumn(int y)
+    {
+        FrameReadback pixels(*engine);
+        for (int x = 0; x < int(pixels.width()); ++x)
+            if (pixels.rgb(x, y) == RED)
+                return x;
+        return -1;
     }
 
     std::vector<uint8_t> frame(bool clearTarget = true, double playerTime = 0.0)
@@ -400,4 +487,186 @@ TEST_F(SceneRenderTest, FloorMirrorShowsTheSquareInFront)
     EXPECT_EQ(plain, 0);
     EXPECT_GT(reflected, 0);
     EXPECT_EQ(Scene::renderDepth, 0);
+}
+
+// The camera, level at height 0.5, sees a red square standing at height 0.6
+// in front of it over a floor mirror. The square shows again where its
+// mirror image (height −0.6) projects, and the floor is drawn only in the
+// camera's pass: the mirror leaves its own object out of the reflection.
+TEST_F(SceneRenderTest, FloorMirrorShowsTheMirroredPixelWithoutItself)
+{
+    Surface* mirror = nullptr;
+    DepthLoggingPolyMesh* floor = floorMirror(&mirror);
+    Object* upright = nullptr;
+    DepthLoggingPolyMesh* redSquare = loggedSquare(0.6f, &upright);
+    upright->position[1].value = 0.6f;
+    upright->position[2].value = 8.0f;
+    camera->position[1].value = 0.5f;
+
+    frame();
+    int directX = 0, directY = 0, mirroredX = 0, mirroredY = 0;
+    {
+        FrameReadback plain(*engine);
+        plain.pixelOf({0.0f, 0.6f, 8.0f}, &directX, &directY);
+        plain.pixelOf({0.0f, -0.6f, 8.0f}, &mirroredX, &mirroredY);
+        ASSERT_GT(mirroredY, directY + 4);
+        ASSERT_LT(mirroredY, int(plain.height()));
+        EXPECT_EQ(plain.rgb(directX, directY), RED);
+        EXPECT_EQ(plain.rgb(mirroredX, mirroredY), 0x333333u);
+    }
+
+    mirror->reflectivity.value = 1.0f;
+    frame();
+    floor->depths.clear();
+    redSquare->depths.clear();
+    frame();
+    FrameReadback reflected(*engine);
+    EXPECT_EQ(reflected.rgb(directX, directY), RED);
+    // The reflection adds to the floor's own dark grey.
+    EXPECT_EQ(reflected.rgb(mirroredX, mirroredY), 0xFF3333u);
+    EXPECT_EQ(floor->depths, (std::vector<int32_t>{1}));
+    EXPECT_EQ(std::count(redSquare->depths.begin(), redSquare->depths.end(), 2), 1);
+    EXPECT_EQ(std::count(redSquare->depths.begin(), redSquare->depths.end(), 1), 1);
+    EXPECT_EQ(Scene::renderDepth, 0);
+}
+
+// The reflection pass draws the scene a second time in the frame; the
+// particles still take one step per frame, through the camera.
+TEST_F(SceneRenderTest, ParticlesStepOncePerFrameWhateverThePasses)
+{
+    Surface* mirror = nullptr;
+    floorMirror(&mirror)->depths.clear();
+    mirror->reflectivity.value = 1.0f;
+    Object* upright = nullptr;
+    DepthLoggingPolyMesh* redSquare = loggedSquare(0.6f, &upright);
+    upright->position[1].value = 0.6f;
+    upright->position[2].value = 8.0f;
+    camera->position[1].value = 0.5f;
+
+    auto emitter = std::make_unique<FXEmitter>(nullptr);
+    emitter->birthRate.value = 0.0f;
+    scene->particles.emitters.push_back(std::move(emitter));
+    auto force = std::make_unique<StepLoggingForce>();
+    StepLoggingForce* logged = force.get();
+    scene->particles.forces.push_back(std::move(force));
+
+    for (double t : {1.0, 2.0, 3.0})
+        frame(true, t);
+    // The first frame steps with dt 0, which moves nothing.
+    const std::vector<std::pair<double, Node*>> expected = {{2.0, camera}, {3.0, camera}};
+    EXPECT_EQ(logged->steps, expected);
+    EXPECT_EQ(scene->particles.lastParticleTime, 3.0);
+    EXPECT_EQ(std::count(redSquare->depths.begin(), redSquare->depths.end(), 2), 3) << "a reflection pass per frame";
+}
+
+// Each eye's camera moves half the eye offset to its side and its image
+// shifts half the separation the other way, so the two eyes see a square at
+// depth z apart by the focal scale × stereo depth × eye separation ×
+// (1 − extrusion / z) of the half-width.
+struct StereoCase
+{
+    float extrusion;
+};
+
+class SceneStereoTest : public SceneRenderTest, public ::testing::WithParamInterface<StereoCase>
+{
+};
+
+TEST_P(SceneStereoTest, EyesDifferByTheEyeOffset)
+{
+    Object* object = square(1.0f);
+    const float z = 5.0f;
+    object->position[2].value = z;
+    camera->eyeSeparation = 0.25f;
+    engine->stereoDepth = 1.0f;
+    engine->stereoExtrusion = GetParam().extrusion;
+    engine->stereoMode = 1;
+
+    int columns[2] = {-1, -1};
+    for (int eye = 0; eye < 2; ++eye)
+    {
+        engine->currentEye = eye;
+        frame();
+        columns[eye] = firstRedColumn(32);
+    }
+    const float sx = camera->projection(0, 0);
+    engine->currentEye = -1;
+    engine->stereoMode = 0;
+    frame();
+    const int mono = firstRedColumn(32);
+
+    ASSERT_GE(columns[0], 0);
+    ASSERT_GE(columns[1], 0);
+    const float shift = 32.0f * sx * engine->stereoDepth * camera->eyeSeparation * (1.0f - GetParam().extrusion / z);
+    EXPECT_NEAR(float(columns[1] - columns[0]), shift, 1.0f);
+    EXPECT_NEAR(float(mono - columns[0]), shift * 0.5f, 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Extrusions, SceneStereoTest, ::testing::Values(StereoCase{0.0f}, StereoCase{2.5f}));
+
+// A scene's render target is made at the back buffer's size where the
+// device takes targets of any size, else at 512 × 512; the scene renders at
+// the size of the target it was given.
+struct TargetSizeCase
+{
+    bool anySize;
+    int32_t width, height;
+};
+
+class SceneTargetSizeTest : public SceneRenderTest, public ::testing::WithParamInterface<TargetSizeCase>
+{
+};
+
+TEST_P(SceneTargetSizeTest, RendersAtTheSizeTheDeviceAllows)
+{
+    const uint32_t kept = engine->caps.textureCaps;
+    if (GetParam().anySize)
+        engine->caps.textureCaps |= gfx::PTEXTURECAPS_NONPOW2CONDITIONAL;
+    else
+        engine->caps.textureCaps &= ~uint32_t(gfx::PTEXTURECAPS_NONPOW2CONDITIONAL);
+    TargetTexture target(engine, "target");
+    engine->caps.textureCaps = kept;
+
+    gfx::Surface* colour = target.getSurface();
+    ASSERT_TRUE(colour);
+    gfx::Surface* depth = nullptr;
+    ASSERT_EQ(engine->d3ddevice->createDepthStencilSurface(colour->width(), colour->height(), gfx::FMT_D24S8, 0,
+                                                           0, true, &depth),
+              gfx::OK);
+    scene->setRenderTarget(colour, depth);
+    meta->render(true, 0.0);
+    EXPECT_EQ(engine->renderWidth, GetParam().width);
+    EXPECT_EQ(engine->renderHeight, GetParam().height);
+    scene->setRenderTarget(nullptr, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Capabilities, SceneTargetSizeTest,
+                         ::testing::Values(TargetSizeCase{true, 64, 64}, TargetSizeCase{false, 512, 512}));
+
+// Activating a meta again keeps the flare, shadow targets and spot texture
+// its lights were given the first time; run under LeakSanitizer nothing of
+// the earlier activations is left behind.
+TEST_F(SceneRenderTest, ActivatingThreeTimesMakesLightResourcesOnce)
+{
+    engine->fixedFunction = false;
+    Light* light = scene->addLight();
+    light->lightType = Light::LIGHT_SPOT;
+    light->shadowType = Light::SHADOW_MAP;
+    light->lensFlareFlag = true;
+    light->position[2].value = -1.0f;
+    Object* object = square(2.0f);
+    object->position[2].value = 5.0f;
+
+    meta->activate(nullptr);
+    LensFlare* flare = light->lensFlare.get();
+    gfx::Texture* shadow = light->shadowTexture;
+    ASSERT_TRUE(flare);
+    for (int i = 0; i < 2; ++i)
+    {
+        meta->activate(nullptr);
+        frame();
+    }
+    EXPECT_EQ(light->lensFlare.get(), flare);
+    EXPECT_EQ(light->shadowTexture, shadow);
+    engine->fixedFunction = true;
 }
