@@ -504,6 +504,10 @@ bool Demo::captureFrame(int32_t eye)
 {
     if (!captureEnabled)
         return true;
+    // A recording that failed has been reported once and ends with this
+    // frame: the other eye writes nothing more.
+    if (recordingFailed)
+        return false;
     bool ok = true;
     if (videoExporters[eye] && videoExporters[eye]->recording() && !videoExporters[eye]->captureFrame(frameCount))
         ok = false;

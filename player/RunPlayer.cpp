@@ -162,6 +162,13 @@ bool runLoop(Demo& demo, Display& display, Engine& engine, Input& input, Project
                 demo.onDeviceReset(display);
                 input.reset();
             }
+            else
+            {
+                // The device cannot be reset yet: try again later, and let
+                // the user end the program meanwhile.
+                window::waitEvents(100);
+                endOfMessages = window::quitRequested();
+            }
         }
     }
     return success;

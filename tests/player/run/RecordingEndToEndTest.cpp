@@ -183,3 +183,15 @@ TEST_F(RecordingEndToEnd, AFrameThatCannotBeWrittenFailsTheRun)
     EXPECT_NE(failure->find("BMP file \"nosuchfolder/f0000.bmp\" cannot be written."), std::string::npos) << *failure;
     EXPECT_TRUE(files().empty());
 }
+
+TEST_F(RecordingEndToEnd, AStereoFrameThatCannotBeWrittenIsReportedOnce)
+{
+    // The left eye fails first; the right eye of that frame adds no second report.
+    stereo = true;
+    EXPECT_NE(record("nosuchfolder/f"), 0);
+    EXPECT_EQ(frames, 1);
+    ASSERT_TRUE(failure);
+    EXPECT_NE(failure->find("BMP file \"nosuchfolder/f_left0000.bmp\" cannot be written."), std::string::npos)
+        << *failure;
+    EXPECT_TRUE(files().empty());
+}

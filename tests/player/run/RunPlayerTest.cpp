@@ -14,10 +14,12 @@
 
 #include <SDL2/SDL.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The whole player run in-process, headless: a content folder of its own
@@ -273,3 +275,26 @@ TEST_F(PlayerRunTest, TheFirstRunStoresNosetupAndTheDialogStillShowsNextTime)
     EXPECT_FALSE(setupCalls[1]);
 }
 }  // namespace
+
+TEST_F(PlayerRunTest, ADeviceThatCannotBeResetStillLetsTheUserQuit)
+{
+    script("0:00.000 disablelogos 1\n");
+    quitAfterFrames = 6;
+    std::thread closer;
+    afterFrame = [&](Demo& demo, Display& display) {
+        if (frames != 2)
+            return;
+        // Every reset from now on is refused; then, while the loop waits for
+        // the device, the user closes the program.
+        display.heads[0].presentParameters[0].backBufferFormat = 12345u;  // no format a back buffer can have
+        demo.engine->d3ddevice->forceDeviceLoss();
+        closer = std::thread([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            window::requestQuit();
+        });
+    };
+    EXPECT_EQ(play({"-nosetup"}), 0);
+    closer.join();
+    EXPECT_EQ(frames, 2);
+    EXPECT_FALSE(failure) << *failure;
+}
