@@ -21,8 +21,10 @@
 #include "scene/SceneInteraction.h"
 
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <memory>
+#include <new>
 
 namespace
 {
@@ -267,6 +269,19 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
                 catch (const LoadingAbortedException&)
                 {
                     end = RunEnd::Aborted;
+                }
+                catch (const std::bad_alloc&)
+                {
+                    // A corrupt size in some file can ask for more memory
+                    // than there is: the run fails with a message, and the
+                    // shut-down below still saves what it saves.
+                    reportError(1, "Out of memory.");
+                    success = false;
+                }
+                catch (const std::exception& e)
+                {
+                    reportError(1, e.what());
+                    success = false;
                 }
                 display->hideWindows();
                 demo->shutdown();

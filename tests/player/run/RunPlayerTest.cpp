@@ -16,8 +16,10 @@
 
 #include <chrono>
 #include <functional>
+#include <new>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,6 +126,34 @@ TEST_F(PlayerRunTest, AMissingScriptFailsWithTheCollectedText)
     EXPECT_NE(failure->find("scene.scr"), std::string::npos) << *failure;
     EXPECT_TRUE(failure->ends_with("\nLoading aborted.")) << *failure;
     EXPECT_EQ(frames, 0);
+}
+
+// Whatever escapes the frame (an allocation a corrupt size made
+// impossible, say) fails the run with a message instead of ending the
+// program, and the player still shuts down in order.
+TEST_F(PlayerRunTest, AnExceptionFromTheFrameFailsTheRunWithAMessage)
+{
+    struct Case
+    {
+        std::function<void()> raise;
+        const char* text;
+    };
+    const Case cases[] = {
+        {[] { throw std::bad_alloc(); }, "Out of memory."},
+        {[] { throw std::runtime_error("broken frame"); }, "broken frame"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        failure.reset();
+        frames = 0;
+        script("0:00.000 disablelogos 1\n");
+        afterFrame = [&](Demo&, Display&) { c.raise(); };
+        EXPECT_NE(play({"-nosetup"}), 0);
+        ASSERT_TRUE(failure);
+        EXPECT_NE(failure->find(c.text), std::string::npos) << *failure;
+        EXPECT_EQ(frames, 1);
+    }
 }
 
 TEST_F(PlayerRunTest, AnUnknownKeywordIsAParseErrorWithItsLine)
