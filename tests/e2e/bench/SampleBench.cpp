@@ -160,8 +160,9 @@ std::string scriptTime(double seconds)
 // An hour of presentation time in one run: every 12 seconds the sample's
 // metas are loaded, their scenes played and the metas freed again, recorded
 // at 64 × 48 with the capture off. Counters: the resident memory at the end
-// of the first cycle and its growth from there to the end of the last, and
-// the growth of the memory taken from malloc over the same cycles (MB).
+// of the first cycle and its growth from there (and from the tenth) to the
+// end of the last, the growth of the memory taken from malloc over the same
+// cycles (MB), and the growth of the count of live device objects.
 void SampleSoakHour(benchmark::State& state)
 {
     constexpr double CYCLE = 12.0;
@@ -246,6 +247,10 @@ void SampleSoakHour(benchmark::State& state)
     state.counters["first_MB"] = resident.front() / 1e6;
     state.counters["growth_MB"] = (resident.back() - resident.front()) / 1e6;
     state.counters["heap_growth_MB"] = (heap.back() - heap.front()) / 1e6;
+    // The driver's pools and caches fill over the first cycles; from the
+    // tenth on, growth is what the run keeps.
+    if (resident.size() > 10)
+        state.counters["growth_from_10th_MB"] = (resident.back() - resident[9]) / 1e6;
     state.counters["device_object_growth"] = double(deviceObjects.back() - deviceObjects.front());
 }
 BENCHMARK(SampleSoakHour)->Unit(benchmark::kSecond)->Iterations(1);
