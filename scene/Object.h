@@ -89,6 +89,7 @@ public:
     float objectSetting = 1.0f;
     // Ascending by switch distance.
     std::vector<LODLevel> lods;
-    // The attached 3D sound; the player's, not owned.
+    // The attached 3D sound, a channel of the engine's sound device that
+    // the scene destroys with itself.
     SoundChannel* sound = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "render/meshes/PolyMesh.h"
 #include "scene/ContentLoader.h"
 #include "scene/Meta.h"
+#include "sound/SoundDevice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,6 +84,12 @@ Scene::~Scene()
     setRenderTarget(nullptr, nullptr);
     occluders.clear();
     cameraTarget = nullptr;
+    // The sound device keeps every channel it makes: the objects' sounds
+    // would otherwise stay (and play silently) after the scene is freed.
+    if (engine && engine->soundDevice)
+        for (const auto& object : objects)
+            if (object && object->sound)
+                engine->soundDevice->destroyChannel(object->sound);
 }
 
 Camera* Scene::addCamera(bool makeCurrent)

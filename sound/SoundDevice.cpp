@@ -1,5 +1,7 @@
 #include "sound/SoundDevice.h"
 
+#include <algorithm>
+
 SoundDevice::~SoundDevice() = default;
 
 SoundChannel* SoundDevice::createChannel(std::unique_ptr<SoundSource> source, int32_t kind)
@@ -9,6 +11,14 @@ SoundChannel* SoundDevice::createChannel(std::unique_ptr<SoundSource> source, in
         return nullptr;
     channels.push_back(std::move(channel));
     return channels.back().get();
+}
+
+void SoundDevice::destroyChannel(SoundChannel* channel)
+{
+    const auto found = std::find_if(channels.begin(), channels.end(),
+                                    [channel](const std::unique_ptr<SoundChannel>& c) { return c.get() == channel; });
+    if (found != channels.end())
+        channels.erase(found);
 }
 
 bool SoundDevice::stopAll()

@@ -30,6 +30,9 @@ public:
     virtual SoundChannel* createChannel(std::unique_ptr<SoundSource> source, int32_t kind);
     // The same channel, owned by the caller instead.
     virtual std::unique_ptr<SoundChannel> makeChannel(std::unique_ptr<SoundSource> source, int32_t kind) = 0;
+    // Stops and deletes a channel of `channels`, for its user that goes
+    // away before the device; any other pointer is ignored.
+    void destroyChannel(SoundChannel* channel);
     virtual bool stopAll();
     virtual bool isAnyPlaying();
     // Kept, not applied to the channels.

@@ -9,7 +9,7 @@ namespace gfx
 class Object
 {
 public:
-    Object() = default;
+    Object() { ++s_live; }
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
@@ -22,10 +22,15 @@ public:
         return left;
     }
 
+    // How many device objects exist: lets tests check that freeing what
+    // made them releases them all.
+    static long liveCount() { return s_live; }
+
 protected:
-    virtual ~Object() = default;
+    virtual ~Object() { --s_live; }
 
 private:
     std::atomic<unsigned long> m_refCount{1};
+    static inline std::atomic<long> s_live{0};
 };
 }

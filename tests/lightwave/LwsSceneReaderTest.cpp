@@ -771,6 +771,9 @@ TEST(LwsSceneReader, ObjectSounds)
     EXPECT_EQ(device.channels.size(), 1u);
     EXPECT_EQ(scene.objects[1]->sound, nullptr);
     EXPECT_EQ(scene.objects[2]->sound, nullptr);
+    // Freeing the scene frees its sound with it.
+    loaded.meta.scenes.clear();
+    EXPECT_TRUE(device.channels.empty());
 }
 
 TEST(LwsSceneReader, Clips)

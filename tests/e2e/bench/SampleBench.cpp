@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "platform/gfx/GfxTypes.h"
+#include "platform/gfx/Object.h"
 #include "player/Demo.h"
 #include "player/ProjectSettings.h"
 #include "player/RunPlayer.h"
@@ -159,12 +160,15 @@ std::string scriptTime(double seconds)
 // An hour of presentation time in one run: every 12 seconds the sample's
 // metas are loaded, their scenes played and the metas freed again, recorded
 // at 64 × 48 with the capture off. Counters: the resident memory at the end
-// of the first cycle and its growth from there to the end of the last, and
-// the growth of the memory taken from malloc over the same cycles (MB).
+// of the first cycle and its growth from there (and from the tenth) to the
+// end of the last, the growth of the memory taken from malloc over the same
+// cycles (MB), and the growth of the count of live device objects.
 void SampleSoakHour(benchmark::State& state)
 {
     constexpr double CYCLE = 12.0;
-    constexpr int CYCLES = 300;
+    // GLIM_SOAK_CYCLES shortens the run, e.g. for a heap profile.
+    const char* cyclesText = std::getenv("GLIM_SOAK_CYCLES");
+    const int CYCLES = cyclesText ? std::max(2, std::atoi(cyclesText)) : 300;
     constexpr int FPS = 2;
     SampleRun sample(64, 48);
     const std::filesystem::path content = sample.dir / "content";
@@ -213,6 +217,7 @@ void SampleSoakHour(benchmark::State& state)
 
     // Memory just before each cycle's loading, at its 11th second.
     std::vector<double> resident, heap;
+    std::vector<long> deviceObjects;
     int32_t nextSample = int32_t((CYCLE - 1.0) * FPS);
     sample.run.started = [&](Demo& demo, Display&) { demo.captureEnabled = false; };
     sample.run.afterFrame = [&](Demo& demo, Display&) {
@@ -220,6 +225,10 @@ void SampleSoakHour(benchmark::State& state)
         {
             resident.push_back(residentBytes());
             heap.push_back(heapBytes());
+            deviceObjects.push_back(gfx::Object::liveCount());
+            if (std::getenv("GLIM_SOAK_TRACE"))
+                std::fprintf(stderr, "cycle %zu: resident %.2f MB, heap %.3f MB, device objects %ld\n",
+                             resident.size(), resident.back() / 1e6, heap.back() / 1e6, deviceObjects.back());
             nextSample += int32_t(CYCLE * FPS);
         }
     };
@@ -238,6 +247,11 @@ void SampleSoakHour(benchmark::State& state)
     state.counters["first_MB"] = resident.front() / 1e6;
     state.counters["growth_MB"] = (resident.back() - resident.front()) / 1e6;
     state.counters["heap_growth_MB"] = (heap.back() - heap.front()) / 1e6;
+    // The driver's pools and caches fill over the first cycles; from the
+    // tenth on, growth is what the run keeps.
+    if (resident.size() > 10)
+        state.counters["growth_from_10th_MB"] = (resident.back() - resident[9]) / 1e6;
+    state.counters["device_object_growth"] = double(deviceObjects.back() - deviceObjects.front());
 }
 BENCHMARK(SampleSoakHour)->Unit(benchmark::kSecond)->Iterations(1);
 }  // namespace
