@@ -69,7 +69,9 @@ public:
 
     // Fills texture-coordinate set i of the polygon's vertices for active
     // layer i, from `firstVertex` on, at time 0. `faceNormal` (unit or zero)
-    // chooses the axis of cubic projection.
+    // chooses the axis of cubic projection. `addLayer` keeps `activeLayers`
+    // in channel order, so the sets come out in the order the effect files
+    // count them however the layers arrived.
     void computeTexCoords(int32_t layerNumber, const Vector3& faceNormal, const MeshPolygon& polygon,
                           std::span<PolyMeshVertex> vertices, size_t firstVertex);
     // Fills the packed colours of the polygon's vertices: the surface colour
