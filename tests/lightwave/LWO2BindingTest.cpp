@@ -727,7 +727,8 @@ TEST_F(LWO2BindingTest, BumpLayerScalesItsTextureByAmplitudeAndSurfaceBump)
 
 TEST_F(LWO2BindingTest, ColourLayerLeavesTheBumpScaleAlone)
 {
-    bind(object(still(1, "colour.png"), sub("BUMP", f4(3.0f) + vx(0)) + imageBlock(1, "\x80", sub("TAMP", f4(0.5f) + vx(0)))));
+    bind(object(still(1, "colour.png"),
+                sub("BUMP", f4(3.0f) + vx(0)) + imageBlock(1, "\x80", sub("TAMP", f4(0.5f) + vx(0)))));
     TextureLayer* layer = onlyLayer();
     ASSERT_NE(layer, nullptr);
     ASSERT_NE(layer->texture, nullptr);
