@@ -670,7 +670,10 @@ void LWO2Binder::bindBlock(const LWO2Block& block, Surface& surface)
             surface.blended = 1;
         }
         else if (block.channel == TextureLayer::CHANNEL_BUMP)
+        {
+            texture->bumpScale = float(layer->amplitude.get(0.0) * surface.bump.get(0.0));
             flags = (flags | TEXTURE_HEIGHT_MAP) & ~uint32_t(TEXTURE_STAGED);
+        }
         else
             flags |= TEXTURE_COLOR;
         if (block.opacityType == 6)

@@ -77,6 +77,7 @@ Texture::Texture(const Texture& other)
       alphaMode(other.alphaMode),
       frameRate(other.frameRate),
       frameScale(other.frameScale),
+      bumpScale(other.bumpScale),
       flags(other.flags),
       hue(other.hue),
       brightness(other.brightness),

@@ -111,6 +111,10 @@ public:
     float frameRate = 0.0f;
     // Stored and copied with the settings; nothing reads it.
     float frameScale = 1.0f;
+    // Strength of a bump map: the layer's amplitude times its surface's bump,
+    // both at time 0. Stored with the settings; the shading reads the bump
+    // from the normal map alone.
+    float bumpScale = 1.0f;
     uint32_t flags;
     ClipValue hue, brightness, contrast, saturation;
     ClipValue gamma{1.0f, nullptr};

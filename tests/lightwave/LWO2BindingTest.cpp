@@ -685,3 +685,52 @@ TEST_F(LWO2BindingTest, PerLayerMapListsOfOneFileHaveABudget)
             EXPECT_TRUE(maps.empty());
     }
 }
+
+TEST_F(LWO2BindingTest, BumpLayerScalesItsTextureByAmplitudeAndSurfaceBump)
+{
+    // The amplitude and the surface's bump, plain or from an envelope, are
+    // taken at time 0.
+    struct Case
+    {
+        const char* name;
+        std::string before, surfaceBump, amplitude;
+        float expected;
+    };
+    const Case cases[] = {
+        {"plain", "", sub("BUMP", f4(3.0f) + vx(0)), sub("TAMP", f4(0.5f) + vx(0)), 1.5f},
+        {"default bump", "", "", sub("TAMP", f4(2.5f) + vx(0)), 2.5f},
+        {"no amplitude", "", sub("BUMP", f4(4.0f) + vx(0)), "", 0.0f},
+        {"enveloped", envelope(1, 2.0f) + envelope(2, 0.25f), sub("BUMP", f4(9.0f) + vx(1)),
+         sub("TAMP", f4(9.0f) + vx(2)), 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Each case its own file and image, so nothing is shared.
+        const std::string file = std::string(c.name) + ".lwo";
+        bind(object(c.before + still(1, std::string(c.name) + ".png"),
+                    c.surfaceBump +
+                        block("IMAP", "\x80", "BUMP", sub("PROJ", u2(5)) + sub("IMAG", vx(1)) + c.amplitude)),
+             file.c_str());
+        Surface* surface = meta.findSurface(file + "@Skin");
+        ASSERT_NE(surface, nullptr);
+        ASSERT_EQ(surface->numActiveLayers, 1);
+        TextureLayer* layer = surface->activeLayers[0];
+        ASSERT_NE(layer->texture, nullptr);
+        EXPECT_FLOAT_EQ(layer->texture->bumpScale, c.expected);
+        EXPECT_TRUE(layer->texture->flags & TEXTURE_HEIGHT_MAP);
+        EXPECT_FALSE(layer->texture->flags & TEXTURE_STAGED);
+        std::unique_ptr<Texture> copy(layer->texture->clone());
+        EXPECT_FLOAT_EQ(copy->bumpScale, c.expected);
+    }
+}
+
+TEST_F(LWO2BindingTest, ColourLayerLeavesTheBumpScaleAlone)
+{
+    bind(object(still(1, "colour.png"),
+                sub("BUMP", f4(3.0f) + vx(0)) + imageBlock(1, "\x80", sub("TAMP", f4(0.5f) + vx(0)))));
+    TextureLayer* layer = onlyLayer();
+    ASSERT_NE(layer, nullptr);
+    ASSERT_NE(layer->texture, nullptr);
+    EXPECT_FLOAT_EQ(layer->texture->bumpScale, 1.0f);
+}
