@@ -281,6 +281,10 @@ void Demo::shutdown()
     mp3Playing = false;
     activeMeta = nullptr;
     fadeTexture = nullptr;
+    // The interaction scene and the rig's ghost point into the metas.
+    engine->interactionScene = nullptr;
+    if (Engine::SceneInteraction* rig = sceneInteraction(*engine))
+        rig->letGo();
     metas.clear();
     fontTexture.reset();
     urlTexture.reset();

@@ -2,6 +2,7 @@
 
 #include "platform/gfx/Device.h"
 #include "player/FadeStep.h"
+#include "player/ScreenQuad.h"
 #include "player/gui/OverlayStates.h"
 #include "render/Engine.h"
 #include "render/textures/Texture.h"
@@ -10,16 +11,6 @@
 
 namespace
 {
-// Pretransformed, coloured, one texture coordinate pair (XYZRHW | DIFFUSE | TEX1).
-struct ScreenVertex
-{
-    float x, y, z, rhw;
-    uint32_t colour;
-    float u, v;
-};
-static_assert(sizeof(ScreenVertex) == 28);
-constexpr uint32_t SCREEN_VERTEX_FVF = gfx::FVF_XYZRHW | gfx::FVF_DIFFUSE | (1u << gfx::FVF_TEXCOUNT_SHIFT);
-
 const Color4f WHITE{1.0f, 1.0f, 1.0f, 1.0f};
 
 // The render and stage states the overlays set, given back afterwards so
@@ -111,20 +102,7 @@ void Demo::drawScreenQuad(Texture* texture, const Color4f& colour, float x0, flo
                                       {x1, y0, 0.5f, 0.5f, argb, 1.0f, 0.0f},
                                       {x1, y1, 0.5f, 0.5f, argb, 1.0f, 1.0f},
                                       {x0, y1, 0.5f, 0.5f, argb, 0.0f, 1.0f}};
-    if (texture)
-    {
-        device->setTexture(0, texture->getTexture(0.0));
-        device->setSamplerState(0, gfx::SAMP_MIPFILTER, gfx::TEXF_LINEAR);
-        device->setSamplerState(0, gfx::SAMP_MAGFILTER, gfx::TEXF_LINEAR);
-        device->setSamplerState(0, gfx::SAMP_MINFILTER, gfx::TEXF_ANISOTROPIC);
-    }
-    else
-        device->setTexture(0, nullptr);
-    device->setFVF(SCREEN_VERTEX_FVF);
-    device->setProgram(nullptr);
-    device->beginScene();
-    device->drawPrimitiveUP(gfx::PT_TRIANGLEFAN, 2, vertices, sizeof(ScreenVertex));
-    device->endScene();
+    drawScreenFan(*device, vertices, texture);
 }
 
 void Demo::drawFadeQuad(Texture* texture, const Color4f& colour, float opacity)

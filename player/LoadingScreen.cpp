@@ -4,6 +4,7 @@
 #include "platform/gfx/Device.h"
 #include "platform/window/Window.h"
 #include "player/ProjectSettings.h"
+#include "player/ScreenQuad.h"
 #include "render/Engine.h"
 #include "render/textures/ImageTexture.h"
 
@@ -13,16 +14,6 @@
 
 namespace
 {
-// Pretransformed, coloured, one texture coordinate pair.
-struct ScreenVertex
-{
-    float x, y, z, rhw;
-    uint32_t colour;
-    float u, v;
-};
-static_assert(sizeof(ScreenVertex) == 28);
-constexpr uint32_t SCREEN_VERTEX_FVF = gfx::FVF_XYZRHW | gfx::FVF_DIFFUSE | (1u << gfx::FVF_TEXCOUNT_SHIFT);
-
 const Color4f WHITE{1.0f, 1.0f, 1.0f, 1.0f};
 const Color4f BLACK{0.0f, 0.0f, 0.0f, 1.0f};
 const Color4f FRAME{0.9333f, 0.9333f, 0.9333f, 1.0f};
@@ -238,18 +229,5 @@ void LoadingScreen::drawQuad(const float corners[4][2], const Color4f& colour, T
     for (int i = 0; i < 4; ++i)
         vertices[i] = {corners[i][0], corners[i][1], 0.5f, 0.5f, argb, UV[i][0], UV[i][1]};
 
-    if (texture)
-    {
-        device->setTexture(0, texture->getTexture(0.0));
-        device->setSamplerState(0, gfx::SAMP_MIPFILTER, gfx::TEXF_LINEAR);
-        device->setSamplerState(0, gfx::SAMP_MAGFILTER, gfx::TEXF_LINEAR);
-        device->setSamplerState(0, gfx::SAMP_MINFILTER, gfx::TEXF_ANISOTROPIC);
-    }
-    else
-        device->setTexture(0, nullptr);
-    device->setFVF(SCREEN_VERTEX_FVF);
-    device->setProgram(nullptr);
-    device->beginScene();
-    device->drawPrimitiveUP(gfx::PT_TRIANGLEFAN, 2, vertices, sizeof(ScreenVertex));
-    device->endScene();
+    drawScreenFan(*device, vertices, texture);
 }

@@ -1,5 +1,15 @@
 #include "scene/Bone.h"
 
+#include "scene/SceneBase.h"
+
+Bone::Bone(SceneBase* scene, int32_t a, int32_t b)
+    : PerspectiveNode(scene, TYPE_BONE, static_cast<int32_t>(uint32_t(b) * 65536u + uint32_t(a)))
+{
+    engine = scene ? scene->engine : nullptr;
+    m_wires = std::make_unique<BoneWiresMesh>(engine, this);
+    extraWireMesh = m_wires.get();
+}
+
 Bone::~Bone()
 {
     extraWireMesh = nullptr;

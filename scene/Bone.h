@@ -15,12 +15,9 @@ class Bone : public PerspectiveNode, public MeshBone
 public:
     // The id packs the two numbers as b × 65536 + a, wrapping in 32 bits
     // (unsigned arithmetic: a huge bone count must not overflow).
-    Bone(SceneBase* scene, int32_t a, int32_t b)
-        : PerspectiveNode(scene, TYPE_BONE, static_cast<int32_t>(uint32_t(b) * 65536u + uint32_t(a))),
-          m_wires(std::make_unique<BoneWiresMesh>(engine, this))
-    {
-        extraWireMesh = m_wires.get();
-    }
+    // The bone draws on its scene's renderer, so its outline gets that
+    // engine from the start.
+    Bone(SceneBase* scene, int32_t a, int32_t b);
     ~Bone() override;
 
     // The start, axis and reach of the rest pose in the object's space.
