@@ -19,9 +19,9 @@ run_build() {
 
 bash scripts/fuzz.sh
 run_build build ""
-# LeakSanitizer's own tracer can crash at exit after a test has passed
-# (seen once in about 1200 programs, with a GL driver's threads winding
-# down): a program that fails is run once more, and one that fails twice
-# fails the run.
-run_build build-asan "--repeat until-pass:2" \
+# LeakSanitizer's own tracer sometimes crashes at exit after every test of
+# a program has passed (signal 11 inside the tracer, with SDL's and the GL
+# driver's threads still running): a program that fails is run again, up
+# to three times in all, and one that fails every time fails the run.
+run_build build-asan "--repeat until-pass:3" \
   -DGLIMMERHOLD_SANITIZE=ON -DGLIMMERHOLD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug

@@ -3,17 +3,15 @@
 #include <cstdlib>
 
 // Every test program runs headless and the same way whether ctest starts it
-// or a developer does: SDL's offscreen video and dummy audio drivers, no
-// Mesa shader disk cache and no llvmpipe rasterizer threads (driver threads
-// still winding down at exit are where the sanitizer build's leak check
-// trips; the pictures are the same, and ctest runs programs side by side
-// anyway). Values already set in the environment win.
+// or a developer does: SDL's offscreen video and dummy audio drivers, and no
+// Mesa shader disk cache (its writer thread may still be finishing at exit,
+// where the sanitizer build's leak check trips over it). Values already set
+// in the environment win.
 int main(int argc, char** argv)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-    setenv("LP_NUM_THREADS", "0", 0);
     setenv("LC_ALL", "C.UTF-8", 0);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
