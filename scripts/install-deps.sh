@@ -16,6 +16,9 @@ packages=(
   xvfb xauth
   clang
   locales
+  # An independent LightWave reader: the writers' tests check what they write
+  # with it, and the large-object benchmark measures against it.
+  assimp-utils
 )
 
 missing=()

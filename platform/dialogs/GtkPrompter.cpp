@@ -8,6 +8,8 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <memory>
+#include <sys/stat.h>
 
 namespace dialogs
 {
@@ -26,6 +28,53 @@ const char* buttonLabel(int id, bool german)
     default:
         return "_OK";
     }
+}
+
+GtkWindow* parentWindow(DialogHost* owner)
+{
+    auto* host = dynamic_cast<GtkDialogHost*>(owner);
+    return host && host->window() ? GTK_WINDOW(host->window()) : nullptr;
+}
+
+// Lets GTK take the closed window off the screen before the caller goes on.
+void settle()
+{
+    if (GdkDisplay* display = gdk_display_get_default())
+        gdk_display_sync(display);
+    while (gtk_events_pending())
+        gtk_main_iteration_do(FALSE);
+}
+
+struct GFreeDeleter
+{
+    void operator()(char* text) const { g_free(text); }
+};
+using GString = std::unique_ptr<char, GFreeDeleter>;
+
+gboolean matchesCustom(const GtkFileFilterInfo* info, gpointer data)
+{
+    const auto* patterns = static_cast<const std::string*>(data);
+    return info->display_name && matchesFilter(info->display_name, *patterns);
+}
+
+void addFilters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters)
+{
+    for (const FileFilter& filter : filters)
+    {
+        GtkFileFilter* gtkFilter = gtk_file_filter_new();
+        gtk_file_filter_set_name(gtkFilter, filter.name.c_str());
+        // A custom match: GTK's own patterns are case-sensitive.
+        gtk_file_filter_add_custom(gtkFilter, GTK_FILE_FILTER_DISPLAY_NAME, matchesCustom,
+                                   new std::string(filter.patterns),
+                                   [](gpointer data) { delete static_cast<std::string*>(data); });
+        gtk_file_chooser_add_filter(chooser, gtkFilter);
+    }
+}
+
+bool fileExists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
 }
 
 GtkMessageType messageType(uint32_t type)
@@ -56,9 +105,7 @@ int GtkPrompter::messageBox(DialogHost* owner, const char* text, const char* cap
         std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
         return 0;
     }
-    auto* host = dynamic_cast<GtkDialogHost*>(owner);
-    GtkWindow* parent = host && host->window() ? GTK_WINDOW(host->window()) : nullptr;
-    GtkWidget* box = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, messageType(type), GTK_BUTTONS_NONE, "%s",
+    GtkWidget* box = gtk_message_dialog_new(parentWindow(owner), GTK_DIALOG_MODAL, messageType(type), GTK_BUTTONS_NONE, "%s",
                                             message.c_str());
     gtk_window_set_title(GTK_WINDOW(box), title.c_str());
     int buttons[3];
@@ -70,10 +117,95 @@ int GtkPrompter::messageBox(DialogHost* owner, const char* text, const char* cap
     // Closing the box (or Escape) answers with a negative response.
     const int response = gtk_dialog_run(GTK_DIALOG(box));
     gtk_widget_destroy(box);
-    if (GdkDisplay* display = gdk_display_get_default())
-        gdk_display_sync(display);
-    while (gtk_events_pending())
-        gtk_main_iteration_do(FALSE);
+    settle();
     return response > 0 ? response : messageBoxCloseAnswer(type);
+}
+}
+
+namespace dialogs
+{
+std::optional<std::string> GtkPrompter::chooseFile(DialogHost* owner, const FileRequest& request)
+{
+    if (!startGtk(nullptr))
+        return std::nullopt;
+    const bool german = m_language == 0x407;
+    const bool save = request.kind == FileRequest::Kind::Save;
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(
+        request.title.c_str(), parentWindow(owner), save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
+        german ? "_Abbrechen" : "_Cancel", GTK_RESPONSE_CANCEL, save ? (german ? "_Speichern" : "_Save")
+                                                                     : (german ? "_\u00d6ffnen" : "_Open"),
+        GTK_RESPONSE_ACCEPT, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_local_only(chooser, TRUE);
+    addFilters(chooser, request.filters);
+    if (!request.folder.empty())
+        gtk_file_chooser_set_current_folder(chooser, request.folder.c_str());
+    else if (GString cwd{g_get_current_dir()})
+        gtk_file_chooser_set_current_folder(chooser, cwd.get());
+    if (save && !request.name.empty())
+        gtk_file_chooser_set_current_name(chooser, request.name.c_str());
+
+    std::optional<std::string> chosen;
+    while (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT)
+    {
+        GString file{gtk_file_chooser_get_filename(chooser)};
+        if (!file)
+            continue;
+        std::string path = save ? withDefaultExtension(file.get(), request.defaultExtension) : file.get();
+        if (request.mustExist && !fileExists(path))
+            continue;
+        // The question comes after the default extension is appended, so it
+        // names the file that would really be replaced.
+        if (save && request.overwritePrompt && fileExists(path))
+        {
+            const std::string question = path + (german ? " existiert bereits.\nSoll die Datei ersetzt werden?"
+                                                        : " already exists.\nDo you want to replace it?");
+            if (messageBox(nullptr, question.c_str(), request.title.c_str(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+                continue;
+        }
+        chosen = std::move(path);
+        break;
+    }
+    gtk_widget_destroy(dialog);
+    settle();
+    return chosen;
+}
+
+std::optional<std::string> GtkPrompter::chooseFolder(DialogHost* owner, const std::string& title)
+{
+    if (!startGtk(nullptr))
+        return std::nullopt;
+    const bool german = m_language == 0x407;
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(title.c_str(), parentWindow(owner),
+                                                    GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
+                                                    german ? "_Abbrechen" : "_Cancel", GTK_RESPONSE_CANCEL,
+                                                    german ? "_Ausw\u00e4hlen" : "_Select", GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);
+    std::optional<std::string> chosen;
+    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT)
+    {
+        GString folder{gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))};
+        if (folder && folder.get()[0])
+        {
+            chosen = folder.get();
+            if (chosen->back() != '/')
+                chosen->push_back('/');
+        }
+    }
+    gtk_widget_destroy(dialog);
+    settle();
+    return chosen;
+}
+
+bool GtkPrompter::openUri(DialogHost* owner, const std::string& uri)
+{
+    if (!startGtk(nullptr))
+        return false;
+    GError* error = nullptr;
+    GtkWindow* parent = parentWindow(owner);
+    const bool opened = gtk_show_uri_on_window(parent, uri.c_str(), GDK_CURRENT_TIME, &error);
+    if (error)
+        g_error_free(error);
+    return opened;
 }
 }

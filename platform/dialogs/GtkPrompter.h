@@ -4,7 +4,7 @@
 
 namespace dialogs
 {
-// Message boxes on the desktop through GTK (started on first use). Button
+// Message boxes, pickers and links on the desktop through GTK (started on first use). Button
 // labels follow the given language (1031 German, else English), since GTK
 // runs without the user's locale.
 class GtkPrompter : public Prompter
@@ -14,6 +14,10 @@ public:
 
     // Without a display the message goes to stderr and the answer is 0.
     int messageBox(DialogHost* owner, const char* text, const char* caption, uint32_t type) override;
+    // Without a display the pickers answer nothing and no address opens.
+    std::optional<std::string> chooseFile(DialogHost* owner, const FileRequest& request) override;
+    std::optional<std::string> chooseFolder(DialogHost* owner, const std::string& title) override;
+    bool openUri(DialogHost* owner, const std::string& uri) override;
 
 private:
     uint16_t m_language;
