@@ -200,9 +200,12 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
     auto project = std::make_unique<ProjectSettings>();
     auto display = std::make_unique<Display>();
     SetupOptions options(display->settings.get(), project.get());
-    loadSetupRegistry(options);
-    if (!parseSetupCommandLine(argc, argv, options, run.out ? *run.out : std::cout))
-        return options.exitStatus;
+    if (run.readOptions)
+    {
+        loadSetupRegistry(options);
+        if (!parseSetupCommandLine(argc, argv, options, run.out ? *run.out : std::cout))
+            return options.exitStatus;
+    }
 
     LoopState state;
     RunScope scope(state);
@@ -326,7 +329,8 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
     }
     // The stored options read the display settings, which are saved as
     // the display goes.
-    saveSetupRegistry(options);
+    if (run.readOptions)
+        saveSetupRegistry(options);
     display.reset();
     project.reset();
     Profiler::report();
