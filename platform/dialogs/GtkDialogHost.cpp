@@ -646,10 +646,20 @@ bool GtkDialogHost::isItemVisible(int id) const
     const Control* c = find(id, ControlKind::NoControl);
     if (!c)
         return false;
-    // The control and every container up to the window; the window itself does not count.
-    for (GtkWidget* w = c->widget; w && w != m_window; w = gtk_widget_get_parent(w))
+    // The control and every container up to the window; the window itself
+    // does not count. A menu counts as shown: it pops up from the item it
+    // hangs on, which is looked at in its place.
+    for (GtkWidget* w = c->widget; w && w != m_window;)
+    {
+        if (GTK_IS_MENU(w))
+        {
+            w = gtk_menu_get_attach_widget(GTK_MENU(w));
+            continue;
+        }
         if (!gtk_widget_get_visible(w))
             return false;
+        w = gtk_widget_get_parent(w);
+    }
     return true;
 }
 
