@@ -1,12 +1,7 @@
 // The project front end: the project dialog, then the player's run with
 // the project it leaves (playing, or recording a video).
 
-#include "frontend/GlimmerholdSetup.h"
-#include "platform/dialogs/GtkPrompter.h"
-#include "platform/dialogs/GtkToolkit.h"
-#include "player/LocalizedString.h"
-#include "player/ProjectSettings.h"
-#include "player/RunPlayer.h"
+#include "frontend/ProjectFrontEnd.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,21 +32,6 @@ std::string logFilePath()
 int main(int argc, char** argv)
 {
     PlayerRun run;
-    // The command line is the project dialog's; the player's own options do not apply.
-    run.readOptions = false;
     run.logFile = logFilePath();
-    run.setup = [argc, argv](Display& display, ProjectSettings& project, bool) {
-        std::string reason;
-        if (!dialogs::startGtk(&reason))
-        {
-            std::fprintf(stderr, "glimmerhold-project: the project dialog cannot be shown: %s\n", reason.c_str());
-            return SetupOutcome::Unavailable;
-        }
-        dialogs::GtkToolkit toolkit;
-        dialogs::GtkPrompter prompter(g_language);
-        GlimmerholdSetupDialog dialog(&project, &display, &toolkit, &prompter, GlimmerholdSetupDialog::TEMPLATE, argc,
-                                      argv);
-        return dialog.run(nullptr) ? SetupOutcome::Play : SetupOutcome::Exit;
-    };
-    return runPlayer(argc, argv, run);
+    return runProjectFrontEnd(argc, argv, nullptr, nullptr, run);
 }
