@@ -102,7 +102,8 @@ ScenePreviewError readScenePreviewFile(const char* name, ScenePreview& preview)
     DiskFile disk;
     if (!name || !disk.exists(name))
         return ScenePreviewError::NotFound;
-    ArchiveFile archive(new DiskFile);
+    DiskFile base;
+    ArchiveFile archive(&base);
     if (!archive.openArchive(name) || (archive.versionWord & 0xFFFF) != SCENE_FILE_ID)
         return ScenePreviewError::NotScene;
     if ((archive.versionWord >> 16 & 0xFF) > SCENE_FILE_FLAGS)

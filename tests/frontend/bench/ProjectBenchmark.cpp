@@ -96,7 +96,8 @@ void unpack20MB(benchmark::State& state)
     }
     for (auto _ : state)
     {
-        ArchiveFile archive(new DiskFile(""));
+        DiskFile base("");
+        ArchiveFile archive(&base);
         ByteBuffer out;
         if (!archive.openArchive(path.c_str()) || archive.entries.empty() || !archive.unpack(archive.entries[0], out))
         {
