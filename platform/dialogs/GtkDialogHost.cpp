@@ -261,6 +261,9 @@ struct GtkDialogHost::Signals
             GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(host->m_window));
             if (focus && GTK_IS_BUTTON(focus) && !GTK_IS_TOGGLE_BUTTON(focus))
                 return FALSE;
+            // So does a focused link.
+            if (focus && g_object_get_data(G_OBJECT(focus), "glimmerhold-link"))
+                return FALSE;
             host->pressDefault();
             return TRUE;
         }
@@ -826,7 +829,7 @@ void GtkDialogHost::makeLink(int id)
     g_signal_connect(box, "leave-notify-event", G_CALLBACK(Signals::linkLeft), &control);
     g_signal_connect(box, "button-release-event", G_CALLBACK(Signals::linkReleased), &control);
     g_signal_connect(box, "key-press-event", G_CALLBACK(Signals::linkKey), &control);
-    g_object_set_data(G_OBJECT(label), "glimmerhold-link", box);
+    g_object_set_data(G_OBJECT(box), "glimmerhold-link", label);
 }
 
 bool GtkDialogHost::isLink(int id) const
