@@ -35,6 +35,9 @@ struct PlayerRun
     std::ostream* out = nullptr;
     // The log file; empty leaves the log where it is.
     std::string logFile;
+    // The program whose appended presentation is played; null for the
+    // running program itself.
+    const char* programPath = nullptr;
 };
 
 // Exit status of a failed run.
