@@ -285,7 +285,7 @@ bool ArchiveWriter::finish()
     const std::string part = diskPath(shared->partName);
     // The new archive reaches the disk before it replaces the old one, so a
     // power loss cannot leave an empty file in its place.
-    if (ok && !syncToDisk(part))
+    if (ok && shared->durable && !syncToDisk(part))
         ok = fail("cannot write \"" + shared->partName + "\" to the disk");
     else if (ok && std::rename(part.c_str(), diskPath(shared->archiveName).c_str()) != 0)
         ok = fail("cannot rename \"" + shared->partName + "\" to \"" + shared->archiveName + "\"");

@@ -35,6 +35,9 @@ public:
     // any) is then unchanged.
     bool finish();
     const std::string& error() const { return shared->problem; }
+    // Whether `finish` waits for the archive to reach the disk before it
+    // takes the real name (on by default; a scratch archive can do without).
+    void setDurable(bool durable) { shared->durable = durable; }
     const std::vector<ArchiveEntry>& entryList() const { return shared->entries; }
 
     File* clone() const override;
@@ -64,6 +67,7 @@ public:
         std::string archiveName;  // the name the finished archive gets
         std::string partName;     // the name it is written under
         bool writing = false;
+        bool durable = true;
         std::string problem;
     };
 

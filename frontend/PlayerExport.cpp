@@ -191,6 +191,8 @@ bool buildArchive(const ProjectSettings& settings, const std::string& archive, P
 
     DiskFile disk("");
     ArchiveWriter writer(&disk);
+    // A scratch file: only the exported program must reach the disk.
+    writer.setDurable(false);
     const uint32_t version = source.versionWord;
     bool open;
     if ((version >> 24) == 1)
