@@ -242,6 +242,7 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
     auto project = std::make_unique<ProjectSettings>();
     auto display = std::make_unique<Display>();
     SetupOptions options(display->settings.get(), project.get());
+<<<<<<< HEAD
     loadSetupRegistry(options);
     std::unique_ptr<File> embeddedArchive;
     if (presentation == embedded::State::Present)
@@ -258,6 +259,14 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
         return options.exitStatus;
     if (options.sceneFileGiven)
         embeddedArchive.reset();
+=======
+    if (run.readOptions)
+    {
+        loadSetupRegistry(options);
+        if (!parseSetupCommandLine(argc, argv, options, run.out ? *run.out : std::cout))
+            return options.exitStatus;
+    }
+>>>>>>> front
 
     LoopState state;
     RunScope scope(state);
@@ -378,7 +387,8 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
     }
     // The stored options read the display settings, which are saved as
     // the display goes.
-    saveSetupRegistry(options);
+    if (run.readOptions)
+        saveSetupRegistry(options);
     display.reset();
     project.reset();
     Profiler::report();

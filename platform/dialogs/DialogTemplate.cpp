@@ -141,7 +141,7 @@ ControlKind kindOf(const std::string& className)
         {"GtkSpinButton", ControlKind::Edit},         {"GtkLabel", ControlKind::Static},
         {"GtkScale", ControlKind::Slider},            {"GtkFrame", ControlKind::GroupBox},
         {"GtkMenuItem", ControlKind::MenuItem},       {"GtkCheckMenuItem", ControlKind::MenuItem},
-        {"GtkRadioMenuItem", ControlKind::MenuItem},
+        {"GtkRadioMenuItem", ControlKind::MenuItem},   {"GtkTextView", ControlKind::Edit},
     };
     const auto it = kinds.find(className);
     return it == kinds.end() ? ControlKind::NoControl : it->second;
@@ -164,6 +164,9 @@ TemplateControl describe(const Object& o, const std::map<std::string, const Obje
     TemplateControl c;
     c.id = numericId(o.id);
     c.kind = kindOf(o.className);
+    if (o.className == "GtkBox" && property(o, "name") == "time-picker")
+        c.kind = ControlKind::TimePicker;
+    c.multiLine = o.className == "GtkTextView";
     c.visible = flag(o, "visible", false);
     c.enabled = flag(o, "sensitive", true);
     c.checked = flag(o, "active", false);

@@ -12,7 +12,10 @@
 // type "DIALOG<language>", or "DIALOG" for a template that serves every
 // language). The template's top-level window has the dialog's id, its
 // controls have their control ids as object ids; objects without a numeric
-// id (labels, frames, boxes) are not addressed by the program.
+// id (labels, frames, boxes) are not addressed by the program. A time picker
+// is a GtkBox named "time-picker" (its widget name) that the host fills; a
+// multi-line edit box is a GtkTextView; a link is a GtkLabel, which the
+// GTK host wants inside a GtkEventBox to get the pointer's events.
 namespace dialogs
 {
 // The template `id` in `language` (1031, 1033), else the language-neutral
@@ -31,10 +34,12 @@ struct TemplateControl
     bool checked = false;
     bool isDefault = false;           // the button Enter presses
     bool hasEntry = false;            // a combo box the user can type into
+    bool multiLine = false;           // an edit box of several lines (Win32 "\r\n" line breaks)
+    bool link = false;                // a static made a link
     int group = -1;                   // radio buttons: index of the group's first member
     int selection = -1;               // combo boxes
     std::vector<std::string> items;   // combo boxes
-    int minimum = 0, maximum = 0, position = 0;  // sliders
+    int minimum = 0, maximum = 0, position = 0;  // sliders; a time picker's seconds in `position`
 };
 
 // A template read into descriptions: the dialog, then every object in
