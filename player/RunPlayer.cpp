@@ -242,31 +242,25 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
     auto project = std::make_unique<ProjectSettings>();
     auto display = std::make_unique<Display>();
     SetupOptions options(display->settings.get(), project.get());
-<<<<<<< HEAD
-    loadSetupRegistry(options);
     std::unique_ptr<File> embeddedArchive;
-    if (presentation == embedded::State::Present)
-    {
-        // Its project is read as a project file named on the command line
-        // would be; the options then apply over it.
-        embeddedArchive = embedded::openArchive();
-        if (!embeddedArchive)
-            return failBeforeStart(run, damagedPresentationText(run.programPath, "its archive cannot be read"));
-        if (!loadProjectFile(*project, embeddedArchive.get(), embedded::PROJECT_ENTRY))
-            return EXIT_RUN_FAILED;
-    }
-    if (!parseSetupCommandLine(argc, argv, options, run.out ? *run.out : std::cout))
-        return options.exitStatus;
-    if (options.sceneFileGiven)
-        embeddedArchive.reset();
-=======
     if (run.readOptions)
     {
         loadSetupRegistry(options);
+        if (presentation == embedded::State::Present)
+        {
+            // Its project is read as a project file named on the command
+            // line would be; the options then apply over it.
+            embeddedArchive = embedded::openArchive();
+            if (!embeddedArchive)
+                return failBeforeStart(run, damagedPresentationText(run.programPath, "its archive cannot be read"));
+            if (!loadProjectFile(*project, embeddedArchive.get(), embedded::PROJECT_ENTRY))
+                return EXIT_RUN_FAILED;
+        }
         if (!parseSetupCommandLine(argc, argv, options, run.out ? *run.out : std::cout))
             return options.exitStatus;
+        if (options.sceneFileGiven)
+            embeddedArchive.reset();
     }
->>>>>>> front
 
     LoopState state;
     RunScope scope(state);
