@@ -6,6 +6,7 @@
 #include "frontend/FilePickers.h"
 #include "frontend/Hyperlink.h"
 #include "frontend/Links.h"
+#include "frontend/PlayerExport.h"
 #include "frontend/ScenePreview.h"
 #include "frontend/SettingsDialog.h"
 #include "platform/dialogs/DialogTemplate.h"
@@ -304,8 +305,6 @@ bool GlimmerholdSetupDialog::onInitDialog()
     window->setStyleSheet(PROJECT_STYLE);
     updateControls();
     makeHyperlink(window, ID_WEB_LINK);
-    // Exporting a player comes later.
-    enableItem(CMD_EXPORT_PLAYER, false);
     return true;
 }
 
@@ -590,6 +589,9 @@ bool GlimmerholdSetupDialog::onCommand(uint16_t id, uint16_t code)
         return toggle(s.Fog);
     case CMD_REFLECTIONS:
         return toggle(s.Reflections);
+    case CMD_EXPORT_PLAYER:
+        exportStandalonePlayer();
+        return false;
     case CMD_CREATE_VIDEO:
     {
         if (!s.SceneFile)
@@ -614,6 +616,34 @@ bool GlimmerholdSetupDialog::onCommand(uint16_t id, uint16_t code)
     default:
         return false;
     }
+}
+
+void GlimmerholdSetupDialog::exportStandalonePlayer()
+{
+    ProjectSettings& s = *settings;
+    if (!s.SceneFile)
+    {
+        showMessage(STR_LOAD_SCENE_FIRST);
+        return;
+    }
+    if (!prompter)
+        return;
+    const std::optional<std::string> output =
+        chooseExportFile(*prompter, window, s, loadLocalizedString(STR_CREATE_APPLICATION));
+    if (!output)
+        return;
+    PlayerExportResult result;
+    {
+        // The busy cursor goes whichever way the export ends.
+        const dialogs::BusyCursor busy(window);
+        apply();
+        result = exportPlayer(s, *output, playerTemplatePath(s));
+    }
+    const std::string caption = loadLocalizedString(STR_ERROR_CAPTION);
+    if (!result.written && !result.failure.empty())
+        prompter->messageBox(window, result.failure.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+    if (const std::string leftOut = leftOutText(result.leftOut); !leftOut.empty())
+        prompter->messageBox(window, leftOut.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 std::optional<std::string> GlimmerholdSetupDialog::chooseVideoFile(const char* title)

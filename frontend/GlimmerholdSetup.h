@@ -134,4 +134,6 @@ private:
     void saveAs();
     void runSettings();
     void showMessage(uint16_t textId);
+    // Writes the project as a standalone player program the user names.
+    void exportStandalonePlayer();
 };

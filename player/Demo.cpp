@@ -78,19 +78,26 @@ bool Demo::init(window::Window* outputWindow, ProjectSettings& settings)
     window = outputWindow;
     language = g_language;
 
-    if (!settings.SceneFile || settings.SceneFile->empty())
+    if (embeddedArchive)
     {
-        reportError(REPORT_LOAD, "Es wurde keine Szenendatei angegeben.");
-        return false;
+        contentArchive = std::move(embeddedArchive);
     }
-    // A missing archive is no error: every lookup then reads loose files
-    // from the search path.
-    DiskFile disk;
-    auto archive = std::make_unique<ArchiveFile>(&disk);
-    if (!archive->openArchive(settings.SceneFile->c_str()))
-        logStream << "content archive \"" << *settings.SceneFile << "\" not opened (" << archive->error()
-                  << "): reading loose files" << std::endl;
-    contentArchive = std::move(archive);
+    else
+    {
+        if (!settings.SceneFile || settings.SceneFile->empty())
+        {
+            reportError(REPORT_LOAD, "Es wurde keine Szenendatei angegeben.");
+            return false;
+        }
+        // A missing archive is no error: every lookup then reads loose files
+        // from the search path.
+        DiskFile disk;
+        auto archive = std::make_unique<ArchiveFile>(&disk);
+        if (!archive->openArchive(settings.SceneFile->c_str()))
+            logStream << "content archive \"" << *settings.SceneFile << "\" not opened (" << archive->error()
+                      << "): reading loose files" << std::endl;
+        contentArchive = std::move(archive);
+    }
     resourceArchive = openResourceArchive();
 
     scriptReader = std::make_unique<TokenReader>(contentArchive.get());

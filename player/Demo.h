@@ -172,6 +172,9 @@ public:
     int32_t hotkeyCamera = -2;      // −2: none chosen yet
     std::unique_ptr<File> contentArchive;
     std::unique_ptr<File> resourceArchive;
+    // An exported player's own presentation, handed in before `init`: it
+    // becomes the content archive in place of the one "SceneFile" names.
+    std::unique_ptr<File> embeddedArchive;
     bool quit = false;
     bool drawFps = false;
     int32_t restartIndex = -1;

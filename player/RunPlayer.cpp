@@ -1,6 +1,7 @@
 #include "player/RunPlayer.h"
 
 #include "foundation/Clock.h"
+#include "foundation/File.h"
 #include "foundation/LoadingProgress.h"
 #include "foundation/Log.h"
 #include "foundation/Profiler.h"
@@ -10,8 +11,10 @@
 #include "platform/gfx/GfxTypes.h"
 #include "platform/window/Window.h"
 #include "player/Demo.h"
+#include "player/EmbeddedPresentation.h"
 #include "player/FrameRateEstimate.h"
 #include "player/LocalizedString.h"
+#include "player/ProjectFile.h"
 #include "player/ProjectSettings.h"
 #include "player/SetupOptions.h"
 #include "player/input/DIInput.h"
@@ -25,6 +28,7 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <unistd.h>
 
 namespace
 {
@@ -76,6 +80,37 @@ void showFailureDefault(const std::string& text, const std::string& caption)
 {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     window::showMessageBox(text.c_str(), caption.c_str(), window::MessageIcon::Warning);
+}
+
+void showFailure(const PlayerRun& run, const std::string& text)
+{
+    const std::string caption = loadLocalizedString(STRING_ERROR_CAPTION);
+    if (run.showFailure)
+        run.showFailure(text, caption);
+    else
+        showFailureDefault(text, caption);
+}
+
+int failBeforeStart(const PlayerRun& run, const std::string& text)
+{
+    showFailure(run, text);
+    return EXIT_RUN_FAILED;
+}
+
+std::string ownProgramPath()
+{
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    return length > 0 ? std::string(path, size_t(length)) : "glimmerhold";
+}
+
+// Names the program whose embedded presentation cannot be played, and why.
+std::string damagedPresentationText(const char* programPath, const std::string& why)
+{
+    const std::string program = programPath ? programPath : ownProgramPath();
+    if (g_language == LANGUAGE_GERMAN)
+        return "Die in \"" + program + "\" eingebettete Präsentation ist beschädigt (" + why + ").";
+    return "The presentation embedded in \"" + program + "\" is damaged (" + why + ").";
 }
 
 // Sets the quit flags back and installs itself as the report sink, the
@@ -197,14 +232,34 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
         Profiler::addCounter(name);
     g_language = chooseLanguage();
 
+    // An exported player carries its presentation; a damaged one is never
+    // replaced by whatever lies on the disk.
+    std::string payloadError;
+    const embedded::State presentation = embedded::findPresentation(&payloadError, run.programPath);
+    if (presentation == embedded::State::Damaged)
+        return failBeforeStart(run, damagedPresentationText(run.programPath, payloadError));
+
     auto project = std::make_unique<ProjectSettings>();
     auto display = std::make_unique<Display>();
     SetupOptions options(display->settings.get(), project.get());
+    std::unique_ptr<File> embeddedArchive;
     if (run.readOptions)
     {
         loadSetupRegistry(options);
+        if (presentation == embedded::State::Present)
+        {
+            // Its project is read as a project file named on the command
+            // line would be; the options then apply over it.
+            embeddedArchive = embedded::openArchive();
+            if (!embeddedArchive)
+                return failBeforeStart(run, damagedPresentationText(run.programPath, "its archive cannot be read"));
+            if (!loadProjectFile(*project, embeddedArchive.get(), embedded::PROJECT_ENTRY))
+                return EXIT_RUN_FAILED;
+        }
         if (!parseSetupCommandLine(argc, argv, options, run.out ? *run.out : std::cout))
             return options.exitStatus;
+        if (options.sceneFileGiven)
+            embeddedArchive.reset();
     }
 
     LoopState state;
@@ -243,6 +298,7 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
                 // The user camera: the interactive rig the player's keys drive.
                 installSceneInteraction(*engine);
                 auto demo = std::make_unique<Demo>(engine.get());
+                demo->embeddedArchive = std::move(embeddedArchive);
                 window::Window* first = nullptr;
                 for (HeadInfo& head : display->heads)
                     for (window::Window* w : head.windows)
@@ -321,11 +377,7 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
             logStream << "loading aborted..." << std::endl;
             text = loadLocalizedString(STRING_START_FAILED);
         }
-        const std::string caption = loadLocalizedString(STRING_ERROR_CAPTION);
-        if (run.showFailure)
-            run.showFailure(text, caption);
-        else
-            showFailureDefault(text, caption);
+        showFailure(run, text);
     }
     // The stored options read the display settings, which are saved as
     // the display goes.

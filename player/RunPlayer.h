@@ -35,6 +35,9 @@ struct PlayerRun
     std::ostream* out = nullptr;
     // The log file; empty leaves the log where it is.
     std::string logFile;
+    // The program whose appended presentation is played; null for the
+    // running program itself.
+    const char* programPath = nullptr;
     // Whether the run reads its own command line and the stored setup
     // options, and stores them again at its end. A program with a command
     // line and a setup of its own (the project front end) turns it off.

@@ -229,6 +229,7 @@ bool parseSetupCommandLine(int argc, const char* const* argv, SetupOptions& setu
         return false;
     }
     apply(overrides, *setup.projectSettings);
+    setup.sceneFileGiven = overrides.sceneFile.has_value();
     return true;
 }
 

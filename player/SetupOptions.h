@@ -29,6 +29,8 @@ struct SetupOptions
     bool noSound = false;
     // The ".qzp" file named on the command line, once it has been read.
     std::optional<std::string> projectFile;
+    // "-s ARCHIVE" was given: it names the content archive of this run.
+    bool sceneFileGiven = false;
     // When `parseSetupCommandLine` says not to start: 0 after "-help" or
     // "-version", non-zero for a command line that was refused.
     int exitStatus = 0;

@@ -130,4 +130,25 @@ public:
 private:
     void* m_userData = nullptr;
 };
+
+// The busy cursor over a dialog for the lifetime of the object.
+class BusyCursor
+{
+public:
+    explicit BusyCursor(DialogHost* host) : m_host(host)
+    {
+        if (m_host)
+            m_host->setBusy(true);
+    }
+    ~BusyCursor()
+    {
+        if (m_host)
+            m_host->setBusy(false);
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    DialogHost* m_host;
+};
 }

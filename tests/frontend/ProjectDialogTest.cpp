@@ -305,7 +305,7 @@ TEST_P(ProjectDialogFixture, RenderSwitchesToggleWithTheirCheckMarks)
             EXPECT_EQ(project.*field, !before) << id;
             EXPECT_EQ(h.isItemChecked(id), !before) << id;
         }
-        EXPECT_FALSE(h.isItemEnabled(D::CMD_EXPORT_PLAYER));
+        EXPECT_TRUE(h.isItemEnabled(D::CMD_EXPORT_PLAYER));
     });
 }
 
@@ -479,4 +479,53 @@ TEST_P(ProjectDialogFixture, HelpAndLinksThatCannotOpenSaySo)
     ASSERT_EQ(prompter.shown.size(), 2u);
     EXPECT_EQ(message(0), text(STR_THE_ADDRESS) + page + text(STR_NOT_OPENED));
     EXPECT_EQ(message(1), text(STR_THE_ADDRESS) + std::string(PRODUCT_WEB_SITE) + text(STR_NOT_OPENED));
+}
+
+TEST_P(ProjectDialogFixture, ExportPlayerWritesTheProjectAsAProgram)
+{
+    // Without a scene: the message, and nothing else.
+    project.SceneFile.reset();
+    runDialog([&](MemoryDialogHost& h, D&) { h.click(D::CMD_EXPORT_PLAYER); h.click(D::ID_EXIT); });
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(message(0), text(STR_LOAD_SCENE_FIRST));
+    EXPECT_TRUE(prompter.fileRequests.empty());
+
+    // The player program the export copies lies in the install folder.
+    folder.write("glimmerhold", "the player program");
+    writeSceneFile(folder / "film.qzs", HALL);
+    project.SceneFile = "film.qzs";
+    project.ProjectFile = folder / "film.qzp";
+    prompter.shown.clear();
+    prompter.pickerAnswers = {std::nullopt, folder / "film-player"};
+    bool busyAfter = true;
+    runDialog([&](MemoryDialogHost& h, D&) {
+        h.click(D::CMD_EXPORT_PLAYER);  // cancelled: nothing happens
+        EXPECT_FALSE(std::filesystem::exists(folder / "film-player"));
+        h.click(D::CMD_EXPORT_PLAYER);
+        busyAfter = h.isBusy();
+        EXPECT_TRUE(h.isRunning());
+        h.click(D::ID_EXIT);
+    });
+    EXPECT_FALSE(busyAfter);
+    EXPECT_TRUE(prompter.shown.empty()) << message(0);
+    ASSERT_EQ(prompter.fileRequests.size(), 2u);
+    EXPECT_EQ(prompter.fileRequests[1].title, text(STR_CREATE_APPLICATION));
+    EXPECT_EQ(prompter.fileRequests[1].name, "film");
+    const std::string written = readWholeFile(folder / "film-player");
+    EXPECT_EQ(written.rfind("the player program", 0), 0u);
+    EXPECT_EQ(written.substr(written.size() - 8), "GLIMPAY1");
+    EXPECT_EQ(project.SceneFile, "film.qzs");
+    EXPECT_EQ(project.ProjectFile, folder / "film.qzp");
+
+    // A failure is named, and the cursor is back.
+    prompter.pickerAnswers = {folder / "no/such/folder/player"};
+    runDialog([&](MemoryDialogHost& h, D&) {
+        h.click(D::CMD_EXPORT_PLAYER);
+        busyAfter = h.isBusy();
+        h.click(D::ID_EXIT);
+    });
+    EXPECT_FALSE(busyAfter);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_NE(message(0).find(folder / "no/such/folder/player"), std::string::npos) << message(0);
+    EXPECT_EQ(prompter.shown[0].caption, text(STR_ERROR_CAPTION));
 }
