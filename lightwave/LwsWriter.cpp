@@ -19,51 +19,35 @@
 
 namespace
 {
-// The scene reader's conversion of degrees.
-constexpr double DEGREES_TO_RADIANS = 0.017453292519943295;
 constexpr double RADIANS_TO_DEGREES = 57.29577951308232;
 
 // The default node rotation order (heading, pitch, bank).
 constexpr int32_t DEFAULT_ROTATION_ORDER[3] = {Node::AXIS_Y, Node::AXIS_X, Node::AXIS_Z};
 
-// How the reader turns the text of a number back into the float it keeps:
-// plainly, from degrees, or from degrees read as a float first (the
-// keywords that take three floats).
+// Angles are held in radians and written in degrees, as floats: a whole
+// number of degrees is written as that number.
 enum Conversion
 {
     PLAIN,
     DEGREES,
-    DEGREES_OF_FLOAT,
 };
 
-float readBack(double parsed, Conversion conversion)
-{
-    switch (conversion)
-    {
-    case DEGREES:
-        return static_cast<float>(parsed * DEGREES_TO_RADIANS);
-    case DEGREES_OF_FLOAT:
-        return static_cast<float>(static_cast<float>(parsed) * DEGREES_TO_RADIANS);
-    case PLAIN:
-        break;
-    }
-    return static_cast<float>(parsed);
-}
-
-// The fewest significant digits from 8 on that read back as `value`.
+// The fewest significant digits from 8 on that read back as the float.
 std::string formatReal(float value, Conversion conversion)
 {
+    if (conversion == DEGREES)
+        value = static_cast<float>(double(value) * RADIANS_TO_DEGREES);
     if (!std::isfinite(value))
         return "0";
-    const double written = conversion == PLAIN ? double(value) : double(value) * RADIANS_TO_DEGREES;
     char text[64];
     std::string best;
-    for (int precision = 8; precision <= 17; ++precision)
+    for (int precision = 8; precision <= 9; ++precision)
     {
-        const auto result = std::to_chars(text, text + sizeof text - 1, written, std::chars_format::general, precision);
+        const auto result =
+            std::to_chars(text, text + sizeof text - 1, double(value), std::chars_format::general, precision);
         *result.ptr = '\0';
         best.assign(text, result.ptr);
-        if (readBack(parseDouble(text), conversion) == value)
+        if (static_cast<float>(parseDouble(text)) == value)
             break;
     }
     return best;
@@ -242,9 +226,9 @@ void LwsWriter::writeNodeKeywords(const Node& node)
     line("PivotPosition " + formatFloat(node.pivotPosition.x) + ' ' + formatFloat(node.pivotPosition.y) + ' ' +
          formatFloat(node.pivotPosition.z));
     // Held as pitch, heading, bank; written as heading, pitch, bank.
-    line("PivotRotation " + formatReal(node.pivotRotation[1], DEGREES_OF_FLOAT) + ' ' +
-         formatReal(node.pivotRotation[0], DEGREES_OF_FLOAT) + ' ' +
-         formatReal(node.pivotRotation[2], DEGREES_OF_FLOAT));
+    line("PivotRotation " + formatReal(node.pivotRotation[1], DEGREES) + ' ' +
+         formatReal(node.pivotRotation[0], DEGREES) + ' ' +
+         formatReal(node.pivotRotation[2], DEGREES));
     line("HController " + std::to_string(node.hController));
     line("PController " + std::to_string(node.pController));
     line("BController " + std::to_string(node.bController));
