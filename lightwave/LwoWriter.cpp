@@ -501,16 +501,35 @@ void ObjectImage::writeLayer(const PolyMesh& mesh, int32_t number)
     m_w.patchU4Size(at);
 
     at = m_w.beginChunk("PTAG", "SURF");
+    size_t tagBytes = 0;
+    for (size_t i = 0; i < mesh.polygons.size(); ++i)
+        if (mesh.polygons[i].surfaceIndex >= 0 && mesh.polygons[i].surfaceIndex <= 0xFFFF)
+            tagBytes += vxSize(uint32_t(i)) + 2;
+    if (uint8_t* p = m_w.reserve(tagBytes))
+        for (size_t i = 0; i < mesh.polygons.size(); ++i)
+        {
+            const int32_t surface = mesh.polygons[i].surfaceIndex;
+            if (surface < 0 || surface > 0xFFFF)
+                continue;
+            p = putVX(p, uint32_t(i));
+            putU2(p, uint32_t(surface));
+            p += 2;
+        }
+    m_w.patchU4Size(at);
+
+    // Per-polygon values name the polygons by their number as loaded.
+    bool perPolygon = false;
+    for (const PolyMesh::UVMap* map : maps.uv)
+        perPolygon = perPolygon || !map->polygons.empty();
+    for (const PolyMesh::VertexColorMap* map : maps.color)
+        perPolygon = perPolygon || !map->polygons.empty();
+    if (!perPolygon)
+        return;
     for (size_t i = 0; i < mesh.polygons.size(); ++i)
     {
-        const MeshPolygon& polygon = mesh.polygons[i];
-        written.emplace(polygon.polygonIndex >= 0 ? polygon.polygonIndex : int32_t(i), uint32_t(i));
-        if (polygon.surfaceIndex < 0 || polygon.surfaceIndex > 0xFFFF)
-            continue;
-        m_w.writeVX(uint32_t(i));
-        m_w.writeU2(uint32_t(polygon.surfaceIndex));
+        const int32_t loaded = mesh.polygons[i].polygonIndex;
+        written.emplace(loaded >= 0 ? loaded : int32_t(i), uint32_t(i));
     }
-    m_w.patchU4Size(at);
 
     for (const PolyMesh::UVMap* map : maps.uv)
     {
