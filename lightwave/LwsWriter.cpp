@@ -61,20 +61,24 @@ std::string hex(uint32_t id)
 }
 
 // The envelope of an animated value; null for a plain value, for another
-// kind of dynamic value and for an envelope without keys.
+// kind of dynamic value and for an envelope of fewer than two keys (which
+// the reader takes as a plain value).
 const Envelope* envelopeOf(const AnimatedFloat& value)
 {
     const Envelope* envelope = value.envelope ? value.envelope->asEnvelope() : nullptr;
-    return envelope && !envelope->keys.empty() ? envelope : nullptr;
+    return envelope && envelope->keys.size() >= 2 ? envelope : nullptr;
 }
 
 // The plain value of an animated value: a dynamic value of another kind
-// is taken at time 0.
+// is taken at time 0, an envelope of one key is its key's value.
 float plainValue(const AnimatedFloat& value)
 {
-    if (value.envelope && !value.envelope->asEnvelope())
+    if (!value.envelope)
+        return value.value;
+    const Envelope* envelope = value.envelope->asEnvelope();
+    if (!envelope)
         return static_cast<float>(value.envelope->evaluate(0.0));
-    return value.value;
+    return envelope->keys.size() == 1 ? envelope->keys.front().value : value.value;
 }
 
 // The nine channels of a node in motion-block order.

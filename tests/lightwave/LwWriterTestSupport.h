@@ -10,7 +10,7 @@
 inline const Envelope* keyedEnvelope(const AnimatedFloat& value)
 {
     Envelope* envelope = value.envelope ? value.envelope->asEnvelope() : nullptr;
-    return envelope && !envelope->keys.empty() ? envelope : nullptr;
+    return envelope && envelope->keys.size() >= 2 ? envelope : nullptr;
 }
 
 // Keys with their shapes and the parameters each shape uses, and the
