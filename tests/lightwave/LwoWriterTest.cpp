@@ -4,6 +4,7 @@
 #include "lightwave/LwoWriter.h"
 
 #include "LwWriterTestSupport.h"
+#include "LwoBytes.h"
 #include "LwsTestSupport.h"
 #include "ReportCapture.h"
 #include "TestSupport.h"
@@ -373,6 +374,104 @@ TEST(LwoWriter, SampleObjectsRoundTrip)
         roundTrip(SAMPLE_CONTENT_DIR, name);
 }
 #endif
+
+// An object of many kinds of content, made by the test: two layers with an
+// empty slot between them, UV and colour maps with per-polygon values,
+// still, sequence and video clips with settings, envelopes of every shape
+// (one shared by several values, one vector with envelopes on some
+// components), every surface setting, back surfaces, and image, gradient
+// and procedural blocks.
+TEST(LwoWriter, RichObjectRoundTrip)
+{
+    using namespace lwo;
+    auto key = [](float time, float value, const std::string& span) {
+        return sub("KEY ", f4(time) + f4(value)) + sub("SPAN", span);
+    };
+    auto envelope = [](uint32_t number, const std::string& keys, uint16_t pre = 1, uint16_t post = 1) {
+        return chunk("ENVL", vx(number) + sub("TYPE", u2(0x0200)) + sub("NAME", s0("Env" + std::to_string(number))) +
+                                 sub("PRE ", u2(pre)) + keys + sub("POST", u2(post)));
+    };
+    auto value = [](const char* id, float v, uint32_t e) { return sub(id, f4(v) + vx(e)); };
+    const std::string envelopes =
+        envelope(1, key(0, 0, "TCB " + f4(0.5f) + f4(-0.25f) + f4(0.125f)) + key(1, 1, "HERM" + f4(0.5f) + f4(-1)),
+                 2, 3) +
+        envelope(2, key(0, 0.5f, "BEZI" + f4(0.25f) + f4(0.75f)) + key(2, 1, "LINE")) +
+        envelope(3, key(0, 1, "STEP") + key(1, 2, "BEZ2" + f4(-0.5f) + f4(0.1f) + f4(0.5f) + f4(0.2f)), 4, 5) +
+        envelope(6, key(0, 0.2f, "TCB " + f4(0) + f4(0) + f4(0)) + key(3, 0.9f, "LINE")) +
+        envelope(7, key(0, 0.1f, "STEP") + key(1, 0.3f, "STEP")) +
+        envelope(8, key(0, 1, "LINE") + key(1, 2, "LINE")) + envelope(10, key(0, 3, "LINE") + key(2, 4, "LINE"));
+    const std::string clips =
+        chunk("CLIP", u4(1) + sub("STIL", s0("wood.jpg")) + sub("FLAG", u4(4)) +
+                          sub("TIME", f4(0) + f4(1) + f4(24) + u4(0) + u4(0)) + sub("BRIT", f4(0.5f) + vx(7)) +
+                          sub("GAMM", f4(2.2f) + vx(0)) + sub("AMOD", u2(1))) +
+        chunk("CLIP", u4(2) + sub("ISEQ", u1(3) + u1(0) + u2(2) + u2(0) + u2(1) + u2(3) + s0("fire") + s0(".jpg"))) +
+        chunk("CLIP", u4(3) + sub("ANIM", s0("movie.avi") + s0("") + u2(0) + u2(0)));
+    const std::string layer0 =
+        chunk("LAYR", u2(0) + u2(0) + vec(0, 0, 0) + s0("Hull")) + squarePoints() +
+        chunk("VMAP", "TXUV" + u2(2) + s0("uv") + vx(0) + f4(0) + f4(0) + vx(1) + f4(1) + f4(0) + vx(2) + f4(1) +
+                          f4(1) + vx(3) + f4(0) + f4(1)) +
+        chunk("VMAP", "RGBA" + u2(4) + s0("paint") + vx(0) + f4(1) + f4(0) + f4(0) + f4(0.5f) + vx(2) + f4(0) + f4(1) +
+                          f4(0) + f4(1)) +
+        chunk("POLS", "FACE" + quad(0, 1, 2, 3) + u2(3) + vx(0) + vx(1) + vx(2)) +
+        chunk("PTAG", "SURF" + vx(0) + u2(0) + vx(1) + u2(2)) +
+        chunk("VMAD", "TXUV" + u2(2) + s0("uv") + vx(0) + vx(1) + f4(0.25f) + f4(0.75f));
+    const std::string layer2 = chunk("LAYR", u2(2) + u2(0) + vec(0, 0, 0) + s0("")) +
+                               chunk("PNTS", vec(0, 0, 1) + vec(2, 0, 1) + vec(0, 2, 1)) +
+                               chunk("VMAP", "TXUV" + u2(2) + s0("uv") + vx(1) + f4(0.5f) + f4(0.5f)) +
+                               chunk("POLS", "FACE" + u2(3) + vx(0) + vx(1) + vx(2)) + chunk("PTAG", "SURF" + vx(0) + u2(1));
+    const std::string imageBlock =
+        sub("BLOK", sub("IMAP", s0("\x80") + sub("CHAN", "COLR") + sub("ENAB", u2(1)) + sub("NEGA", u2(1)) +
+                                    sub("OPAC", u2(2) + f4(0.9f) + vx(2))) +
+                        sub("TMAP", sub("CNTR", vec(1, 2, 3) + vx(0)) + sub("SIZE", vec(2, 2, 2) + vx(8)) +
+                                        sub("ROTA", vec(0.1f, 0.2f, 0.3f) + vx(0)) +
+                                        sub("m4x3", vec(1, 0, 0) + vec(0, 1, 0) + vec(0, 0, 1) + vec(4, 5, 6))) +
+                        sub("PROJ", u2(5)) + sub("AXIS", u2(1)) + sub("IMAG", vx(1)) + sub("WRAP", u2(2) + u2(3)) +
+                        sub("WRPW", f4(2) + vx(0)) + sub("WRPH", f4(3) + vx(0)) + sub("VMAP", s0("uv")) +
+                        sub("AAST", u2(1) + f4(0.5f)) + sub("PIXB", u2(0)) + sub("TAMP", f4(0.4f) + vx(3)));
+    const std::string blocks =
+        imageBlock +
+        sub("BLOK", sub("IMAP", s0("\x90") + sub("CHAN", "DIFF")) + sub("PROJ", u2(0)) + sub("AXIS", u2(2)) +
+                        sub("IMAG", vx(2)) + sub("WRAP", u2(0) + u2(1))) +
+        sub("BLOK", sub("IMAP", s0("\xA0") + sub("CHAN", "LUMI")) + sub("PROJ", u2(2)) + sub("IMAG", vx(3))) +
+        sub("BLOK", sub("GRAD", s0("\xB0") + sub("CHAN", "SPEC")) + sub("PNAM", s0("Slope")) + sub("GRST", f4(-1)) +
+                        sub("GREN", f4(2)) +
+                        sub("FKEY", f4(0) + f4(1) + f4(0) + f4(0) + f4(1) + f4(1) + f4(0) + f4(0) + f4(1) + f4(0.5f)) +
+                        sub("IKEY", u2(0) + u2(2))) +
+        sub("BLOK", sub("PROC", s0("\xC0") + sub("CHAN", "GLOS")) + sub("FUNC", s0("Turbulence")) +
+                        sub("TMAP", sub("SIZE", vec(0.5f, 0.5f, 0.5f) + vx(0))));
+    const std::string surfaces =
+        chunk("SURF", s0("Skin") + s0("Base") + sub("COLR", vec(0.1f, 0.2f, 0.3f) + vx(5)) + value("LUMI", 0.5f, 1) +
+                          value("DIFF", 0.8f, 1) + value("SPEC", 0.3f, 2) + value("GLOS", 0.6f, 0) +
+                          value("REFL", 0.1f, 0) + value("TRAN", 0.25f, 0) + value("ADTR", 0.05f, 0) +
+                          value("RIND", 1.3f, 0) + value("CLRH", 0.2f, 0) + value("BUMP", 0.7f, 3) +
+                          sub("SIDE", u2(3)) + sub("SMAN", f4(1.2f)) + sub("RFOP", u2(2)) + sub("RIMG", vx(1)) +
+                          sub("VCOL", f4(0.6f) + vx(0) + "RGBA" + s0("paint")) + sub("back", s0("Inner")) + blocks) +
+        chunk("SURF", s0("Glass") + s0("") + value("TRAN", 0.5f, 6) + sub("RFOP", u2(0))) +
+        chunk("SURF", s0("Inner") + s0("") + value("DIFF", 0.5f, 0) + sub("SMAN", f4(0.01f)));
+    const std::string bytes = form(chunk("TAGS", s0("Skin") + s0("Glass") + s0("Other")) + layer0 + layer2 + clips +
+                                   envelopes + surfaces);
+    TempDir dir;
+    dir.write("rich.lwo", bytes);
+    {
+        LoadedObject loaded(dir.path(), "rich.lwo");
+        ASSERT_NE(loaded.file, nullptr);
+        // What the test means to cover did load.
+        const Surface& skin = *loaded.file->surfaces[0];
+        ASSERT_EQ(skin.layers.size(), 5u);
+        EXPECT_NE(keyedEnvelope(skin.color[1]), nullptr);
+        EXPECT_EQ(keyedEnvelope(skin.color[0]), nullptr);
+        EXPECT_NE(keyedEnvelope(skin.layers[0]->size[2]), nullptr);
+        EXPECT_NE(dynamic_cast<SequenceTexture*>(skin.layers[1]->texture), nullptr);
+        EXPECT_NE(dynamic_cast<VideoTexture*>(skin.layers[2]->texture), nullptr);
+        EXPECT_GE(skin.backSurfaceIndex, 3);
+        EXPECT_FALSE(skin.vertexColorMaps.empty());
+        ASSERT_FALSE(skin.layers[0]->uvMaps.empty());
+        EXPECT_FALSE(skin.layers[0]->uvMaps[0]->polygons.empty());
+        EXPECT_NE(skin.reflectionImage, nullptr);
+        EXPECT_NE(skin.reflectionImage->brightness.envelope, nullptr);
+    }
+    roundTrip(dir.path(), "rich.lwo");
+}
 
 TEST(LwoWriter, Primitives)
 {
