@@ -89,6 +89,9 @@ public:
     // Not owned.
     Meta* owner;
     std::string name;
+    // The surface's source name in its object file (SURF), kept for writing
+    // the file back.
+    std::string sourceName;
     // By object layer number; an entry is empty where that layer has no map
     // of the surface's name.
     std::vector<CountedRef<PolyMesh::VertexColorMap>> vertexColorMaps;
