@@ -1,4 +1,5 @@
 #include "../../textures/fuzz/MemoryFile.h"
+#include "foundation/Report.h"
 #include "render/Engine.h"
 #include "render/Surface.h"
 #include "render/meshes/LWObjectFile.h"
