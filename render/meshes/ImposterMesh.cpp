@@ -125,7 +125,9 @@ bool ImposterMesh::loadFigureType(const char* directory, File& file, const char*
                                                       type, name.c_str()));
                 return false;
             }
-            texture->load();
+            // Without a renderer there is nothing to upload to.
+            if (engine)
+                texture->load();
             (*frames[view])[size_t(i)] = texture.get();
             figure->textures[view][size_t(i)] = std::move(texture);
         }
