@@ -1,6 +1,7 @@
 #include "render/meshes/PMesh.h"
 
 #include "foundation/File.h"
+#include "foundation/Matrix.h"
 #include "foundation/Report.h"
 
 #include <algorithm>
@@ -85,12 +86,19 @@ void PMesh::resetBounds()
 
 void PMesh::transformBounds(const Matrix& m, Vector4 out[8]) const
 {
-    PolyMesh::transformBounds(m, out);
+    // The corners as every mesh projects them, (x, y, z, 1) × m with the
+    // same sums, here in line so that measuring costs little more.
+    const float* e = m.m;
     float minX = FLT_MAX, maxX = -FLT_MAX, minY = FLT_MAX, maxY = -FLT_MAX;
     bool behind = false;
     for (int i = 0; i < 8; ++i)
     {
-        const Vector4& c = out[i];
+        const Vector3& p = corners[i];
+        Vector4& c = out[i];
+        c.x = p.x * e[0] + p.y * e[4] + p.z * e[8] + e[12];
+        c.y = p.x * e[1] + p.y * e[5] + p.z * e[9] + e[13];
+        c.z = p.x * e[2] + p.y * e[6] + p.z * e[10] + e[14];
+        c.w = p.x * e[3] + p.y * e[7] + p.z * e[11] + e[15];
         nearestW = std::min(nearestW, c.w);
         // A corner on or behind the eye's plane projects mirrored or to
         // infinity: the box then fills the view.
@@ -99,7 +107,8 @@ void PMesh::transformBounds(const Matrix& m, Vector4 out[8]) const
             behind = true;
             continue;
         }
-        const float x = c.x / c.w, y = c.y / c.w;
+        const float rhw = 1.0f / c.w;
+        const float x = c.x * rhw, y = c.y * rhw;
         minX = std::min(minX, x);
         maxX = std::max(maxX, x);
         minY = std::min(minY, y);

@@ -110,7 +110,7 @@ bool PointMesh::build(int32_t)
     return true;
 }
 
-uint32_t PointMesh::writeStreaks(Vertex* out, std::vector<ScreenPoint>& previous, const Matrix& m,
+uint32_t PointMesh::projectPoints(Vertex* out, std::vector<ScreenPoint>& previous, const Matrix& m,
                                  const gfx::Viewport& viewport) const
 {
     // Whole halves, as the frame's centre pixel is placed; y grows down.
@@ -155,15 +155,14 @@ uint32_t PointMesh::writeStreaks(Vertex* out, std::vector<ScreenPoint>& previous
     return lines;
 }
 
-void PointMesh::render(double t, MeshOwner*, Node* view, float)
+uint32_t PointMesh::writeStreaks(Node* view)
 {
     gfx::Device* device = engine ? engine->d3ddevice : nullptr;
     const int32_t d = engine ? engine->currentDevice : 0;
     gfx::VertexBuffer* vertices = current(m_vertexBuffers, d);
-    gfx::IndexBuffer* indices = current(m_indexBuffers, d);
-    Surface* surface = owner ? owner->surfaceAt(0) : nullptr;
-    if (!device || !vertices || !indices || !surface || pointPositions.empty())
-        return;
+    if (!device || !vertices || !current(m_indexBuffers, d) || !owner || !owner->surfaceAt(0) ||
+        pointPositions.empty())
+        return 0;
 
     const EffectParameters& parameters = *engine->effectParameters;
     const Matrix m = parameters.world * parameters.view * parameters.projection;
@@ -176,22 +175,30 @@ void PointMesh::render(double t, MeshOwner*, Node* view, float)
 
     void* data = nullptr;
     if (vertices->lock(0, 0, &data, 0) != gfx::OK || !data)
-        return;
-    const uint32_t lines = writeStreaks(static_cast<Vertex*>(data), previous, m, viewport);
+        return 0;
+    const uint32_t lines = projectPoints(static_cast<Vertex*>(data), previous, m, viewport);
     vertices->unlock();
+    return lines;
+}
+
+void PointMesh::render(double t, MeshOwner*, Node* view, float)
+{
+    const uint32_t lines = writeStreaks(view);
     if (lines == 0)
         return;
-
+    gfx::Device& device = *engine->d3ddevice;
+    const int32_t d = engine->currentDevice;
+    Surface* surface = owner->surfaceAt(0);
     if (ShaderPair* pair = engine->standardPair.get())
     {
         pair->setRenderStates(surface, t);
         pair->setTextures(surface, t);
     }
-    device->setProgram(nullptr);
-    device->setFVF(VERTEX_FVF);
-    device->setStreamSource(0, vertices, 0, sizeof(Vertex));
-    device->setIndices(indices);
-    device->drawIndexedPrimitive(gfx::PT_LINELIST, 0, 0, 2 * lines, 0, lines);
+    device.setProgram(nullptr);
+    device.setFVF(VERTEX_FVF);
+    device.setStreamSource(0, current(m_vertexBuffers, d), 0, sizeof(Vertex));
+    device.setIndices(current(m_indexBuffers, d));
+    device.drawIndexedPrimitive(gfx::PT_LINELIST, 0, 0, 2 * lines, 0, lines);
     engine->frameCounters.drawCalls += 1;
     engine->frameCounters.primitives += int32_t(lines);
 }

@@ -47,6 +47,12 @@ public:
 
     // The box over the points and the sphere around it.
     void computeBounds();
+    // The render's first half: projects the points for the view and eye
+    // being drawn and writes their streaks into the current device's
+    // buffer. Returns the number of streaks written; 0 when there is
+    // nothing to draw (no device, buffer or first surface, or no point in
+    // front of the eye).
+    uint32_t writeStreaks(Node* view);
 
     int32_t pointCount() const { return int32_t(pointPositions.size()); }
 
@@ -64,7 +70,7 @@ private:
 
     // Writes the streaks of the points in front of the eye, first to last,
     // and returns their number.
-    uint32_t writeStreaks(Vertex* out, std::vector<ScreenPoint>& previous, const Matrix& m,
+    uint32_t projectPoints(Vertex* out, std::vector<ScreenPoint>& previous, const Matrix& m,
                           const gfx::Viewport& viewport) const;
 
     std::map<ViewKey, std::vector<ScreenPoint>> m_previousScreen;

@@ -1,6 +1,8 @@
 #include "render/meshes/SubdivisionTriangle.h"
 
+#include <cstddef>
 #include <memory>
+#include <type_traits>
 
 namespace
 {
@@ -21,6 +23,12 @@ int afterNext(int i)
     return (i + 2) % 3;
 }
 }
+
+struct SubdivisionTriangle::Children
+{
+    SubdivisionTriangle middle;
+    SubdivisionTriangle corners[3];
+};
 
 SubdivisionTriangle::SubdivisionTriangle(int32_t p, int32_t q, int32_t r, uint8_t levelP, uint8_t levelQ,
                                          uint8_t levelR, uint8_t level)
@@ -111,13 +119,13 @@ void SubdivisionTriangle::deleteChildren()
 {
     if (!middle)
         return;
-    // The corners are reached through the middle child, whose links each
-    // deleted corner clears: take them all first.
-    SubdivisionTriangle* const corners[3] = {middle->neighbours[0], middle->neighbours[1], middle->neighbours[2]};
-    for (SubdivisionTriangle* corner : corners)
-        delete corner;
-    delete middle;
+    static_assert(std::is_standard_layout_v<Children> && offsetof(Children, middle) == 0,
+                  "the middle child's address is its block's");
+    // The corners first (members go in reverse order), each with its subtree
+    // and its links.
+    Children* children = reinterpret_cast<Children*>(middle);
     middle = nullptr;
+    delete children;
 }
 
 bool SubdivisionTriangle::subdivide(const VertexMaker& makeVertex)
@@ -136,14 +144,16 @@ bool SubdivisionTriangle::subdivide(const VertexMaker& makeVertex)
     const uint8_t l = childLevel;
     // Made before anything is linked, so that a failed allocation leaves the
     // node as it was.
-    auto newMiddle = std::make_unique<SubdivisionTriangle>(m[0], m[1], m[2], l, l, l, l);
-    std::unique_ptr<SubdivisionTriangle> corner[3] = {
-        std::make_unique<SubdivisionTriangle>(p, m[2], m[1], vertexLevels[0], l, l, l),
-        std::make_unique<SubdivisionTriangle>(m[2], q, m[0], l, vertexLevels[1], l, l),
-        std::make_unique<SubdivisionTriangle>(m[1], m[0], r, l, l, vertexLevels[2], l),
-    };
+    auto children = std::unique_ptr<Children>(new Children{
+        {m[0], m[1], m[2], l, l, l, l},
+        {{p, m[2], m[1], vertexLevels[0], l, l, l},
+         {m[2], q, m[0], l, vertexLevels[1], l, l},
+         {m[1], m[0], r, l, l, vertexLevels[2], l}},
+    });
+    SubdivisionTriangle* const newMiddle = &children->middle;
+    SubdivisionTriangle* const corner = children->corners;
     for (int i = 0; i < 3; ++i)
-        corner[i]->linkEdge(i, newMiddle.get(), i);
+        corner[i].linkEdge(i, newMiddle, i);
 
     // Each half of an outer edge goes to the neighbour's child that shares
     // its end vertex: across a neighbour wound the other way (the usual
@@ -161,13 +171,12 @@ bool SubdivisionTriangle::subdivide(const VertexMaker& makeVertex)
         SubdivisionTriangle* first = n->cornerChild(sameWay ? next(e) : afterNext(e));
         SubdivisionTriangle* second = n->cornerChild(sameWay ? afterNext(e) : next(e));
         if (first)
-            corner[next(j)]->linkEdge(j, first, e);
+            corner[next(j)].linkEdge(j, first, e);
         if (second)
-            corner[afterNext(j)]->linkEdge(j, second, e);
+            corner[afterNext(j)].linkEdge(j, second, e);
     }
 
-    for (auto& c : corner)
-        c.release();
-    middle = newMiddle.release();
+    children.release();
+    middle = newMiddle;
     return true;
 }

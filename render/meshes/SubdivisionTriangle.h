@@ -14,8 +14,10 @@
 //
 // A split node owns its middle child, whose neighbours are the three corner
 // children (corner i across the middle's edge i); it reaches the corners
-// through it. Deleting a node deletes its subtree and clears the links that
-// other nodes hold to it.
+// through it. The four children are made and freed together: only a root
+// is deleted by its caller, a child goes with its parent's
+// `deleteChildren`. Deleting a node deletes its subtree and clears the
+// links that other nodes hold to it.
 class SubdivisionTriangle
 {
 public:
@@ -77,6 +79,10 @@ public:
     SubdivisionTriangle* middle = nullptr;
 
 private:
+    // The four children of a split, in one allocation; `middle` points at
+    // its first member.
+    struct Children;
+
     // Links edge `edge` of this node and edge `otherEdge` of `other` both ways.
     void linkEdge(int edge, SubdivisionTriangle* other, int otherEdge);
     // Clears the link across edge i on both sides.
