@@ -216,4 +216,43 @@ void BM_ImposterOneDrawEach(benchmark::State& state)
 BENCHMARK(BM_ImposterOneDrawEach)->Unit(benchmark::kMicrosecond);
 }
 
+namespace
+{
+// What bounds the crowd's draw on llvmpipe: the crowd's quads in `draws`
+// draws (args: draws, texture change between draws), the draw calls timed
+// and the drawing finished outside the timing. A change of the sampled
+// texture costs far more than a draw.
+void BM_ImposterDrawsAndTextureChanges(benchmark::State& state)
+{
+    Scene& s = scene();
+    Engine& engine = *s.headless.engine;
+    gfx::Device& device = *engine.d3ddevice;
+    s.crowd.render(s.camera(0.0), 0.0, 0.0);
+    gfx::VertexBuffer* buffer = nullptr;
+    uint32_t offset = 0, stride = 0;
+    device.getStreamSource(0, &buffer, &offset, &stride);
+    const int draws = int(state.range(0));
+    const bool change = state.range(1) != 0;
+    for (auto _ : state)
+    {
+        engine.effectParameters->setWorld(Matrix::identity());
+        engine.effectParameters->setView(Matrix::identity());
+        device.setProgram(nullptr);
+        device.setFVF(Imposter::VERTEX_FVF);
+        device.setStreamSource(0, buffer, 0, stride);
+        for (int i = 0; i < draws; ++i)
+        {
+            device.setTexture(0, (*s.crowd.types[0]->views().back)[size_t(change ? i % 10 : 0)]->getTexture(0.0));
+            const int per = 2800 / draws;
+            device.drawPrimitive(gfx::PT_TRIANGLELIST, uint32_t(i * per * 6), uint32_t(2 * per));
+        }
+        state.PauseTiming();
+        s.finish();
+        state.ResumeTiming();
+    }
+    buffer->release();
+}
+BENCHMARK(BM_ImposterDrawsAndTextureChanges)->Args({1, 0})->Args({100, 0})->Args({100, 1})->Unit(benchmark::kMicrosecond);
+}
+
 BENCHMARK_MAIN();
