@@ -12,19 +12,6 @@ namespace
 // The ground square runs from −HALF_SIDE to HALF_SIDE in x and z.
 constexpr float HALF_SIDE = 11.0f;
 constexpr double QUARTER_PI = 0.7853981633974483;
-
-// The vector's x and z, of unit length (zero stays zero).
-Vector3 acrossGround(Vector3 v)
-{
-    v.y = 0.0f;
-    v.normalize();
-    return v;
-}
-
-Vector3 row(const Matrix& m, int r)
-{
-    return {m(r, 0), m(r, 1), m(r, 2)};
-}
 }
 
 Imposter::Imposter(const Views& views, const Color4f& tint, const Vector3& velocity, const Vector3& position,
@@ -82,24 +69,23 @@ void Imposter::step(const Image* map, double dt)
 
 const Imposter::Frames* Imposter::selectView(const Matrix& cameraWorld) const
 {
-    const Vector3 forward = acrossGround(row(cameraWorld, 2));
-    Vector3 direction = velocity;
-    direction.normalize();
-    // Held to [−1, 1]: rounding must not make a straight walk a side view.
-    const double c = std::clamp(double(forward.dot(direction)), -1.0, 1.0);
-    if (c > 0.0 && std::acos(c) < QUARTER_PI)
-        return views.back;
-    if (c <= 0.0 && std::acos(-c) < QUARTER_PI)
-        return views.front;
+    // The camera's forward direction across the ground against the walking
+    // direction: within 45° of each other when their cosine c exceeds
+    // cos 45°, that is when c > 0 and c² > 1/2, which needs no square root.
+    const Vector3 forward{cameraWorld(2, 0), 0.0f, cameraWorld(2, 2)};
+    const Vector3 direction{velocity.x, 0.0f, velocity.z};
+    const float d = forward.dot(direction);
+    const float lengths = forward.dot(forward) * direction.dot(direction);
+    if (d * d > 0.5f * lengths)
+        return d > 0.0f ? views.back : views.front;
     return views.right;
 }
 
 void Imposter::updateCorners(const Matrix& cameraWorld, const Matrix& inverseCamera, Vertex* out) const
 {
-    const Vector3 right = acrossGround(row(cameraWorld, 0));
-    Vector3 direction = velocity;
-    direction.normalize();
-    const bool mirrored = right.dot(direction) < 0.0f;
+    // Walking to the camera's left, seen across the ground: only the sign
+    // counts, so nothing is normalised.
+    const bool mirrored = cameraWorld(0, 0) * velocity.x + cameraWorld(0, 2) * velocity.z < 0.0f;
     const float uL = mirrored ? 1.0f : 0.0f, uR = mirrored ? 0.0f : 1.0f;
     const Vector3 p = Vector3::transformCoord(position, inverseCamera);
     const float x0 = p.x - 0.125f, x1 = p.x + 0.125f, y0 = p.y - 0.216f, y1 = p.y + 0.034f, z = p.z;
