@@ -82,6 +82,7 @@ public:
     Color4f tint;
     Vector3 velocity;
     Vector3 position;
-    // 6 × the imposter's number.
+    // 6 × the imposter's number: where a draw per imposter would find its
+    // quad. The crowd's draw groups the quads by frame texture instead.
     uint16_t firstVertex;
 };

@@ -1,8 +1,10 @@
 #include "render/meshes/SubdivisionTriangle.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 namespace
 {
@@ -24,10 +26,95 @@ int afterNext(int i)
 }
 }
 
+namespace
+{
+// Blocks of one size for the children of splits, carved from large
+// chunks and reused: a tree of a million nodes is made and freed in a
+// fraction of the time that separate allocations take (the general
+// allocator slows down badly on so many small blocks). The chunks go back
+// when the last block is freed. Trees are built on one thread, as all
+// drawing is.
+class BlockPool
+{
+public:
+    explicit BlockPool(size_t blockSize) : m_blockSize(std::max(blockSize, sizeof(FreeBlock))) {}
+
+    void* allocate()
+    {
+        ++m_live;
+        if (FreeBlock* block = m_free)
+        {
+            m_free = block->next;
+            return block;
+        }
+        // Fresh blocks are taken in address order, so a new tree's nodes lie
+        // one after the other.
+        if (m_next == m_end)
+        {
+            m_chunks.push_back(std::make_unique_for_overwrite<std::byte[]>(m_blockSize * BLOCKS_PER_CHUNK));
+            m_next = m_chunks.back().get();
+            m_end = m_next + m_blockSize * BLOCKS_PER_CHUNK;
+        }
+        void* block = m_next;
+        m_next += m_blockSize;
+        return block;
+    }
+    void release(void* p)
+    {
+        FreeBlock* block = static_cast<FreeBlock*>(p);
+        block->next = m_free;
+        m_free = block;
+        if (--m_live == 0)
+        {
+            m_chunks.clear();
+            m_free = nullptr;
+            m_next = m_end = nullptr;
+        }
+    }
+
+private:
+    struct FreeBlock
+    {
+        FreeBlock* next;
+    };
+    static constexpr size_t BLOCKS_PER_CHUNK = 4096;
+
+    size_t m_blockSize;
+    std::vector<std::unique_ptr<std::byte[]>> m_chunks;
+    FreeBlock* m_free = nullptr;
+    std::byte* m_next = nullptr;
+    std::byte* m_end = nullptr;
+    size_t m_live = 0;
+};
+}
+
 struct SubdivisionTriangle::Children
 {
     SubdivisionTriangle middle;
     SubdivisionTriangle corners[3];
+
+    static void* operator new(size_t size)
+    {
+        if (size != sizeof(Children))
+            return ::operator new(size);
+        return pool().allocate();
+    }
+    static void operator delete(void* p, size_t size)
+    {
+        if (size != sizeof(Children))
+            ::operator delete(p);
+        else if (p)
+            pool().release(p);
+    }
+
+private:
+    // Never destroyed: a tree held by a static object may be freed during
+    // program exit.
+    static BlockPool& pool()
+    {
+        static auto* blocks = new BlockPool(sizeof(Children));
+        return *blocks;
+    }
 };
 
 SubdivisionTriangle::SubdivisionTriangle(int32_t p, int32_t q, int32_t r, uint8_t levelP, uint8_t levelQ,

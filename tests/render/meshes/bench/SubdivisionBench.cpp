@@ -57,8 +57,15 @@ void splitAll(std::vector<std::unique_ptr<SubdivisionTriangle>>& roots, int32_t&
         split(*r, maker);
 }
 
+// Arg 0: every tree on fresh memory (the blocks of the children go back
+// to the system with the last of them, and come back page by page); arg 1:
+// one split node lives through the run, so a new tree reuses the blocks of
+// the one before it.
 void BM_SplitIcosahedronToLevel8(benchmark::State& state)
 {
+    SubdivisionTriangle keeper(0, 1, 2, 0, 0, 0, 0);
+    if (state.range(0))
+        keeper.subdivide();
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -75,10 +82,13 @@ void BM_SplitIcosahedronToLevel8(benchmark::State& state)
     state.counters["per_split"] =
         benchmark::Counter(SPLITS, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_SplitIcosahedronToLevel8)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SplitIcosahedronToLevel8)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_DeleteIcosahedronOfLevel8(benchmark::State& state)
 {
+    SubdivisionTriangle keeper(0, 1, 2, 0, 0, 0, 0);
+    if (state.range(0))
+        keeper.subdivide();
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -91,7 +101,7 @@ void BM_DeleteIcosahedronOfLevel8(benchmark::State& state)
     state.counters["per_node"] =
         benchmark::Counter(NODES, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_DeleteIcosahedronOfLevel8)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DeleteIcosahedronOfLevel8)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 }
 
 BENCHMARK_MAIN();
