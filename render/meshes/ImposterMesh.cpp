@@ -138,8 +138,10 @@ bool ImposterMesh::loadFigureType(const char* directory, File& file, const char*
 bool ImposterMesh::load(const char* directory, File& file)
 {
     const std::string prefix = directory ? directory : "";
-    for (const char* type : FIGURE_TYPES)
-        loadFigureType(prefix.c_str(), file, type);
+    // Loaded once: a second call only makes what is missing.
+    if (types.empty())
+        for (const char* type : FIGURE_TYPES)
+            loadFigureType(prefix.c_str(), file, type);
     if (!walkMap)
     {
         const std::string mapName = prefix + WALK_MAP;

@@ -54,7 +54,7 @@ public:
     // through `file`, and makes the vertex buffer on every device. A type
     // with a frame that cannot be read is left out, with a report; a walk
     // map that cannot be read is reported. True when the map and at least
-    // one type are there.
+    // one type are there. Types already loaded are kept as they are.
     bool load(const char* directory, File& file);
     // The 30 frames of a type: "<directory><type>_hinten_0000.pcx" (back),
     // "_vorne_" (front) and "_rechts_" (side), frames 0000 to 0009, held

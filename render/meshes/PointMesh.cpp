@@ -192,7 +192,11 @@ void PointMesh::render(double t, MeshOwner*, Node* view, float)
     if (ShaderPair* pair = engine->standardPair.get())
     {
         pair->setRenderStates(surface, t);
-        pair->setTextures(surface, t);
+        // An effect pair binds the samplers of the variant it applied last;
+        // before its first it has none to bind (and would report so every
+        // frame).
+        if (engine->fixedFunction || pair->currentVariant)
+            pair->setTextures(surface, t);
     }
     device.setProgram(nullptr);
     device.setFVF(VERTEX_FVF);

@@ -1,6 +1,8 @@
 #include "FrameReadback.h"
 #include "HeadlessEngine.h"
 #include "MeshFixtures.h"
+#include "ReportCapture.h"
+#include "foundation/DiskFile.h"
 #include "render/meshes/PointMesh.h"
 
 #include <gtest/gtest.h>
@@ -198,4 +200,24 @@ TEST_F(PointDraw, BoundsOfThePoints)
     EXPECT_FLOAT_EQ(m.center.y, 2);
     EXPECT_EQ(m.asPolyMesh(), nullptr);
     EXPECT_EQ(m.getVertices(0.0), nullptr);
+}
+
+TEST(PointDrawEffects, EffectPathDrawsWithoutReports)
+{
+    HeadlessEngine headless(1, 64, 64);
+    ASSERT_TRUE(headless.ready());
+    headless.display.settings->fixedFunction = false;
+    headless.engine = std::make_unique<Engine>(&headless.display);
+    Engine& engine = *headless.engine;
+    DiskFile search((std::string(RESOURCE_ARCHIVE_DIR) + "/").c_str());
+    ASSERT_TRUE(engine.loadEffects(search));
+    ObjectFixture object(&engine);
+    PointMesh mesh(&engine, &object.file, {{0.5f, 0.5f, 0.5f}});
+    ASSERT_TRUE(mesh.build(1));
+    clearFrame(engine, 0xFF000000);
+    ReportCapture capture(REPORT_LOAD);
+    mesh.render(0.0, nullptr, nullptr, 0.0f);
+    EXPECT_TRUE(ReportCapture::shown().empty());
+    EXPECT_EQ(engine.frameCounters.drawCalls, 1);
+    EXPECT_NE(FrameReadback(engine).rgb(48, 16), 0u);
 }
