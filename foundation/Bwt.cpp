@@ -35,6 +35,13 @@ public:
     WorkArray& operator=(const WorkArray&) = delete;
 
     explicit operator bool() const { return m_data != nullptr; }
+    // Gives the memory back before the array goes.
+    void release()
+    {
+        if (m_data)
+            munmap(m_data, m_bytes);
+        m_data = nullptr;
+    }
     T& operator[](size_t i) { return m_data[i]; }
     T* get() { return m_data; }
 
@@ -85,7 +92,7 @@ public:
     // byte. Each lane asks for the word of its next row as soon as it knows
     // it, so the lanes' misses overlap.
     template <class ByteOf>
-    bool run(const uint32_t* ranks, const ByteOf& byteOf, uint8_t* out)
+    bool run(const uint32_t* ranks, const ByteOf& byteOf)
     {
         size_t lanes[kLanes];
         size_t active = std::min(kLanes, m_chains.size());
@@ -120,7 +127,7 @@ public:
                 ++a;
             }
         }
-        return join(out);
+        return true;
     }
 
 private:
@@ -143,6 +150,7 @@ private:
         return true;
     }
 
+public:
     // Lays the segments out from the end of the text: the chain from row 0
     // yields its last bytes, each chain ends where the next one starts, and
     // the chain that reaches row `primary` yields its first bytes.
@@ -179,6 +187,7 @@ private:
         return false;
     }
 
+private:
     uint32_t m_n, m_primary;
     std::vector<Chain> m_chains;  // in order of their start rows
     std::vector<uint64_t> m_marks;
@@ -226,7 +235,7 @@ private:
     uint8_t m_cell[kCells];
 };
 
-bool inverseWalk(const uint8_t* last, uint32_t n, uint32_t primary, const uint32_t* first, uint8_t* out,
+bool inverseWalk(const uint8_t* last, uint32_t n, uint32_t primary, const uint32_t* first, ByteBuffer& target,
                  ByteBuffer* release)
 {
     uint32_t cursor[256];
@@ -244,19 +253,24 @@ bool inverseWalk(const uint8_t* last, uint32_t n, uint32_t primary, const uint32
     ChainWalk walk(n, primary);
     const uint32_t* r = ranks.get();
     const FirstColumn& f = *column;
-    return walk.run(r, [&f](uint32_t rank) { return f.at(rank); }, out);
+    if (!walk.run(r, [&f](uint32_t rank) { return f.at(rank); }))
+        return false;
+    // The ranks are done with: the text is written only once they are gone.
+    ranks.release();
+    if (!target.resize(static_cast<int32_t>(n)))
+        return false;
+    return walk.join(target.data);
 }
 
 bool inverseOf(const ByteBuffer& source, uint32_t primary, ByteBuffer& target, ByteBuffer* release)
 {
     const uint32_t n = static_cast<uint32_t>(std::max(source.size, 0));
     const bool valid = n == 0 ? primary == 0 : primary >= 1 && primary <= n;
-    if (!valid || !target.resize(static_cast<int32_t>(n)))
-    {
-        target.clear();
+    // Whatever the target held goes now: its memory is taken anew only
+    // for the text, once the walk's tables are gone.
+    target.clear();
+    if (!valid)
         return false;
-    }
-    target.position = 0;
     if (n == 0)
         return true;
     uint32_t count[256] = {};
@@ -272,7 +286,7 @@ bool inverseOf(const ByteBuffer& source, uint32_t primary, ByteBuffer& target, B
     bool ok;
     try
     {
-        ok = inverseWalk(source.data, n, primary, first, target.data, release);
+        ok = inverseWalk(source.data, n, primary, first, target, release);
     }
     catch (const std::bad_alloc&)
     {
