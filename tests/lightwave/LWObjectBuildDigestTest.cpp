@@ -89,6 +89,8 @@ TEST(LWObjectBuildDigest, BuiltBuffersOfGeneratedObjectsStayTheSame)
     } cases[] = {
         {40, 13, "6c6f2e8e6f9f726b7c3615fafa67011e"},
         {130, 13, "22fa5e83139be8d3c27f450f71d907e3"},
+        // Enough points for the smoothing to take several threads.
+        {420, 13, "6949f9d513bd5c4742a7e0bc23c0f0e3"},
     };
     for (const auto& c : cases)
     {
