@@ -293,7 +293,10 @@ void PolyMesh::createSubsets(BuildData& data)
             bySurface[next[size_t(data.triangleSurfaces[t])]++] = uint32_t(t);
     }
 
-    std::vector<uint32_t> run;
+    // The surfaces' triangle lists are all made; the triangles' surfaces are
+    // no longer needed.
+    std::vector<int32_t>().swap(data.triangleSurfaces);
+
     std::vector<PolyMeshVertex> chunk, corners;
     for (size_t s = 0; s < surfaceCount; ++s)
     {
@@ -302,8 +305,12 @@ void PolyMesh::createSubsets(BuildData& data)
             continue;
         Surface* surface = surfaceAt(int32_t(s));
         auto subset = std::make_unique<StaticSubset>(engine, this, surface);
+        // Room for the most the batch can take, so that its lists never
+        // move while they grow; pages not written take no memory.
+        subset->indices.reserve(3 * size_t(end - begin));
+        if (subset->format)
+            subset->vertexData.reserve(3 * size_t(end - begin) * subset->format->stride);
         VertexWelder welder(surface->numActiveLayers, 3 * size_t(end - begin));
-        run.clear();
         chunk.clear();
         uint32_t polygon = UINT32_MAX;
         for (uint32_t k = begin; k < end; ++k)
@@ -334,12 +341,11 @@ void PolyMesh::createSubsets(BuildData& data)
             }
             // Corners that weld together leave no triangle.
             if (welded[0] != welded[1] && welded[1] != welded[2] && welded[0] != welded[2])
-                run.insert(run.end(), {welded[0], welded[1], welded[2]});
+                subset->addTriangles(welded, 3);
         }
-        if (run.empty())
+        if (subset->indices.empty())
             continue;
         subset->addVertices(chunk.data(), int32_t(chunk.size()));
-        subset->addTriangles(run.data(), int32_t(run.size()));
         subsets.push_back(std::move(subset));
     }
 }
