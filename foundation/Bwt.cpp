@@ -1,10 +1,13 @@
 #include "foundation/Bwt.h"
 
 #include <algorithm>
+#include <atomic>
 #include <divsufsort.h>
 #include <memory>
 #include <new>
 #include <sys/mman.h>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace
@@ -90,18 +93,60 @@ public:
     // `ranks[index]`: the rank of the row at stored index `index` (the row
     // of the earlier suffix is rank + 1); `byteOf(rank)`: its last-column
     // byte. Each lane asks for the word of its next row as soon as it knows
-    // it, so the lanes' misses overlap.
+    // it, so the lanes' misses overlap. A long text is walked by several
+    // threads, each taking the next chain not yet taken: every chain yields
+    // the same bytes whichever thread walks it.
     template <class ByteOf>
     bool run(const uint32_t* ranks, const ByteOf& byteOf)
     {
+        const unsigned threads = static_cast<unsigned>(
+            std::clamp<uint64_t>(m_n / kRowsPerThread, 1, std::min(kMaxThreads, std::max(1u, std::thread::hardware_concurrency()))));
+        std::atomic<size_t> nextChain{0};
+        std::atomic<bool> failed{false};
+        auto work = [&] {
+            if (!walk(ranks, byteOf, nextChain, failed))
+                failed = true;
+        };
+        std::vector<std::thread> workers;
+        try
+        {
+            for (unsigned t = 1; t < threads; ++t)
+                workers.emplace_back(work);
+        }
+        catch (const std::system_error&)
+        {
+            // Fewer threads walk it, no differently.
+        }
+        work();
+        for (std::thread& worker : workers)
+            worker.join();
+        return !failed;
+    }
+
+private:
+    static constexpr uint32_t kRowsPerThread = 1u << 22;
+    static constexpr unsigned kMaxThreads = 4;
+
+    template <class ByteOf>
+    bool walk(const uint32_t* ranks, const ByteOf& byteOf, std::atomic<size_t>& nextChain,
+              const std::atomic<bool>& failed)
+    {
+        auto take = [&](size_t& lane) {
+            const size_t chain = nextChain.fetch_add(1);
+            if (chain >= m_chains.size())
+                return false;
+            lane = chain;
+            return true;
+        };
         size_t lanes[kLanes];
-        size_t active = std::min(kLanes, m_chains.size());
-        size_t waiting = active;
-        for (size_t a = 0; a < active; ++a)
-            lanes[a] = a;
+        size_t active = 0;
+        while (active < kLanes && take(lanes[active]))
+            ++active;
         uint64_t steps = 0;
         while (active > 0)
         {
+            if (failed.load(std::memory_order_relaxed))
+                return false;
             for (size_t a = 0; a < active;)
             {
                 Chain& c = m_chains[lanes[a]];
@@ -118,9 +163,7 @@ public:
                 if (stopsAt(c.row))
                 {
                     // Finished: the lane takes the next chain, or closes.
-                    if (waiting < m_chains.size())
-                        lanes[a] = waiting++;
-                    else
+                    if (!take(lanes[a]))
                         lanes[a] = lanes[--active];
                     continue;
                 }
@@ -130,7 +173,6 @@ public:
         return true;
     }
 
-private:
     struct Chain
     {
         uint32_t start, row, count;
@@ -141,12 +183,14 @@ private:
 
     bool newChunk(Chain& c)
     {
-        if (!m_scratch || m_used + kChunk > m_scratchSize)
+        if (!m_scratch)
             return false;
-        c.chunks.push_back(m_used);
-        c.cursor = m_scratch.get() + m_used;
+        const size_t at = m_used.fetch_add(kChunk);
+        if (at + kChunk > m_scratchSize)
+            return false;
+        c.chunks.push_back(at);
+        c.cursor = m_scratch.get() + at;
         c.room = kChunk;
-        m_used += kChunk;
         return true;
     }
 
@@ -193,7 +237,7 @@ private:
     std::vector<uint64_t> m_marks;
     size_t m_scratchSize;
     WorkArray<uint8_t> m_scratch;  // the segments' bytes, in chunks
-    size_t m_used = 0;
+    std::atomic<size_t> m_used{0};
 };
 
 // The byte of the first column at each rank: the ranks of byte b run from
