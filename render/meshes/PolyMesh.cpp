@@ -8,8 +8,11 @@
 #include "render/meshes/VertexWelder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <new>
+#include <system_error>
 #include <thread>
 
 namespace
@@ -249,12 +252,37 @@ void PolyMesh::smoothNormals(BuildData& data) const
         smoothRange(0, points);
         return;
     }
+    // Running out of memory in a thread ends the build as it would here.
+    std::atomic<bool> outOfMemory{false};
+    auto guarded = [&](size_t from, size_t to) {
+        try
+        {
+            smoothRange(from, to);
+        }
+        catch (const std::bad_alloc&)
+        {
+            outOfMemory = true;
+        }
+    };
     std::vector<std::thread> workers;
     for (unsigned t = 1; t < threads; ++t)
-        workers.emplace_back(smoothRange, points * t / threads, points * (t + 1) / threads);
-    smoothRange(0, points / threads);
+    {
+        const size_t from = points * t / threads, to = points * (t + 1) / threads;
+        try
+        {
+            workers.emplace_back(guarded, from, to);
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to be had: this one smooths the range itself.
+            smoothRange(from, to);
+        }
+    }
+    guarded(0, points / threads);
     for (std::thread& worker : workers)
         worker.join();
+    if (outOfMemory)
+        throw std::bad_alloc();
 }
 
 void PolyMesh::makeCornerVertices(const BuildData& data, uint32_t p, std::vector<PolyMeshVertex>& out)
