@@ -222,7 +222,7 @@ bool ArchiveFile::unpack(const ArchiveEntry& e, ByteBuffer& out)
             return fail("its primary index cannot be read");
         if (!Mtf::decode(out, scratch))
             return fail("out of memory");
-        if (!Bwt::inverse(scratch, load32(index), out))
+        if (!Bwt::inverseReleasing(scratch, load32(index), out))
             return fail("its transformed data is inconsistent");
     }
     out.position = 0;
