@@ -14,6 +14,7 @@
 #include "player/LocalizedString.h"
 #include "player/ProjectSettings.h"
 #include "player/SetupOptions.h"
+#include "player/export/RecordingProgress.h"
 #include "player/input/DIInput.h"
 #include "player/input/GDIInput.h"
 #include "render/Display.h"
@@ -122,7 +123,7 @@ enum class RunEnd
 // The main loop: frames while the device is ready and a window active, a
 // blocking wait while it is lost or minimised, a reset when it can be reset.
 bool runLoop(Demo& demo, Display& display, Engine& engine, Input& input, ProjectSettings& project,
-             LoopState& state, const PlayerRun& run)
+             LoopState& state, const PlayerRun& run, RecordingProgress* progress)
 {
     bool success = true;
     bool endOfMessages = false;
@@ -148,6 +149,8 @@ bool runLoop(Demo& demo, Display& display, Engine& engine, Input& input, Project
                 success = false;
             if (run.afterFrame)
                 run.afterFrame(demo, display);
+            if (progress && recording)
+                progress->update(demo.frameCount, demo.time, clockNanoseconds());
             fps.tick(clockNanoseconds(), engine.frameCounter);
             demo.fps = fps.fps;
             input.poll();
@@ -255,6 +258,7 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
                 state.input = input.get();
 
                 bool success = false;
+                std::unique_ptr<RecordingProgress> progress;
                 try
                 {
                     success = demo->init(first, *project);
@@ -263,7 +267,9 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
                         logStream << "entering main loop..." << std::endl;
                         if (run.started)
                             run.started(*demo, *display);
-                        success = runLoop(*demo, *display, *engine, *input, *project, state, run);
+                        if (demo->isRecording())
+                            progress = std::make_unique<RecordingProgress>(run.err, demo->recordingFrameLimit());
+                        success = runLoop(*demo, *display, *engine, *input, *project, state, run, progress.get());
                     }
                 }
                 catch (const LoadingAbortedException&)
@@ -287,6 +293,20 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
                 demo->shutdown();
                 if (demo->recordingFailed)
                     success = false;
+                // What the recording wrote, always; an interrupted one fails the run.
+                if (!demo->recordingSummary.empty())
+                {
+                    if (!progress)
+                        progress = std::make_unique<RecordingProgress>(run.err, demo->recordingFrameLimit());
+                    progress->finish(demo->recordingSummary);
+                    logStream << demo->recordingSummary << std::endl;
+                }
+                else if (progress)
+                {
+                    progress->finish("");
+                }
+                if (demo->recordingInterrupted && success)
+                    status = EXIT_RUN_FAILED;
                 if (end != RunEnd::Aborted && !success)
                     end = RunEnd::Failed;
                 engine.reset();
