@@ -18,6 +18,7 @@
 #include "player/input/DIInput.h"
 #include "player/input/GDIInput.h"
 #include "render/Display.h"
+#include "render/DisplaySettings.h"
 #include "render/Engine.h"
 #include "scene/SceneInteraction.h"
 
@@ -26,6 +27,8 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <tuple>
+#include <utility>
 
 namespace
 {
@@ -179,6 +182,25 @@ bool runLoop(Demo& demo, Display& display, Engine& engine, Input& input, Project
     return success;
 }
 
+// Whether the first head's back buffer has the size "-size" asked for;
+// says which size it could not make when not.
+bool sizeMade(const Display& display, const SetupOptions& options)
+{
+    if (!options.frameSize)
+        return true;
+    const auto [width, height] = *options.frameSize;
+    const HeadInfo* head = display.heads.empty() ? nullptr : &display.heads[0];
+    const bool made = head && !head->presentParameters.empty() &&
+                      head->presentParameters[0].backBufferWidth == uint32_t(width) &&
+                      head->presentParameters[0].backBufferHeight == uint32_t(height);
+    if (!made)
+        showMessage(("The display cannot make frames of " + std::to_string(width) + "x" + std::to_string(height) +
+                     " pixels.")
+                        .c_str(),
+                    "Error");
+    return made;
+}
+
 std::unique_ptr<Input> makeInput(bool windowed, window::Window* first)
 {
     std::unique_ptr<Input> input;
@@ -232,7 +254,16 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
             lastError = "";
             const bool recording = project->VideoFile && !project->VideoFile->empty();
             display->setStereoMode(recording ? 1 : 0, project->StereoModeEnable, project->StereoMode);
-            if (!display->createWindows())
+            // "-size": this run's frames, in a window and full screen; the
+            // stored size goes back before the settings are saved.
+            DisplaySettings& shown = *display->settings;
+            const std::pair<int32_t, int32_t> storedSize(shown.fullscreenWidth, shown.fullscreenHeight);
+            if (options.frameSize)
+            {
+                std::tie(shown.windowWidth, shown.windowHeight) = *options.frameSize;
+                std::tie(shown.fullscreenWidth, shown.fullscreenHeight) = *options.frameSize;
+            }
+            if (!display->createWindows() || !sizeMade(*display, options))
             {
                 // The display has said why; nothing more is shown.
                 status = EXIT_RUN_FAILED;
@@ -315,6 +346,8 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
                 demo.reset();
             }
             display->release();
+            if (options.frameSize)
+                std::tie(shown.fullscreenWidth, shown.fullscreenHeight) = storedSize;
         }
     }
 
