@@ -166,6 +166,8 @@ bool Demo::startRecordingSound(const ProjectSettings& settings)
         engine->soundDevice = engine->soundDevices->device.get();
     }
     auto* device = dynamic_cast<DirectSoundDevice*>(engine->soundDevice);
+    if (!recordSound)
+        return true;
     if (!device || !device->directSound->isPullMode())
     {
         logStream << "the recording has no sound: its sound device plays aloud" << std::endl;

@@ -243,6 +243,9 @@ public:
     std::string bmpPrefix[2];  // empty: no BMP sequence for that eye
     // The recording's sound: its mixer pulled by the frame clock.
     std::unique_ptr<SoundRecording> soundRecording;
+    // A benchmark's switch: false records the pictures alone (the sounds
+    // still play into the silent device, which nothing mixes).
+    bool recordSound = true;
     // The presentation reached its end while recording ("stopdemo" or the
     // end time): the recording is complete. Anything else that ends a
     // recording (a quit request, Escape, a failed command) interrupts it.

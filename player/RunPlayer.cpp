@@ -290,6 +290,8 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
 
                 bool success = false;
                 std::unique_ptr<RecordingProgress> progress;
+                if (run.created)
+                    run.created(*demo);
                 try
                 {
                     success = demo->init(first, *project);

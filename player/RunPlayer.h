@@ -28,6 +28,8 @@ struct PlayerRun
     // Shows the text of a failed run. Null: written to stderr, and shown in a
     // message box where there is a display.
     std::function<void(const std::string& text, const std::string& caption)> showFailure;
+    // Called once the player is made, before it starts.
+    std::function<void(Demo& demo)> created;
     // Called once the player has started, before the first frame.
     std::function<void(Demo& demo, Display& display)> started;
     // Called after every frame (tests force device losses and the like).
