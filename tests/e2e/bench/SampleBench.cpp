@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <map>
 #include <unistd.h>
 #include <string>
@@ -144,15 +145,27 @@ void SampleRecording(benchmark::State& state)
     std::map<std::string, int> codecs;
     listVideoCodecs(640, 480, codecs);
     const std::string ffv1 = std::to_string(codecs["ffv1"]);
+    // The processor time of every thread of the process: the machine's
+    // load stretches the wall time far more than the work.
+    const auto processSeconds = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    };
+    double processTime = 0;
     for (auto _ : state)
     {
+        const double before = processSeconds();
         if (sample.play({"-video", sample.dir / "sample.avi", "-codec", ffv1, "-fps", "25", "-start", "0", "-end",
                          "8"}) != 0)
         {
             state.SkipWithError("the run failed");
             break;
         }
+        processTime += processSeconds() - before;
     }
+    state.counters["process_cpu_s"] = processTime;
     std::fclose(quiet);
 }
 BENCHMARK(SampleRecording)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5);
