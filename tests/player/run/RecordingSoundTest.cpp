@@ -124,6 +124,7 @@ protected:
     WorkingDir cwd{dir / "content"};
     std::optional<std::string> failure;
     std::optional<std::string> audioFile;
+    bool stereo = false;
     int frames = 0;
     std::ostringstream out;
 
@@ -155,6 +156,8 @@ protected:
             s.windowHeight = H;
             display.findFormats(0, gfx::DEVTYPE_HAL, gfx::FMT_X8R8G8B8, true);
             project.AudioActivated = audioFile.has_value();
+            project.StereoModeEnable = stereo;
+            project.StereoMode = 2;
             if (audioFile)
                 project.AudioFile = *audioFile;
             return SetupOutcome::Play;
@@ -268,6 +271,31 @@ TEST_F(RecordingSound, ABmpSequenceGetsItsSoundAsAWavBesideIt)
     EXPECT_EQ(int64_t(sound.size() / 2), soundOf(c));
     EXPECT_EQ(clicksIn(sound), expectedClicks(TUNE_START, false, c.start, soundOf(c)));
     EXPECT_FALSE(std::filesystem::exists("f.wav.part"));
+}
+
+TEST_F(RecordingSound, AStereoRecordingPutsTheSoundInBothFiles)
+{
+    archive(kTuneScript);
+    stereo = true;
+    const ClickCase c{30, 0};
+    ASSERT_EQ(record("f.bmp", 0, c.fps, c.start), 0) << failure.value_or("");
+    for (const char* eye : {"f_left", "f_right"})
+    {
+        SCOPED_TRACE(eye);
+        EXPECT_TRUE(std::filesystem::exists(bmpNameOf(eye, framesOf(c) - 1)));
+        const std::vector<int16_t> sound = wavSamples(readWholeFile(std::string(eye) + ".wav"));
+        EXPECT_EQ(int64_t(sound.size() / 2), soundOf(c));
+        EXPECT_EQ(clicksIn(sound), expectedClicks(TUNE_START, false, c.start, soundOf(c)));
+    }
+    const int ffv1 = compressor("ffv1");
+    ASSERT_EQ(record(dir / "content/film.avi", ffv1, c.fps, c.start), 0) << failure.value_or("");
+    for (const char* file : {"film_left.avi", "film_right.avi"})
+    {
+        SCOPED_TRACE(file);
+        const testfiles::AviFacts facts = testfiles::probeAvi(file);
+        EXPECT_EQ(facts.videoPackets, framesOf(c));
+        EXPECT_EQ(clicksIn(facts.audio), expectedClicks(TUNE_START, false, c.start, soundOf(c)));
+    }
 }
 
 TEST_F(RecordingSound, APresentationThatPlaysNoSoundGetsNoSoundtrack)
