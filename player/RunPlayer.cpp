@@ -17,9 +17,11 @@
 #include "player/ProjectFile.h"
 #include "player/ProjectSettings.h"
 #include "player/SetupOptions.h"
+#include "player/export/RecordingProgress.h"
 #include "player/input/DIInput.h"
 #include "player/input/GDIInput.h"
 #include "render/Display.h"
+#include "render/DisplaySettings.h"
 #include "render/Engine.h"
 #include "scene/SceneInteraction.h"
 
@@ -28,7 +30,9 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <tuple>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -157,7 +161,7 @@ enum class RunEnd
 // The main loop: frames while the device is ready and a window active, a
 // blocking wait while it is lost or minimised, a reset when it can be reset.
 bool runLoop(Demo& demo, Display& display, Engine& engine, Input& input, ProjectSettings& project,
-             LoopState& state, const PlayerRun& run)
+             LoopState& state, const PlayerRun& run, RecordingProgress* progress)
 {
     bool success = true;
     bool endOfMessages = false;
@@ -183,6 +187,8 @@ bool runLoop(Demo& demo, Display& display, Engine& engine, Input& input, Project
                 success = false;
             if (run.afterFrame)
                 run.afterFrame(demo, display);
+            if (progress && recording)
+                progress->update(demo.frameCount, demo.time, clockNanoseconds());
             fps.tick(clockNanoseconds(), engine.frameCounter);
             demo.fps = fps.fps;
             input.poll();
@@ -209,6 +215,25 @@ bool runLoop(Demo& demo, Display& display, Engine& engine, Input& input, Project
         }
     }
     return success;
+}
+
+// Whether the first head's back buffer has the size "-size" asked for;
+// says which size it could not make when not.
+bool sizeMade(const Display& display, const SetupOptions& options)
+{
+    if (!options.frameSize)
+        return true;
+    const auto [width, height] = *options.frameSize;
+    const HeadInfo* head = display.heads.empty() ? nullptr : &display.heads[0];
+    const bool made = head && !head->presentParameters.empty() &&
+                      head->presentParameters[0].backBufferWidth == uint32_t(width) &&
+                      head->presentParameters[0].backBufferHeight == uint32_t(height);
+    if (!made)
+        showMessage(("The display cannot make frames of " + std::to_string(width) + "x" + std::to_string(height) +
+                     " pixels.")
+                        .c_str(),
+                    "Error");
+    return made;
 }
 
 std::unique_ptr<Input> makeInput(bool windowed, window::Window* first)
@@ -287,7 +312,16 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
             lastError = "";
             const bool recording = project->VideoFile && !project->VideoFile->empty();
             display->setStereoMode(recording ? 1 : 0, project->StereoModeEnable, project->StereoMode);
-            if (!display->createWindows())
+            // "-size": this run's frames, in a window and full screen; the
+            // stored size goes back before the settings are saved.
+            DisplaySettings& shown = *display->settings;
+            const std::pair<int32_t, int32_t> storedSize(shown.fullscreenWidth, shown.fullscreenHeight);
+            if (options.frameSize)
+            {
+                std::tie(shown.windowWidth, shown.windowHeight) = *options.frameSize;
+                std::tie(shown.fullscreenWidth, shown.fullscreenHeight) = *options.frameSize;
+            }
+            if (!display->createWindows() || !sizeMade(*display, options))
             {
                 // The display has said why; nothing more is shown.
                 status = EXIT_RUN_FAILED;
@@ -314,6 +348,9 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
                 state.input = input.get();
 
                 bool success = false;
+                std::unique_ptr<RecordingProgress> progress;
+                if (run.created)
+                    run.created(*demo);
                 try
                 {
                     success = demo->init(first, *project);
@@ -322,7 +359,9 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
                         logStream << "entering main loop..." << std::endl;
                         if (run.started)
                             run.started(*demo, *display);
-                        success = runLoop(*demo, *display, *engine, *input, *project, state, run);
+                        if (demo->isRecording())
+                            progress = std::make_unique<RecordingProgress>(run.err, demo->recordingFrameLimit());
+                        success = runLoop(*demo, *display, *engine, *input, *project, state, run, progress.get());
                     }
                 }
                 catch (const LoadingAbortedException&)
@@ -346,6 +385,20 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
                 demo->shutdown();
                 if (demo->recordingFailed)
                     success = false;
+                // What the recording wrote, always; an interrupted one fails the run.
+                if (!demo->recordingSummary.empty())
+                {
+                    if (!progress)
+                        progress = std::make_unique<RecordingProgress>(run.err, demo->recordingFrameLimit());
+                    progress->finish(demo->recordingSummary);
+                    logStream << demo->recordingSummary << std::endl;
+                }
+                else if (progress)
+                {
+                    progress->finish("");
+                }
+                if (demo->recordingInterrupted && success)
+                    status = EXIT_RUN_FAILED;
                 if (end != RunEnd::Aborted && !success)
                     end = RunEnd::Failed;
                 engine.reset();
@@ -354,6 +407,8 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
                 demo.reset();
             }
             display->release();
+            if (options.frameSize)
+                std::tie(shown.fullscreenWidth, shown.fullscreenHeight) = storedSize;
         }
     }
 

@@ -6,10 +6,16 @@
 #include "player/LocalizedString.h"
 #include "player/ProjectFile.h"
 #include "player/ProjectSettings.h"
+#include "player/export/VideoExporter.h"
 #include "render/DisplaySettings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
+#include <map>
+#include <tuple>
+#include <vector>
 #include <iostream>
 #include <string_view>
 
@@ -26,7 +32,8 @@ const char* const MORE_HELP_TEXT =
     "-codec N        0 BMP images (default), N > 0 the N-th video compressor\n"
     "-fps N          frames per second of the recording\n"
     "-start S        the recording starts at second S\n"
-    "-end S          the recording ends at second S";
+    "-end S          the recording ends at second S\n"
+    "-size WxH       frames of W x H pixels for this run (16 to 16384)";
 const char* const VERSION_TEXT =
     "$LastChangedRevision: 201 $\n$LastChangedDate: 2005-01-09 07:58:30 +0100 (Sun, 09 Jan 2005) $";
 const char* const INVALID_TEXT = "invald commandline parameter specified!";
@@ -62,6 +69,20 @@ std::optional<int32_t> wholeNumber(std::string_view text)
     if (error != std::errc() || end != text.data() + text.size() || text.empty())
         return std::nullopt;
     return value;
+}
+
+// "WxH" with whole numbers of 16 to 16384, nothing else around them.
+std::optional<std::pair<int32_t, int32_t>> frameSizeOf(std::string_view text)
+{
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string_view::npos)
+        return std::nullopt;
+    const std::optional<int32_t> w = wholeNumber(text.substr(0, x));
+    const std::optional<int32_t> h = wholeNumber(text.substr(x + 1));
+    const auto fits = [](const std::optional<int32_t>& n) { return n && *n >= 16 && *n <= 16384; };
+    if (!fits(w) || !fits(h))
+        return std::nullopt;
+    return std::make_pair(*w, *h);
 }
 
 // The values the command line gives; they go over the project file's.
@@ -118,8 +139,10 @@ private:
             return number(m_overrides.startTime, 0);
         else if (equalsIgnoringCase(name, "end"))
             return number(m_overrides.endTime, 0);
+        else if (equalsIgnoringCase(name, "size"))
+            return size();
         else if (equalsIgnoringCase(name, "help"))
-            return print(std::string(HELP_TEXT) + "\n" + MORE_HELP_TEXT);
+            return print(std::string(HELP_TEXT) + "\n" + MORE_HELP_TEXT + "\n\n" + compressors());
         else if (equalsIgnoringCase(name, "version"))
             return print(VERSION_TEXT);
         else
@@ -159,6 +182,30 @@ private:
             return refuse((option + " " + v).c_str());
         target = *n;
         return true;
+    }
+
+    bool size()
+    {
+        const std::string option = m_argv[m_index];
+        const char* v = value();
+        const auto parsed = v ? frameSizeOf(v) : std::nullopt;
+        if (!parsed)
+            return refuse((v ? option + " " + v : option).c_str());
+        m_setup.frameSize = parsed;
+        return true;
+    }
+
+    // The compressors at the size this run would record: "-size" given
+    // before, else the stored display settings' (in a window its size).
+    std::string compressors() const
+    {
+        int32_t w = 0, h = 0;
+        if (m_setup.frameSize)
+            std::tie(w, h) = *m_setup.frameSize;
+        else if (const DisplaySettings* d = m_setup.displaySettings)
+            std::tie(w, h) = d->windowed ? std::pair(d->windowWidth, d->windowHeight)
+                                         : std::pair(d->fullscreenWidth, d->fullscreenHeight);
+        return compressorListText(w, h);
     }
 
     bool print(const std::string& text)
@@ -236,6 +283,27 @@ bool parseSetupCommandLine(int argc, const char* const* argv, SetupOptions& setu
 bool parseSetupCommandLine(int argc, const char* const* argv, SetupOptions& setup)
 {
     return parseSetupCommandLine(argc, argv, setup, std::cout);
+}
+
+std::string compressorListText(int width, int height)
+{
+    std::map<std::string, int> codecs;
+    listVideoCodecs(width, height, codecs);
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    if (codecs.empty())
+        return "No video compressor records " + size + " on this machine (-codec 0 records BMP images).";
+    std::vector<std::pair<int, std::string>> numbered;
+    for (const auto& [name, number] : codecs)
+        numbered.emplace_back(number, name);
+    std::sort(numbered.begin(), numbered.end());
+    std::string text = "Video compressors for -codec N at " + size + ":";
+    for (const auto& [number, name] : numbered)
+    {
+        char line[128];
+        std::snprintf(line, sizeof line, "\n%3d  %s", number, name.c_str());
+        text += line;
+    }
+    return text;
 }
 
 void loadSetupRegistry(SetupOptions& setup)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <iosfwd>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 class DisplaySettings;
 class ProjectSettings;
@@ -31,6 +33,8 @@ struct SetupOptions
     std::optional<std::string> projectFile;
     // "-s ARCHIVE" was given: it names the content archive of this run.
     bool sceneFileGiven = false;
+    // "-size WxH": the frame size of this run (never stored).
+    std::optional<std::pair<int32_t, int32_t>> frameSize;
     // When `parseSetupCommandLine` says not to start: 0 after "-help" or
     // "-version", non-zero for a command line that was refused.
     int exitStatus = 0;
@@ -46,7 +50,10 @@ inline constexpr int EXIT_BAD_COMMAND_LINE = 2;
 //   -video NAME          record: a BMP prefix, or an AVI file
 //   -codec N             0 a BMP sequence, n > 0 the n-th compressor
 //   -fps N, -start S, -end S   frames per second, first and last second
-//   -help, -version      print their text to `out`; the program does not start
+//   -size WxH            this run's frame size, 16 to 16384 each way
+//   -help, -version      print their text to `out` (-help ends with the
+//                        compressors of `-codec` at the size this run would
+//                        record); the program does not start
 // An argument ending in ".qzp" names a project file whose settings the run
 // takes; the other options override it whatever their order. Other
 // arguments without "-" are ignored. False when the program is not to start:
@@ -55,6 +62,10 @@ inline constexpr int EXIT_BAD_COMMAND_LINE = 2;
 // message to the user).
 bool parseSetupCommandLine(int argc, const char* const* argv, SetupOptions& setup, std::ostream& out);
 bool parseSetupCommandLine(int argc, const char* const* argv, SetupOptions& setup);
+
+// The numbered list of the compressors that can record frames of
+// width × height, as "-help" ends.
+std::string compressorListText(int width, int height);
 
 // Reads "windowed", "nosound" and "ffp" of the user configuration into the
 // display settings and `noSound`, sets the project's "AudioActivated" to
