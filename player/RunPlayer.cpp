@@ -6,6 +6,7 @@
 #include "foundation/Profiler.h"
 #include "foundation/Report.h"
 #include "lightwave/LightWaveLoader.h"
+#include "platform/config/Config.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/GfxTypes.h"
 #include "platform/window/Window.h"
@@ -25,6 +26,7 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace
 {
@@ -112,6 +114,39 @@ private:
     bool m_collect = false;
 };
 
+// What the configuration store tells of a user file it leaves alone: kept
+// until the run's report sink is in place, then shown once.
+std::vector<std::string> g_configProblems;
+
+void keepConfigProblem(const std::string& message)
+{
+    g_configProblems.push_back(message);
+}
+
+class ConfigProblems
+{
+public:
+    ConfigProblems() : m_previous(config::setProblemHandler(keepConfigProblem)) { g_configProblems.clear(); }
+    ~ConfigProblems()
+    {
+        show();
+        config::setProblemHandler(m_previous);
+    }
+    ConfigProblems(const ConfigProblems&) = delete;
+    ConfigProblems& operator=(const ConfigProblems&) = delete;
+
+    // Shows what has been told so far, each once.
+    void show()
+    {
+        for (const std::string& message : g_configProblems)
+            showMessage(message.c_str(), "Error");
+        g_configProblems.clear();
+    }
+
+private:
+    config::ProblemHandler m_previous;
+};
+
 enum class RunEnd
 {
     Ended,    // the presentation ended well (or the user quit)
@@ -195,6 +230,7 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
     Profiler::clear();
     for (const char* name : PROFILER_COUNTERS)
         Profiler::addCounter(name);
+    ConfigProblems configProblems;
     g_language = chooseLanguage();
 
     auto project = std::make_unique<ProjectSettings>();
@@ -206,6 +242,7 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
 
     LoopState state;
     RunScope scope(state);
+    configProblems.show();
     window::catchQuitSignals();
     window::clearQuitRequest();
 

@@ -10,6 +10,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <string>
 #include <iostream>
 #include <string_view>
 
@@ -30,6 +31,9 @@ const char* const MORE_HELP_TEXT =
 const char* const VERSION_TEXT =
     "$LastChangedRevision: 201 $\n$LastChangedDate: 2005-01-09 07:58:30 +0100 (Sun, 09 Jan 2005) $";
 const char* const INVALID_TEXT = "invald commandline parameter specified!";
+// More frames a second than any display shows; beyond it a recording of a
+// few seconds would write frames without end.
+constexpr int32_t MAX_FPS = 240;
 
 const char* const WINDOWED = "windowed";
 const char* const NO_SOUND = "nosound";
@@ -62,6 +66,13 @@ std::optional<int32_t> wholeNumber(std::string_view text)
     if (error != std::errc() || end != text.data() + text.size() || text.empty())
         return std::nullopt;
     return value;
+}
+
+// The message names what was refused on a line of its own.
+void refuseArgument(SetupOptions& setup, const std::string& what)
+{
+    showMessage((std::string(INVALID_TEXT) + "\n" + what).c_str(), "error");
+    setup.exitStatus = EXIT_BAD_COMMAND_LINE;
 }
 
 // The values the command line gives; they go over the project file's.
@@ -113,7 +124,7 @@ private:
         else if (equalsIgnoringCase(name, "codec"))
             return number(m_overrides.compressor, 0);
         else if (equalsIgnoringCase(name, "fps"))
-            return number(m_overrides.fps, 1);
+            return number(m_overrides.fps, 1, MAX_FPS);
         else if (equalsIgnoringCase(name, "start"))
             return number(m_overrides.startTime, 0);
         else if (equalsIgnoringCase(name, "end"))
@@ -145,7 +156,7 @@ private:
         return true;
     }
 
-    bool number(std::optional<int32_t>& target, int32_t minimum)
+    bool number(std::optional<int32_t>& target, int32_t minimum, int32_t maximum = INT32_MAX)
     {
         const std::string option = m_argv[m_index];
         const char* v = value();
@@ -155,7 +166,7 @@ private:
         // The frame rate divides: it has a message of its own.
         if (*n < minimum && minimum > 0)
             return fail(loadLocalizedString(STR_FPS_NOT_POSITIVE), loadLocalizedString(STR_ERROR_CAPTION));
-        if (*n < minimum)
+        if (*n < minimum || *n > maximum)
             return refuse((option + " " + v).c_str());
         target = *n;
         return true;
@@ -168,8 +179,11 @@ private:
         return false;
     }
 
-    // The message names what was refused on a line of its own.
-    bool refuse(const char* what) { return fail((std::string(INVALID_TEXT) + "\n" + what).c_str(), "error"); }
+    bool refuse(const char* what)
+    {
+        refuseArgument(m_setup, what);
+        return false;
+    }
 
     bool fail(const char* message, const char* caption)
     {
@@ -226,6 +240,20 @@ bool parseSetupCommandLine(int argc, const char* const* argv, SetupOptions& setu
     {
         // The reader has told the user why.
         setup.exitStatus = 1;
+        return false;
+    }
+    // The recording's span as the project file and the command line give it
+    // together: a start at or after the end would record nothing. The
+    // settings stay as they were when it is refused.
+    const ProjectSettings& project = *setup.projectSettings;
+    if (overrides.startTime.value_or(project.VideoStartTime) >= overrides.endTime.value_or(project.VideoEndTime))
+    {
+        std::string what;
+        if (overrides.startTime)
+            what = "-start " + std::to_string(*overrides.startTime);
+        if (overrides.endTime)
+            what += (what.empty() ? "-end " : " -end ") + std::to_string(*overrides.endTime);
+        refuseArgument(setup, what);
         return false;
     }
     apply(overrides, *setup.projectSettings);
