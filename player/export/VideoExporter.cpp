@@ -87,7 +87,7 @@ std::unique_ptr<media::AudioDecoder> VideoExporter::openAudio(const ProjectSetti
     if (!audio)
     {
         logLine(std::string("Audio file \"") + fileName + "\" of the video: " + error);
-        reportError(REPORT_LOAD, kAudioMessage);
+        reportError(REPORT_LOAD, (std::string(kAudioMessage) + "\n\"" + fileName + "\": " + error).c_str());
         return nullptr;
     }
     const double start = settings.VideoStartTime;
