@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <map>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -25,8 +25,6 @@ struct Value
     char type;
     std::string text;
 };
-using Section = std::map<std::string, Value>;
-using Store = std::map<std::string, Section>;
 
 std::string trim(const std::string& s)
 {
@@ -77,34 +75,45 @@ std::string unescape(const std::string& s)
     return out;
 }
 
+std::string_view trimView(std::string_view s)
+{
+    const size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string_view::npos)
+        return {};
+    const size_t e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
 // One line of a key file: where it stands in the text (without its line
-// end), and, for a value line, its section and name.
+// end), and, for a value line, its section and name (views into the text).
 struct Line
 {
     size_t begin = 0, end = 0, next = 0;  // next: where the following line starts
     bool header = false;
     bool value = false;
-    std::string section, name;
+    std::string_view section, name;
 };
 
-// Splits the text into lines: "[section]" headers and "name = ..." value
-// lines; anything else (comments, blank and damaged lines) is kept as it is.
-std::vector<Line> splitLines(const std::string& text)
+// Calls `visit` with every line in order: "[section]" headers and
+// "name = ..." value lines; anything else (comments, blank and damaged
+// lines) is kept as it is. Nothing is copied: files of megabytes are read
+// at every start.
+template <class Visit>
+void forEachLine(std::string_view text, Visit visit)
 {
-    std::vector<Line> lines;
-    std::string section;
+    std::string_view section;
     for (size_t pos = 0; pos < text.size();)
     {
         Line line;
         line.begin = pos;
         const size_t newline = text.find('\n', pos);
-        line.next = newline == std::string::npos ? text.size() : newline + 1;
-        line.end = newline == std::string::npos ? text.size() : newline;
+        line.next = newline == std::string_view::npos ? text.size() : newline + 1;
+        line.end = newline == std::string_view::npos ? text.size() : newline;
         if (line.end > line.begin && text[line.end - 1] == '\r')
             --line.end;
         pos = line.next;
-        const std::string raw = text.substr(line.begin, line.end - line.begin);
-        const std::string trimmed = trim(raw);
+        const std::string_view raw = text.substr(line.begin, line.end - line.begin);
+        const std::string_view trimmed = trimView(raw);
         if (!trimmed.empty() && trimmed[0] != '#')
         {
             if (trimmed.front() == '[' && trimmed.back() == ']')
@@ -112,37 +121,39 @@ std::vector<Line> splitLines(const std::string& text)
                 section = trimmed.substr(1, trimmed.size() - 2);
                 line.header = true;
             }
-            else if (const size_t eq = raw.find('='); eq != std::string::npos)
+            else if (const size_t eq = raw.find('='); eq != std::string_view::npos)
             {
-                line.name = trim(raw.substr(0, eq));
+                line.name = trimView(raw.substr(0, eq));
                 line.value = !line.name.empty();
             }
         }
         line.section = section;
-        lines.push_back(std::move(line));
+        visit(line);
     }
-    return lines;
 }
 
 // The typed value of a value line "name = type:text", if it has one.
-std::optional<Value> valueOf(const std::string& text, const Line& line)
+std::optional<Value> valueOf(std::string_view text, const Line& line)
 {
-    const std::string raw = text.substr(line.begin, line.end - line.begin);
+    const std::string_view raw = text.substr(line.begin, line.end - line.begin);
     // A text keeps the blanks at its end; only a number is trimmed.
-    std::string rest = raw.substr(raw.find('=') + 1);
-    rest.erase(0, std::min(rest.size(), rest.find_first_not_of(" \t")));
+    std::string_view rest = raw.substr(raw.find('=') + 1);
+    rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(" \t")));
     if (rest.size() < 2 || rest[1] != ':' || (rest[0] != 'i' && rest[0] != 's'))
         return std::nullopt;
-    const std::string value = rest.substr(2);
+    const std::string value(rest.substr(2));
     return Value{rest[0], rest[0] == 'i' ? trim(value) : unescape(value)};
 }
 
-void parseInto(const std::string& text, Store& store)
+// The value the text gives `name` in `section`: its last valid line.
+std::optional<Value> findValue(std::string_view text, std::string_view section, std::string_view name)
 {
-    for (const Line& line : splitLines(text))
-        if (line.value)
-            if (std::optional<Value> v = valueOf(text, line))
-                store[line.section][line.name] = std::move(*v);
+    std::optional<Line> last;
+    forEachLine(text, [&](const Line& line) {
+        if (line.value && line.name == name && line.section == section && valueOf(text, line))
+            last = line;
+    });
+    return last ? valueOf(text, *last) : std::nullopt;
 }
 
 std::optional<uint32_t> numberOf(const std::string& text)
@@ -270,25 +281,17 @@ std::optional<std::string> userText()
     return std::move(file.text);
 }
 
-Store loadAll()
+// The value as the program sees it: the user file's over the machine file's.
+std::optional<Value> lookup(const std::string& section, const std::string& name)
 {
-    Store store;
+    std::optional<std::string> user = userText();
+    if (user)
+        if (std::optional<Value> v = findValue(*user, section, name))
+            return v;
     // The machine file is the administrator's: whatever is wrong with it is
     // not the user's to hear of, and it is never written.
     const FileText machine = readText(machineFilePath());
-    parseInto(machine.text, store);
-    if (const std::optional<std::string> user = userText())
-        parseInto(*user, store);
-    return store;
-}
-
-const Value* find(const Store& store, const std::string& section, const std::string& name)
-{
-    auto s = store.find(section);
-    if (s == store.end())
-        return nullptr;
-    auto v = s->second.find(name);
-    return v == s->second.end() ? nullptr : &v->second;
+    return findValue(machine.text, section, name);
 }
 
 bool makeDirs(const std::string& dir)
@@ -383,32 +386,46 @@ struct Change
 // the same text when the value is already as wanted.
 std::string applyChange(const std::string& text, const Change& change)
 {
-    const std::vector<Line> lines = splitLines(text);
-    const std::string newline = !lines.empty() && lines[0].end < lines[0].next &&
-                                        text.compare(lines[0].end, 2, "\r\n") == 0
-                                    ? "\r\n"
-                                    : "\n";
-    const auto named = [&](const Line& l) { return l.value && l.section == change.section && l.name == change.name; };
+    // One pass finds the value's lines (the last is the one that counts when
+    // the file is read) and where a new value of the section would go: after
+    // its last value, or its header.
+    std::vector<Line> named;
+    size_t insertAt = std::string::npos;
+    bool firstLine = true;
+    std::string newline = "\n";
+    forEachLine(text, [&](const Line& l) {
+        if (firstLine && l.end < l.next && text.compare(l.end, 2, "\r\n") == 0)
+            newline = "\r\n";
+        firstLine = false;
+        if (l.section != change.section)
+            return;
+        if (l.header || l.value)
+            insertAt = l.next;
+        if (l.value && l.name == change.name)
+            named.push_back(l);
+    });
 
     if (!change.value)
     {
         std::string out;
         out.reserve(text.size());
-        for (const Line& l : lines)
-            if (!named(l))
-                out.append(text, l.begin, l.next - l.begin);
+        size_t from = 0;
+        for (const Line& l : named)
+        {
+            out.append(text, from, l.begin - from);
+            from = l.next;
+        }
+        out.append(text, from, std::string::npos);
         return out;
     }
 
     const Value& value = *change.value;
     const std::string written = std::string(1, value.type) + ':' + escape(value.text);
-    // The value's last line is the one that counts when the file is read:
-    // it is replaced, whatever type it held, keeping its name and blanks.
-    for (size_t i = lines.size(); i-- > 0;)
+    // The value's last line is replaced, whatever type it held, keeping its
+    // name and blanks.
+    if (!named.empty())
     {
-        const Line& l = lines[i];
-        if (!named(l))
-            continue;
+        const Line& l = named.back();
         if (const std::optional<Value> old = valueOf(text, l); old && sameValue(*old, value))
             return text;
         const size_t eq = text.find('=', l.begin);
@@ -424,11 +441,6 @@ std::string applyChange(const std::string& text, const Change& change)
     }
 
     const std::string line = change.name + " = " + written + newline;
-    // A new value goes after the last value (or the header) of its section.
-    size_t insertAt = std::string::npos;
-    for (const Line& l : lines)
-        if (l.section == change.section && (l.header || l.value))
-            insertAt = l.next;
     std::string out = text;
     if (insertAt != std::string::npos)
     {
@@ -490,8 +502,7 @@ std::string machineFilePath()
 
 std::optional<uint32_t> readInt(const std::string& section, const std::string& name)
 {
-    const Store store = loadAll();
-    const Value* v = find(store, section, name);
+    const std::optional<Value> v = lookup(section, name);
     if (!v || v->type != 'i')
         return std::nullopt;
     return numberOf(v->text);
@@ -499,8 +510,7 @@ std::optional<uint32_t> readInt(const std::string& section, const std::string& n
 
 std::optional<std::string> readString(const std::string& section, const std::string& name)
 {
-    const Store store = loadAll();
-    const Value* v = find(store, section, name);
+    const std::optional<Value> v = lookup(section, name);
     if (!v || v->type != 's')
         return std::nullopt;
     return v->text;
