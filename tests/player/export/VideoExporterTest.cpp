@@ -213,7 +213,8 @@ TEST_F(VideoExporterTest, AnAudioFileInTheArchiveIsUsedAndAMissingOneIsReported)
         else
         {
             ASSERT_EQ(ReportCapture::shown().size(), 1u);
-            EXPECT_EQ(ReportCapture::shown()[0].message, kAudioMessage);
+            EXPECT_EQ(ReportCapture::shown()[0].message,
+                      std::string(kAudioMessage) + "\n\"" + c.audioFile + "\": it cannot be read");
         }
     }
 }
