@@ -104,6 +104,8 @@ void DuskwheelAdvSetupDialog::apply()
 {
     DisplaySettings& s = *display->settings;
     parseResolution(getItemText(ID_RESOLUTION), &s.fullscreenWidth, &s.fullscreenHeight);
+    // The size chosen here is stored, whatever it replaced.
+    s.sizeReplaced = false;
     projectSettings->AudioActivated = !isItemChecked(ID_AUDIO_OFF);
 }
 

@@ -40,6 +40,8 @@
 
 #include <climits>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 Demo::Demo(Engine* engine) : engine(engine)
@@ -74,6 +76,19 @@ std::unique_ptr<File> openResourceArchive()
         archive->openArchive(ResourceFile::keyName(key.data).c_str());
     return archive;
 }
+
+// Why the content archive did not open, in the user's terms: a name that is
+// not there or is a folder says so; otherwise the archive reader knows.
+std::string whyArchiveNotOpened(const std::string& name, const ArchiveFile& archive)
+{
+    std::error_code error;
+    const std::filesystem::path path = DiskFile::mapName(name);
+    if (std::filesystem::is_directory(path, error))
+        return "it is a folder, not an archive";
+    if (!std::filesystem::exists(path, error))
+        return "not found";
+    return archive.error();
+}
 }  // namespace
 
 bool Demo::init(window::Window* outputWindow, ProjectSettings& settings)
@@ -81,6 +96,7 @@ bool Demo::init(window::Window* outputWindow, ProjectSettings& settings)
     window = outputWindow;
     language = g_language;
 
+    std::string archiveProblem;
     if (embeddedArchive)
     {
         contentArchive = std::move(embeddedArchive);
@@ -97,8 +113,11 @@ bool Demo::init(window::Window* outputWindow, ProjectSettings& settings)
         DiskFile disk;
         auto archive = std::make_unique<ArchiveFile>(&disk);
         if (!archive->openArchive(settings.SceneFile->c_str()))
-            logStream << "content archive \"" << *settings.SceneFile << "\" not opened (" << archive->error()
+        {
+            archiveProblem = whyArchiveNotOpened(*settings.SceneFile, *archive);
+            logStream << "content archive \"" << *settings.SceneFile << "\" not opened (" << archiveProblem
                       << "): reading loose files" << std::endl;
+        }
         contentArchive = std::move(archive);
     }
     resourceArchive = openResourceArchive();
@@ -106,6 +125,15 @@ bool Demo::init(window::Window* outputWindow, ProjectSettings& settings)
     scriptReader = std::make_unique<TokenReader>(contentArchive.get());
     const char* scriptName = settings.ScriptFile && !settings.ScriptFile->empty() ? settings.ScriptFile->c_str()
                                                                                    : "scene.scr";
+    // Without its archive and without a loose script the presentation
+    // cannot start: the report says which archive failed and why.
+    if (!archiveProblem.empty() && !contentArchive->exists(scriptName))
+    {
+        reportError(REPORT_LOAD, String::format("error: \"%s\" not found !!!\ncontent archive \"%s\": %s\n",
+                                                archiveEntryName(scriptName).c_str(), settings.SceneFile->c_str(),
+                                                archiveProblem.c_str()));
+        return false;
+    }
     if (!scriptReader->load(scriptName))
         return false;
     if (!parseScript(*scriptReader, commands))

@@ -425,10 +425,24 @@ bool Demo::runCommand(const ScriptCommand& command, ProjectSettings& settings)
     {
         if (loadingScreen)
             loadingScreen->update(0.0f);
+        // What the loaders report while the reports are collected is the
+        // cause, which the failure names after the meta script.
+        const String before = lastError;
+        lastError = "";
         std::unique_ptr<Meta> meta =
             Meta::loadMetaScript(argText(a[0]), engine, contentArchive.get(), loadingScreen.get());
+        if (meta && lastError.empty())
+            lastError = before;
         if (!meta)
-            return fail("Failed loading metascript!");
+        {
+            std::string text = std::string("Failed loading metascript!\n\"") + argText(a[0]) + "\"";
+            std::string cause = lastError.c_str();
+            while (!cause.empty() && (cause.back() == '\n' || cause.back() == '\r'))
+                cause.pop_back();
+            if (!cause.empty())
+                text += "\n" + cause;
+            return fail(text.c_str());
+        }
         metas.push_back(std::move(meta));
         return true;
     }

@@ -7,6 +7,7 @@
 #include "foundation/Profiler.h"
 #include "foundation/Report.h"
 #include "lightwave/LightWaveLoader.h"
+#include "platform/config/Config.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/GfxTypes.h"
 #include "platform/window/Window.h"
@@ -33,6 +34,7 @@
 #include <tuple>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -151,6 +153,39 @@ private:
     bool m_collect = false;
 };
 
+// What the configuration store tells of a user file it leaves alone: kept
+// until the run's report sink is in place, then shown once.
+std::vector<std::string> g_configProblems;
+
+void keepConfigProblem(const std::string& message)
+{
+    g_configProblems.push_back(message);
+}
+
+class ConfigProblems
+{
+public:
+    ConfigProblems() : m_previous(config::setProblemHandler(keepConfigProblem)) { g_configProblems.clear(); }
+    ~ConfigProblems()
+    {
+        show();
+        config::setProblemHandler(m_previous);
+    }
+    ConfigProblems(const ConfigProblems&) = delete;
+    ConfigProblems& operator=(const ConfigProblems&) = delete;
+
+    // Shows what has been told so far, each once.
+    void show()
+    {
+        for (const std::string& message : g_configProblems)
+            showMessage(message.c_str(), "Error");
+        g_configProblems.clear();
+    }
+
+private:
+    config::ProblemHandler m_previous;
+};
+
 enum class RunEnd
 {
     Ended,    // the presentation ended well (or the user quit)
@@ -255,6 +290,7 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
     Profiler::clear();
     for (const char* name : PROFILER_COUNTERS)
         Profiler::addCounter(name);
+    ConfigProblems configProblems;
     g_language = chooseLanguage();
 
     // An exported player carries its presentation; a damaged one is never
@@ -289,6 +325,7 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
 
     LoopState state;
     RunScope scope(state);
+    configProblems.show();
     window::catchQuitSignals();
     window::clearQuitRequest();
 

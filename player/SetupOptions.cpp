@@ -13,11 +13,12 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <iostream>
 #include <map>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
-#include <iostream>
-#include <string_view>
 
 namespace
 {
@@ -37,6 +38,9 @@ const char* const MORE_HELP_TEXT =
 const char* const VERSION_TEXT =
     "$LastChangedRevision: 201 $\n$LastChangedDate: 2005-01-09 07:58:30 +0100 (Sun, 09 Jan 2005) $";
 const char* const INVALID_TEXT = "invald commandline parameter specified!";
+// More frames a second than any display shows; beyond it a recording of a
+// few seconds would write frames without end.
+constexpr int32_t MAX_FPS = 240;
 
 const char* const WINDOWED = "windowed";
 const char* const NO_SOUND = "nosound";
@@ -83,6 +87,11 @@ std::optional<std::pair<int32_t, int32_t>> frameSizeOf(std::string_view text)
     if (!fits(w) || !fits(h))
         return std::nullopt;
     return std::make_pair(*w, *h);
+// The message names what was refused on a line of its own.
+void refuseArgument(SetupOptions& setup, const std::string& what)
+{
+    showMessage((std::string(INVALID_TEXT) + "\n" + what).c_str(), "error");
+    setup.exitStatus = EXIT_BAD_COMMAND_LINE;
 }
 
 // The values the command line gives; they go over the project file's.
@@ -134,7 +143,7 @@ private:
         else if (equalsIgnoringCase(name, "codec"))
             return number(m_overrides.compressor, 0);
         else if (equalsIgnoringCase(name, "fps"))
-            return number(m_overrides.fps, 1);
+            return number(m_overrides.fps, 1, MAX_FPS);
         else if (equalsIgnoringCase(name, "start"))
             return number(m_overrides.startTime, 0);
         else if (equalsIgnoringCase(name, "end"))
@@ -168,7 +177,7 @@ private:
         return true;
     }
 
-    bool number(std::optional<int32_t>& target, int32_t minimum)
+    bool number(std::optional<int32_t>& target, int32_t minimum, int32_t maximum = INT32_MAX)
     {
         const std::string option = m_argv[m_index];
         const char* v = value();
@@ -178,7 +187,7 @@ private:
         // The frame rate divides: it has a message of its own.
         if (*n < minimum && minimum > 0)
             return fail(loadLocalizedString(STR_FPS_NOT_POSITIVE), loadLocalizedString(STR_ERROR_CAPTION));
-        if (*n < minimum)
+        if (*n < minimum || *n > maximum)
             return refuse((option + " " + v).c_str());
         target = *n;
         return true;
@@ -215,8 +224,11 @@ private:
         return false;
     }
 
-    // The message names what was refused on a line of its own.
-    bool refuse(const char* what) { return fail((std::string(INVALID_TEXT) + "\n" + what).c_str(), "error"); }
+    bool refuse(const char* what)
+    {
+        refuseArgument(m_setup, what);
+        return false;
+    }
 
     bool fail(const char* message, const char* caption)
     {
@@ -273,6 +285,20 @@ bool parseSetupCommandLine(int argc, const char* const* argv, SetupOptions& setu
     {
         // The reader has told the user why.
         setup.exitStatus = 1;
+        return false;
+    }
+    // The recording's span as the project file and the command line give it
+    // together: a start at or after the end would record nothing. The
+    // settings stay as they were when it is refused.
+    const ProjectSettings& project = *setup.projectSettings;
+    if (overrides.startTime.value_or(project.VideoStartTime) >= overrides.endTime.value_or(project.VideoEndTime))
+    {
+        std::string what;
+        if (overrides.startTime)
+            what = "-start " + std::to_string(*overrides.startTime);
+        if (overrides.endTime)
+            what += (what.empty() ? "-end " : " -end ") + std::to_string(*overrides.endTime);
+        refuseArgument(setup, what);
         return false;
     }
     apply(overrides, *setup.projectSettings);

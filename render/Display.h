@@ -99,4 +99,8 @@ public:
 
 private:
     bool createDevice(HeadInfo& head);
+    // Says once that the stored full-screen size gave way to the default, and why.
+    void reportReplacedSize(const char* why);
+
+    bool m_sizeReported = false;
 };

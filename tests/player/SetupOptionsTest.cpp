@@ -113,13 +113,21 @@ TEST_F(SetupOptionsTest, RefusedCommandLinesSayWhy)
         {{"-start", "1x"}, std::string(INVALID) + "\n-start 1x"},
         {{"-end", "99999999999"}, std::string(INVALID) + "\n-end 99999999999"},
         {{"-end"}, std::string(INVALID) + "\n-end"},
+        {{"-fps", "1000000"}, std::string(INVALID) + "\n-fps 1000000"},
+        {{"-fps", "241"}, std::string(INVALID) + "\n-fps 241"},
+        {{"-start", "10", "-end", "5"}, std::string(INVALID) + "\n-start 10 -end 5"},
+        {{"-end", "3", "-start", "3"}, std::string(INVALID) + "\n-start 3 -end 3"},
+        {{"-start", "300"}, std::string(INVALID) + "\n-start 300"},
+        {{"-end", "0"}, std::string(INVALID) + "\n-end 0"},
         {{"-fps", "0"}, fpsMessage},
         {{"-fps", "-25"}, fpsMessage},
     };
+    const ProjectSettings before = project;
     for (const Case& c : cases)
     {
         ReportCapture::shown().clear();
         EXPECT_FALSE(parse(c.args)) << c.args[0];
+        EXPECT_EQ(project, before) << c.args[0];
         EXPECT_EQ(setup.exitStatus, EXIT_BAD_COMMAND_LINE) << c.args[0];
         ASSERT_EQ(ReportCapture::shown().size(), 1u) << c.args[0];
         EXPECT_EQ(shown(), c.message);
@@ -179,6 +187,15 @@ TEST_F(SetupOptionsTest, AProjectFileGivesTheSettingsAndTheOtherOptionsWin)
     // The user's own choice is what is stored again.
     ASSERT_TRUE(saveSetupRegistry(setup));
     EXPECT_EQ(stored("nosound"), 0u);
+
+    // The span is checked after the project file: its end of 40 with a
+    // start of 40 from the command line records nothing.
+    ReportCapture::shown().clear();
+    EXPECT_FALSE(parse({path.c_str(), "-start", "40"}));
+    EXPECT_EQ(setup.exitStatus, EXIT_BAD_COMMAND_LINE);
+    EXPECT_EQ(shown(), std::string(INVALID) + "\n-start 40");
+    ASSERT_TRUE(parse({path.c_str(), "-start", "39", "-fps", "240"})) << shown();
+    EXPECT_EQ(project.VideoStartTime, 39);
 
     const ProjectSettings before = project;
     EXPECT_FALSE(parse({(config / "missing.qzp").c_str()}));

@@ -334,8 +334,33 @@ TEST_F(ImageFilesTest, TruncatedJpegWarnsAndKeepsItsSize)
         ASSERT_TRUE(image);
         EXPECT_EQ(image->width, 37);
         EXPECT_EQ(image->height, 29);
-        EXPECT_TRUE(ReportCapture::shown().empty());
+        // One report naming the file and the decoder's warning, at the load level.
+        ASSERT_EQ(ReportCapture::shown().size(), 1u);
+        EXPECT_EQ(ReportCapture::shown()[0].message,
+                  "Damaged JPEG file \"" + dir / "cut.jpg" + "\": Premature end of JPEG file\n");
+        EXPECT_EQ(ReportCapture::shown()[0].caption, "Error");
     }
+    // Below the load level the warning is not shown.
+    ReportCapture quiet(0);
+    const std::string grey = imageFixture("grey_baseline.jpg");
+    ImageRef image(loadJPEG(write("cut.jpg", grey.substr(0, grey.size() / 2)).c_str(), file, false));
+    EXPECT_TRUE(image);
+    EXPECT_TRUE(ReportCapture::shown().empty());
+}
+
+TEST_F(ImageFilesTest, CorruptJpegDataGivesOneReport)
+{
+    // Bytes spliced in before the start-of-scan marker: the decoder warns
+    // of extraneous data and still decodes every row.
+    std::string jpeg = imageFixture("colour_baseline.jpg");
+    jpeg.insert(jpeg.find("\xFF\xDA"), "\x12\x34\x56");
+    ReportCapture reports(REPORT_LOAD);
+    ImageRef image(loadJPEG(write("extra.jpg", jpeg).c_str(), file, false));
+    ASSERT_TRUE(image);
+    ASSERT_EQ(ReportCapture::shown().size(), 1u);
+    EXPECT_EQ(ReportCapture::shown()[0].message, "Damaged JPEG file \"" + dir / "extra.jpg" +
+                                                     "\": Corrupt JPEG data: 3 extraneous bytes before marker 0xda\n");
+    expectPixels(*image, readPam("colour_baseline.pam"), false);
 }
 
 TEST_F(ImageFilesTest, JpegSegmentsLongerThanTheInputBufferAreSkipped)
