@@ -1,9 +1,12 @@
-// The player program: the display setup from the front end, then the
-// player library's run.
+// The player program: the display setup (or, for "-setup", the old-style
+// setup dialog) from the front end, then the player library's run.
 
 #include "frontend/DuskwheelSetup.h"
+#include "frontend/OldStyleSetupDialog.h"
 #include "frontend/Setup.h"
+#include "platform/dialogs/GtkPrompter.h"
 #include "platform/dialogs/GtkToolkit.h"
+#include "player/LocalizedString.h"
 #include "player/ProjectSettings.h"
 #include "player/RunPlayer.h"
 
@@ -15,22 +18,29 @@
 
 namespace
 {
-SetupOutcome runSetup(Display& display, ProjectSettings& project, bool skipDialog)
+SetupOutcome runSetup(Display& display, ProjectSettings& project, SetupChoice choice)
 {
-    if (skipDialog)
+    if (choice == SetupChoice::NoDialog)
     {
         // The cascade alone settles the display settings.
         Setup setup(&display);
         setup.run(nullptr);
         return SetupOutcome::Play;
     }
+    const char* const what = choice == SetupChoice::OldStyle ? "setup dialog" : "display setup";
     std::string reason;
     if (!dialogs::startGtk(&reason))
     {
-        std::fprintf(stderr,
-                     "glimmerhold: the display setup cannot be shown: %s; start with -nosetup to play without it\n",
-                     reason.c_str());
+        std::fprintf(stderr, "glimmerhold: the %s cannot be shown: %s; start with -nosetup to play without it\n",
+                     what, reason.c_str());
         return SetupOutcome::Unavailable;
+    }
+    if (choice == SetupChoice::OldStyle)
+    {
+        dialogs::GtkToolkit toolkit;
+        dialogs::GtkPrompter prompter(g_language);
+        return runOldStyleSetupDialog(&display, &project, &toolkit, &prompter) ? SetupOutcome::Play
+                                                                               : SetupOutcome::Exit;
     }
     return runDisplaySetup(&display, &project) ? SetupOutcome::Play : SetupOutcome::Exit;
 }

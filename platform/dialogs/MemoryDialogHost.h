@@ -55,7 +55,7 @@ public:
     void pressEscape();
     void close();                           // the close box
 
-    int dialogId() const { return m_description.id; }
+    const TemplateName& dialogId() const { return m_description.id; }
     const std::string& caption() const { return m_description.caption; }
     DialogHost* parent() const { return m_parent; }
     bool isShown() const { return m_shown; }

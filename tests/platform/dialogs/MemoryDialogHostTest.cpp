@@ -236,7 +236,7 @@ TEST(MemoryToolkit, RunsEachDialogsScriptsInTurn)
         EXPECT_EQ(recorder.run(*host), expected);
     }
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
-    EXPECT_EQ(toolkit.built, (std::vector<int>{500, 500, 500}));
+    EXPECT_EQ(toolkit.built, (std::vector<TemplateName>{500, 500, 500}));
     EXPECT_EQ(toolkit.createHost("<interface/>", nullptr, &error), nullptr);
     EXPECT_FALSE(error.empty());
 }
