@@ -1,13 +1,7 @@
 // The player program: the display setup (or, for "-setup", the old-style
 // setup dialog) from the front end, then the player library's run.
 
-#include "frontend/DuskwheelSetup.h"
-#include "frontend/OldStyleSetupDialog.h"
-#include "frontend/Setup.h"
-#include "platform/dialogs/GtkPrompter.h"
-#include "platform/dialogs/GtkToolkit.h"
-#include "player/LocalizedString.h"
-#include "player/ProjectSettings.h"
+#include "frontend/PlayerSetup.h"
 #include "player/RunPlayer.h"
 
 #include <cstdio>
@@ -18,33 +12,6 @@
 
 namespace
 {
-SetupOutcome runSetup(Display& display, ProjectSettings& project, SetupChoice choice)
-{
-    if (choice == SetupChoice::NoDialog)
-    {
-        // The cascade alone settles the display settings.
-        Setup setup(&display);
-        setup.run(nullptr);
-        return SetupOutcome::Play;
-    }
-    const char* const what = choice == SetupChoice::OldStyle ? "setup dialog" : "display setup";
-    std::string reason;
-    if (!dialogs::startGtk(&reason))
-    {
-        std::fprintf(stderr, "glimmerhold: the %s cannot be shown: %s; start with -nosetup to play without it\n",
-                     what, reason.c_str());
-        return SetupOutcome::Unavailable;
-    }
-    if (choice == SetupChoice::OldStyle)
-    {
-        dialogs::GtkToolkit toolkit;
-        dialogs::GtkPrompter prompter(g_language);
-        return runOldStyleSetupDialog(&display, &project, &toolkit, &prompter) ? SetupOutcome::Play
-                                                                               : SetupOutcome::Exit;
-    }
-    return runDisplaySetup(&display, &project) ? SetupOutcome::Play : SetupOutcome::Exit;
-}
-
 // The log goes with the user's other state: $XDG_STATE_HOME (default
 // ~/.local/state)/glimmerhold/glimmerhold.log.
 std::string logFilePath()
@@ -66,7 +33,7 @@ std::string logFilePath()
 int main(int argc, char** argv)
 {
     PlayerRun run;
-    run.setup = runSetup;
+    run.setup = runDesktopSetup;
     run.logFile = logFilePath();
     return runPlayer(argc, argv, run);
 }
