@@ -305,8 +305,8 @@ TEST_F(PlayerRunTest, TheFirstRunStoresNosetupAndTheDialogStillShowsNextTime)
     frames = 0;
     EXPECT_EQ(play({}), 0);
     ASSERT_EQ(setupCalls.size(), 2u);
-    EXPECT_TRUE(setupCalls[0]);
-    EXPECT_FALSE(setupCalls[1]);
+    EXPECT_EQ(setupCalls[0], SetupChoice::NoDialog);
+    EXPECT_EQ(setupCalls[1], SetupChoice::DisplaySetup);
 }
 }  // namespace
 
