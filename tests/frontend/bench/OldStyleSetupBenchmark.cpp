@@ -99,13 +99,15 @@ void gtkStart(benchmark::State& state)
 BENCHMARK(gtkStart)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // "SETUP" from running the dialog (template found, built, initialised with
-// the cascade, shown) until its window is first drawn, GTK started; the
-// adapter as above.
+// the cascade, shown) until its window is first drawn, GTK started: on the
+// machine's own adapter (argument 0), or on the full one above (1). The
+// counters: "build" until the window is built, "init" until its controls
+// are filled.
 void setupFirstDraw(benchmark::State& state)
 {
-    auto display = fullDisplay();
+    auto display = state.range(0) ? fullDisplay() : std::make_unique<AnsweringDisplay>();
     std::string reason;
-    if (!display || !startGtk(&reason))
+    if (!display || (!state.range(0) && !display->createDirect3D()) || !startGtk(&reason))
     {
         state.SkipWithError("no graphics system or display");
         return;
@@ -118,7 +120,9 @@ void setupFirstDraw(benchmark::State& state)
         using D::D;
         bool onInitDialog() override
         {
+            builtAt = Clock::now();
             const bool result = D::onInitDialog();
+            initialisedAt = Clock::now();
             auto* host = static_cast<GtkDialogHost*>(window);
             g_signal_connect_after(host->window(), "draw", G_CALLBACK(drawn), this);
             return result;
@@ -131,8 +135,10 @@ void setupFirstDraw(benchmark::State& state)
             self->end(-1);
             return FALSE;
         }
+        Clock::time_point builtAt, initialisedAt;
         std::optional<Clock::time_point> drawnAt;
     };
+    double init = 0, build = 0;
     for (auto _ : state)
     {
         FirstDraw dialog(display.get(), &toolkit, D::TEMPLATE, &project, &prompter);
@@ -143,10 +149,15 @@ void setupFirstDraw(benchmark::State& state)
             state.SkipWithError("the dialog was not drawn");
             return;
         }
+        build += std::chrono::duration<double, std::milli>(dialog.builtAt - start).count();
+        init += std::chrono::duration<double, std::milli>(dialog.initialisedAt - start).count();
         state.SetIterationTime(std::chrono::duration<double>(*dialog.drawnAt - start).count());
     }
+    state.counters["build_ms"] = benchmark::Counter(build, benchmark::Counter::kAvgIterations);
+    state.counters["init_ms"] = benchmark::Counter(init, benchmark::Counter::kAvgIterations);
+    state.counters["resolutions"] = double(display->adapters[0].modes.size());
 }
-BENCHMARK(setupFirstDraw)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(setupFirstDraw)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
 int main(int argc, char** argv)
