@@ -1,6 +1,7 @@
 #include "foundation/Report.h"
 
 #include <cstdio>
+#include <string>
 
 int reportLevel = 0;
 bool collectErrors = false;
@@ -13,10 +14,13 @@ ReportSink currentSink = nullptr;
 void writeLine(const char* what, const char* caption, const char* message)
 {
     // One line, whatever line ends the message carries.
-    std::fprintf(stderr, "[%s, %s] ", caption, what);
+    std::string line = std::string("[") + caption + ", " + what + "] ";
     for (const char* p = message; *p; ++p)
-        std::fputc(*p == '\n' || *p == '\r' ? ' ' : *p, stderr);
-    std::fputc('\n', stderr);
+        line += *p == '\n' || *p == '\r' ? ' ' : *p;
+    line += '\n';
+#ifndef GLIMMERHOLD_QUIET_REPORTS
+    std::fwrite(line.data(), 1, line.size(), stderr);
+#endif
 }
 
 void show(const char* message, const char* caption)

@@ -1,6 +1,7 @@
 #include "platform/media/AudioDecoder.h"
 
 #include "platform/media/MediaInputImpl.h"
+#include "platform/media/StreamFields.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -75,11 +76,17 @@ bool AudioDecoder::Impl::configureResampler(const AVFrame* f)
     AVChannelLayout layout{};
     if (f->ch_layout.nb_channels <= 0)
         return false;
-    if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+    if (channelOrder(f->ch_layout) == AV_CHANNEL_ORDER_UNSPEC)
         av_channel_layout_default(&layout, f->ch_layout.nb_channels);
     else if (av_channel_layout_copy(&layout, &f->ch_layout) < 0)
         return false;
-    if (resampler && f->sample_rate == inRate && f->format == inFormat && !av_channel_layout_compare(&layout, &inLayout))
+    const AVSampleFormat sampleFormat = frameSampleFormat(f);
+    if (sampleFormat == AV_SAMPLE_FMT_NONE)
+    {
+        av_channel_layout_uninit(&layout);
+        return false;
+    }
+    if (resampler && f->sample_rate == inRate && sampleFormat == inFormat && !av_channel_layout_compare(&layout, &inLayout))
     {
         av_channel_layout_uninit(&layout);
         return true;
@@ -90,9 +97,9 @@ bool AudioDecoder::Impl::configureResampler(const AVFrame* f)
     av_channel_layout_uninit(&inLayout);
     inLayout = layout;
     inRate = f->sample_rate;
-    inFormat = f->format;
+    inFormat = sampleFormat;
     if (inRate < kMinInputRate || inRate > kMaxInputRate ||
-        swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_S16, rate, &inLayout, AVSampleFormat(inFormat), inRate,
+        swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_S16, rate, &inLayout, sampleFormat, inRate,
                             0, nullptr) < 0 ||
         !setPlainMatrix() || swr_init(resampler) < 0)
     {

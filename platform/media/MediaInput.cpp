@@ -61,7 +61,11 @@ int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
 void quietLogging()
 {
     static std::once_flag once;
+#ifdef GLIMMERHOLD_QUIET_REPORTS
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+#else
     std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+#endif
 }
 
 std::string errorText(int code)

@@ -1,6 +1,7 @@
 #include "platform/media/VideoDecoder.h"
 
 #include "platform/media/MediaInputImpl.h"
+#include "platform/media/StreamFields.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -168,28 +169,34 @@ int64_t VideoDecoder::Impl::numberOf(const AVFrame* f)
 
 bool VideoDecoder::Impl::prepareScaler(const AVFrame* f)
 {
-    const ScalerKey key{f->width, f->height, f->format, f->colorspace, f->color_range};
+    const AVPixelFormat pixelFormat = framePixelFormat(f);
+    const AVColorSpace colorSpace = frameColorSpace(f);
+    const AVColorRange colorRange = frameColorRange(f);
+    const ScalerKey key{f->width, f->height, int(pixelFormat), int(colorSpace), int(colorRange)};
     if (scaler && key == scalerKey)
         return true;
     sws_freeContext(scaler);
+    scaler = nullptr;
     scalerKey = key;
-    scaler = sws_getContext(f->width, f->height, AVPixelFormat(f->format), width, height, AV_PIX_FMT_BGRA, SWS_BILINEAR,
-                            nullptr, nullptr, nullptr);
+    if (pixelFormat == AV_PIX_FMT_NONE)
+        return false;
+    scaler = sws_getContext(f->width, f->height, pixelFormat, width, height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
+                            nullptr, nullptr);
     if (!scaler)
         return false;
-    const AVPixFmtDescriptor* description = av_pix_fmt_desc_get(AVPixelFormat(f->format));
+    const AVPixFmtDescriptor* description = av_pix_fmt_desc_get(pixelFormat);
     if (description && !(description->flags & AV_PIX_FMT_FLAG_RGB))
     {
         // Full-range pictures (and those of HD colour spaces) keep their
         // colours; the converter assumes limited range otherwise.
-        const int space = f->colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : int(f->colorspace);
+        const int space = colorSpace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : int(colorSpace);
         int* inTable = nullptr;
         int* outTable = nullptr;
         int inRange = 0, outRange = 0, brightness = 0, contrast = 0, saturation = 0;
         if (sws_getColorspaceDetails(scaler, &inTable, &inRange, &outTable, &outRange, &brightness, &contrast,
                                      &saturation) >= 0)
         {
-            if (f->color_range == AVCOL_RANGE_JPEG)
+            if (colorRange == AVCOL_RANGE_JPEG)
                 inRange = 1;
             sws_setColorspaceDetails(scaler, sws_getCoefficients(space), inRange, outTable, outRange, brightness,
                                      contrast, saturation);

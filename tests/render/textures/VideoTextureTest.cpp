@@ -225,3 +225,20 @@ TEST_F(VideoTextureTest, FramesWithoutAPictureOfTheirOwnShowThePictureBefore)
         EXPECT_EQ(video->shownFrame(), c.shown) << "frame " << c.frame;
     }
 }
+
+// A damaged stream whose decoder hands back a picture with a colour space
+// outside FFmpeg's enumeration (found by fuzzing): the texture refuses it or
+// shows a picture, with nothing undefined on the way (the sanitizer build
+// stops on an invalid enum load).
+TEST_F(VideoTextureTest, AColourSpaceOutsideTheEnumerationIsTreatedAsUnspecified)
+{
+    DiskFile data{GLIM_TEST_DATA_DIR "/video/"};
+    auto damaged = std::make_unique<VideoTexture>(engine);
+    if (damaged->open("damaged-colorspace.avi", data))
+    {
+        damaged->load();
+        for (double t : {0.0, 0.1, 0.15, 3.0, 0.05, 0.0, 40.0, 1.0})
+            greyAt(*damaged, t);
+    }
+    SUCCEED();
+}
