@@ -338,7 +338,7 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
     else
     {
         const SetupOutcome outcome =
-            run.setup ? run.setup(*display, *project, options.skipDialog) : SetupOutcome::Play;
+            run.setup ? run.setup(*display, *project, options.choice()) : SetupOutcome::Play;
         if (outcome == SetupOutcome::Unavailable)
             status = EXIT_RUN_FAILED;
         if (outcome == SetupOutcome::Play)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <cstdio>
+#include "player/SetupOptions.h"
+
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -22,9 +23,9 @@ enum class SetupOutcome
 // defaults for the program, which tests replace.
 struct PlayerRun
 {
-    // Settles the display settings; `skipDialog` is "-nosetup". Null plays
-    // with the settings as loaded.
-    std::function<SetupOutcome(Display& display, ProjectSettings& project, bool skipDialog)> setup;
+    // Settles the display settings with the setup the command line chose.
+    // Null plays with the settings as loaded.
+    std::function<SetupOutcome(Display& display, ProjectSettings& project, SetupChoice choice)> setup;
     // Shows the text of a failed run. Null: written to stderr, and shown in a
     // message box where there is a display.
     std::function<void(const std::string& text, const std::string& caption)> showFailure;

@@ -133,9 +133,15 @@ private:
     bool option(std::string_view name)
     {
         if (equalsIgnoringCase(name, "setup"))
+        {
             m_setup.skipDialog = false;
+            m_setup.oldStyleDialog = true;
+        }
         else if (equalsIgnoringCase(name, "nosetup"))
+        {
             m_setup.skipDialog = true;
+            m_setup.oldStyleDialog = false;
+        }
         else if (equalsIgnoringCase(name, "s"))
             return text(m_overrides.sceneFile);
         else if (equalsIgnoringCase(name, "video"))
@@ -341,6 +347,7 @@ void loadSetupRegistry(SetupOptions& setup)
     setup.noSound = noSound != 0;
     setup.projectSettings->AudioActivated = !setup.noSound;
     setup.skipDialog = false;
+    setup.oldStyleDialog = false;
 }
 
 bool saveSetupRegistry(const SetupOptions& setup)

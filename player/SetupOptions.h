@@ -9,6 +9,14 @@
 class DisplaySettings;
 class ProjectSettings;
 
+// Which setup runs before playback; of "-setup" and "-nosetup" the last counts.
+enum class SetupChoice
+{
+    DisplaySetup,  // neither option: the display setup dialog
+    OldStyle,      // "-setup": the old-style setup dialog
+    NoDialog,      // "-nosetup": the cascade alone
+};
+
 // What the player's start decides before the display setup runs, from the
 // stored user options and the command line: changes to the display and
 // project settings, whether the setup dialog is skipped, and the project
@@ -25,6 +33,8 @@ struct SetupOptions
     ProjectSettings* projectSettings;
     // "-nosetup": the setup runs its cascade without showing the dialog.
     bool skipDialog = false;
+    // "-setup": the old-style setup dialog instead of the display setup.
+    bool oldStyleDialog = false;
     // The user's stored sound switch as read. A project file named on the
     // command line decides the sound of its run, and this is what is stored
     // again at the end of such a run.
@@ -38,6 +48,11 @@ struct SetupOptions
     // When `parseSetupCommandLine` says not to start: 0 after "-help" or
     // "-version", non-zero for a command line that was refused.
     int exitStatus = 0;
+
+    SetupChoice choice() const
+    {
+        return skipDialog ? SetupChoice::NoDialog : oldStyleDialog ? SetupChoice::OldStyle : SetupChoice::DisplaySetup;
+    }
 };
 
 // Exit status of a refused command line.
@@ -45,7 +60,7 @@ inline constexpr int EXIT_BAD_COMMAND_LINE = 2;
 
 // Reads the arguments after the program name; options begin with "-" and
 // are matched without regard to case:
-//   -setup, -nosetup     show or skip the setup dialog (the last one counts)
+//   -setup, -nosetup     the old-style setup dialog, or no dialog (the last one counts)
 //   -s ARCHIVE           the content archive ("SceneFile")
 //   -video NAME          record: a BMP prefix, or an AVI file
 //   -codec N             0 a BMP sequence, n > 0 the n-th compressor
@@ -69,7 +84,7 @@ std::string compressorListText(int width, int height);
 
 // Reads "windowed", "nosound" and "ffp" of the user configuration into the
 // display settings and `noSound`, sets the project's "AudioActivated" to
-// the opposite of "nosound" and clears `skipDialog`. A missing value leaves
+// the opposite of "nosound" and clears `skipDialog` and `oldStyleDialog`. A missing value leaves
 // its target as it was.
 void loadSetupRegistry(SetupOptions& setup);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dialogs/DialogHost.h"
+#include "platform/dialogs/TemplateName.h"
 
 #include <cstdint>
 #include <optional>
@@ -10,17 +11,15 @@
 
 // Dialog templates are GtkBuilder files compiled into the program (resource
 // type "DIALOG<language>", or "DIALOG" for a template that serves every
-// language). The template's top-level window has the dialog's id, its
-// controls have their control ids as object ids; objects without a numeric
-// id (labels, frames, boxes) are not addressed by the program. A time picker
-// is a GtkBox named "time-picker" (its widget name) that the host fills; a
-// multi-line edit box is a GtkTextView; a link is a GtkLabel, which the
-// GTK host wants inside a GtkEventBox to get the pointer's events.
+// language). The template's top-level window has the dialog's name (a
+// number, or a string such as "SETUP") as its id, its controls have their
+// control ids as object ids; objects without a numeric id (labels, frames,
+// boxes) are not addressed by the program.
 namespace dialogs
 {
-// The template `id` in `language` (1031, 1033), else the language-neutral
+// The template `name` in `language` (1031, 1033), else the language-neutral
 // one; nothing when neither exists.
-std::optional<std::string_view> findTemplate(uint16_t id, uint16_t language);
+std::optional<std::string_view> findTemplate(const TemplateName& name, uint16_t language);
 
 // What a template says about one control, read without GTK.
 struct TemplateControl
@@ -46,11 +45,12 @@ struct TemplateControl
 // document order, with or without an id (frames matter for visibility).
 struct TemplateDescription
 {
-    int id = 0;
+    TemplateName id;  // the window's id
     std::string caption;
     std::vector<TemplateControl> controls;
 
-    // False with `error` set when the text is not a template with a window.
+    // False with `error` set when the text is not a template with a window
+    // whose id names it.
     bool parse(std::string_view text, std::string* error);
 };
 }

@@ -310,7 +310,7 @@ std::unique_ptr<GtkDialogHost> GtkDialogHost::create(std::string_view templateTe
         destroyWindows(host->m_builder);
         return fail(why);
     }
-    GObject* window = gtk_builder_get_object(host->m_builder, std::to_string(description.id).c_str());
+    GObject* window = gtk_builder_get_object(host->m_builder, description.id.text().c_str());
     if (!window || !GTK_IS_WINDOW(window))
         return fail("the template has no window");
     host->m_window = GTK_WIDGET(window);

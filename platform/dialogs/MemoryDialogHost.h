@@ -68,7 +68,7 @@ public:
     // A message from around the dialog (a picker that holds it as its extra part).
     void notify(uint32_t message, uintptr_t wParam, intptr_t lParam = 0) { send(message, wParam, lParam); }
 
-    int dialogId() const { return m_description.id; }
+    const TemplateName& dialogId() const { return m_description.id; }
     const std::string& caption() const { return m_description.caption; }
     DialogHost* parent() const { return m_parent; }
     bool isShown() const { return m_shown; }

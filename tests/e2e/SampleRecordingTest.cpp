@@ -98,7 +98,7 @@ protected:
     int record(const std::string& video, int codec)
     {
         PlayerRun run;
-        run.setup = [this](Display& display, ProjectSettings& settings, bool) {
+        run.setup = [this](Display& display, ProjectSettings& settings, SetupChoice) {
             DisplaySettings& s = *display.settings;
             s.windowed = 1;
             s.windowWidth = W;

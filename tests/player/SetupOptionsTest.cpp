@@ -55,20 +55,22 @@ TEST_F(SetupOptionsTest, OptionsAreMatchedWithoutRegardToCase)
     struct Case
     {
         std::vector<const char*> args;
-        bool skipDialog;
+        SetupChoice choice;
     } cases[] = {
-        {{}, false},
-        {{"-NOSETUP"}, true},
-        {{"-nosetup"}, true},
-        {{"-NoSetup", "-SETUP"}, false},
-        {{"-setup", "-nosetup"}, true},
-        {{"demo.sar", "-nosetup", "anything"}, true},  // words without "-" are passed over
+        {{}, SetupChoice::DisplaySetup},
+        {{"-NOSETUP"}, SetupChoice::NoDialog},
+        {{"-nosetup"}, SetupChoice::NoDialog},
+        {{"-setup"}, SetupChoice::OldStyle},
+        {{"-NoSetup", "-SETUP"}, SetupChoice::OldStyle},
+        {{"-setup", "-nosetup"}, SetupChoice::NoDialog},
+        {{"demo.sar", "-nosetup", "anything"}, SetupChoice::NoDialog},  // words without "-" are passed over
     };
     for (const Case& c : cases)
     {
-        setup.skipDialog = false;
+        setup.skipDialog = setup.oldStyleDialog = false;
         EXPECT_TRUE(parse(c.args)) << shown();
-        EXPECT_EQ(setup.skipDialog, c.skipDialog) << (c.args.empty() ? "(none)" : c.args[0]);
+        EXPECT_EQ(setup.choice(), c.choice) << (c.args.empty() ? "(none)" : c.args[0]);
+        EXPECT_EQ(setup.skipDialog, c.choice == SetupChoice::NoDialog);
     }
     EXPECT_TRUE(ReportCapture::shown().empty());
     EXPECT_TRUE(out.str().empty());

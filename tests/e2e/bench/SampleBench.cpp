@@ -46,7 +46,7 @@ struct SampleRun
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-        run.setup = [width, height](Display& display, ProjectSettings&, bool) {
+        run.setup = [width, height](Display& display, ProjectSettings&, SetupChoice) {
             DisplaySettings& s = *display.settings;
             s.windowed = 1;
             s.windowWidth = width;
