@@ -31,7 +31,7 @@ int runProjectFrontEnd(int argc, const char* const* argv, dialogs::Toolkit* tool
     }
     // The command line is the project dialog's; the player's own options do not apply.
     run.readOptions = false;
-    run.setup = [=](Display& display, ProjectSettings& project, bool) {
+    run.setup = [=](Display& display, ProjectSettings& project, SetupChoice) {
         GlimmerholdSetupDialog dialog(&project, &display, toolkit, prompter, GlimmerholdSetupDialog::TEMPLATE, argc,
                                       argv);
         return dialog.run(nullptr) ? SetupOutcome::Play : SetupOutcome::Exit;

@@ -94,7 +94,7 @@ protected:
     int record(int fps)
     {
         PlayerRun run;
-        run.setup = [](Display& display, ProjectSettings&, bool) {
+        run.setup = [](Display& display, ProjectSettings&, SetupChoice) {
             DisplaySettings& s = *display.settings;
             s.windowed = 1;
             s.windowWidth = W;

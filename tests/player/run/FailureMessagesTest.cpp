@@ -92,7 +92,7 @@ protected:
     int play(std::vector<std::string> args)
     {
         PlayerRun run;
-        run.setup = [this](Display& display, ProjectSettings&, bool) {
+        run.setup = [this](Display& display, ProjectSettings&, SetupChoice) {
             DisplaySettings& s = *display.settings;
             s.windowed = fullscreen ? 0 : 1;
             s.windowWidth = 64;

@@ -113,7 +113,7 @@ protected:
     int record(std::vector<std::string> options)
     {
         PlayerRun run;
-        run.setup = [this](Display& display, ProjectSettings&, bool) {
+        run.setup = [this](Display& display, ProjectSettings&, SetupChoice) {
             DisplaySettings& s = *display.settings;
             s.windowed = windowed ? 1 : 0;
             s.windowWidth = 64;
