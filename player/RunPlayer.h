@@ -2,6 +2,7 @@
 
 #include "player/SetupOptions.h"
 
+#include <cstdio>
 #include <functional>
 #include <iosfwd>
 #include <string>

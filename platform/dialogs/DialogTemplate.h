@@ -14,7 +14,10 @@
 // language). The template's top-level window has the dialog's name (a
 // number, or a string such as "SETUP") as its id, its controls have their
 // control ids as object ids; objects without a numeric id (labels, frames,
-// boxes) are not addressed by the program.
+// boxes) are not addressed by the program. A time picker is a GtkBox named
+// "time-picker" (its widget name) that the host fills; a multi-line edit box
+// is a GtkTextView; a link is a GtkLabel, which the GTK host wants inside a
+// GtkEventBox to get the pointer's events.
 namespace dialogs
 {
 // The template `name` in `language` (1031, 1033), else the language-neutral
