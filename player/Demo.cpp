@@ -402,7 +402,7 @@ void Demo::finishRecording()
     std::string list;
     for (const std::string& file : files)
         list += (list.empty() ? "" : ", ") + file;
-    const bool german = language == 0x407;
+    const bool german = language == LANGUAGE_GERMAN;
     const std::string count = std::to_string(frames);
     if (files.empty())
         recordingSummary = german ? "Aufnahme: " + count + " Bilder, keine Datei geschrieben."
