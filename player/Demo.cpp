@@ -357,11 +357,12 @@ std::string quoted(const std::string& name)
 
 void Demo::finishRecording()
 {
-    const bool recorded = videoExporters[0] || videoExporters[1] || !bmpPrefix[0].empty() || !bmpPrefix[1].empty();
+    // A recorder that never started (its failure is reported) recorded nothing.
+    bool recorded = !bmpPrefix[0].empty() || !bmpPrefix[1].empty();
+    for (const auto& exporter : videoExporters)
+        recorded = recorded || (exporter && exporter->recording());
     if (bmpFailed)
         recordingFailed = true;
-    if (!recorded)
-        return;
     // Only a recording that reached the presentation's end replaces files.
     const bool interrupted = !presentationEnded;
     const bool played = soundRecording && soundRecording->hasPlayed();
@@ -396,7 +397,7 @@ void Demo::finishRecording()
             files.push_back(quoted(wav));
         soundRecording.reset();
     }
-    if (recordingFailed)
+    if (recordingFailed || !recorded)
         return;
     recordingInterrupted = interrupted;
     std::string list;
