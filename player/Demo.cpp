@@ -392,11 +392,12 @@ std::string quoted(const std::string& name)
 
 void Demo::finishRecording()
 {
-    const bool recorded = videoExporters[0] || videoExporters[1] || !bmpPrefix[0].empty() || !bmpPrefix[1].empty();
+    // A recorder that never started (its failure is reported) recorded nothing.
+    bool recorded = !bmpPrefix[0].empty() || !bmpPrefix[1].empty();
+    for (const auto& exporter : videoExporters)
+        recorded = recorded || (exporter && exporter->recording());
     if (bmpFailed)
         recordingFailed = true;
-    if (!recorded)
-        return;
     // Only a recording that reached the presentation's end replaces files.
     const bool interrupted = !presentationEnded;
     const bool played = soundRecording && soundRecording->hasPlayed();
@@ -431,13 +432,13 @@ void Demo::finishRecording()
             files.push_back(quoted(wav));
         soundRecording.reset();
     }
-    if (recordingFailed)
+    if (recordingFailed || !recorded)
         return;
     recordingInterrupted = interrupted;
     std::string list;
     for (const std::string& file : files)
         list += (list.empty() ? "" : ", ") + file;
-    const bool german = language == 0x407;
+    const bool german = language == LANGUAGE_GERMAN;
     const std::string count = std::to_string(frames);
     if (files.empty())
         recordingSummary = german ? "Aufnahme: " + count + " Bilder, keine Datei geschrieben."

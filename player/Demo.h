@@ -96,7 +96,8 @@ public:
     // intensity, start camera.
     void applyProjectSettingsToScene(Scene* scene, const ProjectSettings& settings, File* archive);
     // Prepares the project's audio file (not started). False, reported,
-    // when it is activated and cannot be played.
+    // when it is activated and cannot be played; a recording goes on
+    // without it (reported all the same).
     bool startMusic(const ProjectSettings& settings, window::Window* window);
     // Starts the music when there is some.
     void runMusic();

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "foundation/ArchiveWriter.h"
 #include "foundation/DiskFile.h"
+#include "foundation/Report.h"
 #include "platform/gfx/GfxTypes.h"
 #include "player/Demo.h"
 #include "player/ProjectSettings.h"
@@ -258,6 +259,19 @@ TEST_F(RecordingSound, TheProjectsMusicLandsToTheSampleAndLoops)
         ASSERT_EQ(int64_t(facts.audio.size() / 2), soundOf(c));
         EXPECT_EQ(clicksIn(facts.audio), expectedClicks(TUNE_START, true, c.start, soundOf(c)));
     }
+}
+
+TEST_F(RecordingSound, MusicThatCannotBeReadIsReportedAndTheRecordingGoesOn)
+{
+    archive(kTuneScript);
+    audioFile = "nosuch.wav";
+    const ClickCase c{7, 0};
+    ASSERT_EQ(record("f", 0, c.fps, c.start), 0) << failure.value_or("");
+    EXPECT_NE(std::string(lastError.c_str()).find("Audio-Datei kann nicht geladen bzw. wiedergegeben werden."),
+              std::string::npos)
+        << lastError.c_str();
+    const std::vector<int16_t> sound = wavSamples(readWholeFile("f.wav"));
+    EXPECT_EQ(clicksIn(sound), expectedClicks(TUNE_START, false, c.start, soundOf(c)));
 }
 
 TEST_F(RecordingSound, ABmpSequenceGetsItsSoundAsAWavBesideIt)
