@@ -12,6 +12,7 @@
 #include "player/ProjectFile.h"
 #include "player/ProjectSettings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -206,10 +207,17 @@ bool buildArchive(const ProjectSettings& settings, const std::string& archive, P
         ::unlink(archive.c_str());
         open = writer.openArchive(archive.c_str(), uint16_t(version & 0xFFFF), uint8_t(version >> 16));
         ByteBuffer bytes;
+        std::vector<std::string> copied;
         for (const ArchiveEntry& entry : source.entries)
         {
             if (!open)
                 break;
+            // The reader takes the first entry of a name; a later one of the
+            // same name is hidden and must not replace it in the copy.
+            if (std::any_of(copied.begin(), copied.end(),
+                            [&](const std::string& name) { return sameArchiveEntryName(name, entry.name); }))
+                continue;
+            copied.push_back(entry.name);
             bytes.clear();
             if (!source.unpack(entry, bytes))
             {

@@ -256,6 +256,26 @@ TEST_F(PlayerExportTest, ALayout0SceneMovesIntoALayout1Archive)
     EXPECT_EQ(entries.versionWord, 0x01021234u);
 }
 
+TEST_F(PlayerExportTest, ALayout0SceneShipsTheEntryItsReaderFindsFirst)
+{
+    // Two entries of one name: the reader takes the first, so the moved
+    // archive must carry that one and not the hidden second.
+    writeArchive("scene.qzs", {{"scene.scr", "s"}, {"a.lwo", "first"}, {"b.lwo", "second"}});
+    {
+        std::string bytes = readWholeFile("scene.qzs");
+        const size_t at = bytes.rfind("b.lwo");
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at, 5, "A.LWO");
+        std::ofstream("scene.qzs", std::ios::binary | std::ios::trunc) << bytes;
+    }
+    makeLayout0("scene.qzs");
+    const Exported e = exportTo(dir / "show");
+    expectIntact(e);
+    const Entries entries = entriesOf(e.archive, dir);
+    EXPECT_EQ(entries.names, (std::vector<std::string>{"scene.scr", "a.lwo", "project.qzp"}));
+    EXPECT_EQ(entries.bytes.at("a.lwo"), "first");
+}
+
 TEST_F(PlayerExportTest, FilesThatCannotBeCarriedAreNamedAfterwards)
 {
     settings.LoadingImage = "missing.jpg";
