@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <sanitizer/asan_interface.h>
 #include <type_traits>
 #include <vector>
 
@@ -45,6 +46,7 @@ public:
         if (FreeBlock* block = m_free)
         {
             m_free = block->next;
+            ASAN_UNPOISON_MEMORY_REGION(block, m_blockSize);
             return block;
         }
         // Fresh blocks are taken in address order, so a new tree's nodes lie
@@ -64,8 +66,14 @@ public:
         FreeBlock* block = static_cast<FreeBlock*>(p);
         block->next = m_free;
         m_free = block;
+        // In the sanitizer build a read through a stale link into a freed
+        // block (beyond its free-list word) is caught as a use after free.
+        ASAN_POISON_MEMORY_REGION(reinterpret_cast<std::byte*>(block) + sizeof(FreeBlock),
+                                  m_blockSize - sizeof(FreeBlock));
         if (--m_live == 0)
         {
+            for (auto& chunk : m_chunks)
+                ASAN_UNPOISON_MEMORY_REGION(chunk.get(), m_blockSize * BLOCKS_PER_CHUNK);
             m_chunks.clear();
             m_free = nullptr;
             m_next = m_end = nullptr;

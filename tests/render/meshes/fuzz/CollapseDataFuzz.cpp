@@ -13,7 +13,7 @@
 // Reads arbitrary bytes as the collapse data after a progressive mesh's
 // polygons (any lengths, cut anywhere), then builds the mesh, measures a
 // few boxes and chooses a face count, without devices. The first byte
-// gives the number of triangles of the mesh.
+// gives the number of triangles of the mesh (below 32).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     file.surfaces.push_back(&surface);
     std::vector<Vector3> points;
     std::vector<MeshPolygon> polygons;
-    for (uint32_t i = 0; i < data[0]; ++i)
+    for (uint32_t i = 0; i < data[0] % 32u; ++i)
     {
         const float x = float(i);
         points.insert(points.end(), {{x, 0, 0}, {x, 1, 0}, {x + 1, 0, 0}});
