@@ -24,7 +24,7 @@ const char* const SCRIPTS[] = {"scene.scr", "scene2.scr", "scene3.scr"};
 const char* const VIDEO_OUTPUTS[] = {"(none)", "(BMP image sequence)"};
 const char* const DEFAULT_RATE = "default";
 
-// The display and back-buffer formats of `list` by name, as the list shows them.
+// The format of `list` that has the name `name`, as the lists show it.
 std::optional<uint32_t> formatNamed(const FormatList& list, const std::string& name)
 {
     for (const FormatDescription* d : list)
@@ -49,7 +49,8 @@ int indexOfFormat(const FormatList& list, uint32_t format)
 
 bool validWindowSize(uint32_t size)
 {
-    return size >= uint32_t(OldStyleSetupDialog::MIN_WINDOW_SIZE) && size <= uint32_t(OldStyleSetupDialog::MAX_WINDOW_SIZE);
+    return size >= uint32_t(OldStyleSetupDialog::MIN_WINDOW_SIZE) &&
+           size <= uint32_t(OldStyleSetupDialog::MAX_WINDOW_SIZE);
 }
 }
 
@@ -214,7 +215,8 @@ void OldStyleSetupDialog::selectSurfaceFormats(uint32_t deviceType, uint32_t dis
     reportAssert(target && "device does not support render to texture?");
     fill(ID_RENDER_TARGET, targets, indexOf(targets, target));
     // No depth target is no error: shadows then go without depth-texture maps.
-    fill(ID_DEPTH_TARGET, depthTargets, indexOf(depthTargets, Engine::shadowDepthRequirement().chooseBest(depthTargets)));
+    const FormatDescription* depthTarget = Engine::shadowDepthRequirement().chooseBest(depthTargets);
+    fill(ID_DEPTH_TARGET, depthTargets, indexOf(depthTargets, depthTarget));
 }
 
 void OldStyleSetupDialog::selectMultisampleType(uint32_t deviceType, uint32_t backBufferFormat, bool windowed)

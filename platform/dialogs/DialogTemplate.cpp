@@ -279,7 +279,8 @@ bool TemplateDescription::parse(std::string_view text, std::string* error)
         else if (o.className == "GtkWindow" && window == -1)
             window = int(i);
     }
-    const TemplateName name = window == -1 ? TemplateName() : TemplateName::fromWindowId(reader.objects[size_t(window)].id);
+    const TemplateName name =
+        window == -1 ? TemplateName() : TemplateName::fromWindowId(reader.objects[size_t(window)].id);
     if (name.empty())
     {
         if (error)
