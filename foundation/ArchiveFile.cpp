@@ -51,6 +51,11 @@ std::string archiveEntryName(const char* name)
     return s;
 }
 
+bool sameArchiveEntryName(const std::string& a, const std::string& b)
+{
+    return equalIgnoringCase(a, b);
+}
+
 ArchiveFile::ArchiveFile(File* from) : base(from ? from->clone() : nullptr)
 {
 }
@@ -217,7 +222,7 @@ bool ArchiveFile::unpack(const ArchiveEntry& e, ByteBuffer& out)
             return fail("its primary index cannot be read");
         if (!Mtf::decode(out, scratch))
             return fail("out of memory");
-        if (!Bwt::inverse(scratch, load32(index), out))
+        if (!Bwt::inverseReleasing(scratch, load32(index), out))
             return fail("its transformed data is inconsistent");
     }
     out.position = 0;

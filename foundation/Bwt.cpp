@@ -1,8 +1,13 @@
 #include "foundation/Bwt.h"
 
 #include <algorithm>
+#include <atomic>
+#include <divsufsort.h>
+#include <memory>
 #include <new>
 #include <sys/mman.h>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace
@@ -33,6 +38,13 @@ public:
     WorkArray& operator=(const WorkArray&) = delete;
 
     explicit operator bool() const { return m_data != nullptr; }
+    // Gives the memory back before the array goes.
+    void release()
+    {
+        if (m_data)
+            munmap(m_data, m_bytes);
+        m_data = nullptr;
+    }
     T& operator[](size_t i) { return m_data[i]; }
     T* get() { return m_data; }
 
@@ -40,135 +52,6 @@ private:
     size_t m_bytes;
     T* m_data = nullptr;
 };
-
-// The text of the top level: byte values shifted up by one, with the unique
-// smallest value 0 as the end-of-text sentinel after the last byte.
-struct ByteText
-{
-    const uint8_t* p;
-    int32_t n;
-    int32_t operator[](int32_t i) const { return i < n ? p[i] + 1 : 0; }
-};
-
-struct IntText
-{
-    const int32_t* p;
-    int32_t operator[](int32_t i) const { return p[i]; }
-};
-
-// Suffix sorting by induced sorting (SA-IS): linear time whatever the
-// input, so long runs and short repeating patterns cost no more than text.
-// `s` holds n symbols in 0..k and ends with a unique smallest sentinel.
-template <class Text>
-void sortSuffixes(const Text& s, int32_t* sa, int32_t n, int32_t k)
-{
-    // Type of each suffix: 1 = S (smaller than the next suffix), 0 = L.
-    std::vector<uint8_t> type(static_cast<size_t>(n));
-    type[n - 1] = 1;
-    if (n >= 2)
-        type[n - 2] = 0;
-    for (int32_t i = n - 3; i >= 0; --i)
-        type[i] = s[i] < s[i + 1] || (s[i] == s[i + 1] && type[i + 1]);
-    auto isLms = [&](int32_t i) { return i > 0 && type[i] && !type[i - 1]; };
-
-    std::vector<int32_t> count(static_cast<size_t>(k) + 1, 0), bucket(static_cast<size_t>(k) + 1);
-    for (int32_t i = 0; i < n; ++i)
-        ++count[s[i]];
-    auto bucketStarts = [&] {
-        int32_t sum = 0;
-        for (int32_t c = 0; c <= k; ++c)
-        {
-            bucket[c] = sum;
-            sum += count[c];
-        }
-    };
-    auto bucketEnds = [&] {
-        int32_t sum = 0;
-        for (int32_t c = 0; c <= k; ++c)
-        {
-            sum += count[c];
-            bucket[c] = sum;
-        }
-    };
-    auto induce = [&] {
-        bucketStarts();
-        for (int32_t i = 0; i < n; ++i)
-        {
-            const int32_t j = sa[i] - 1;
-            if (sa[i] > 0 && !type[j])
-                sa[bucket[s[j]]++] = j;
-        }
-        bucketEnds();
-        for (int32_t i = n - 1; i >= 0; --i)
-        {
-            const int32_t j = sa[i] - 1;
-            if (sa[i] > 0 && type[j])
-                sa[--bucket[s[j]]] = j;
-        }
-    };
-
-    // Sort the LMS substrings.
-    bucketEnds();
-    std::fill(sa, sa + n, -1);
-    for (int32_t i = 1; i < n; ++i)
-        if (isLms(i))
-            sa[--bucket[s[i]]] = i;
-    induce();
-
-    // Name them in sorted order; equal substrings share a name.
-    int32_t n1 = 0;
-    for (int32_t i = 0; i < n; ++i)
-        if (isLms(sa[i]))
-            sa[n1++] = sa[i];
-    std::fill(sa + n1, sa + n, -1);
-    int32_t names = 0;
-    int32_t prev = -1;
-    for (int32_t i = 0; i < n1; ++i)
-    {
-        const int32_t pos = sa[i];
-        bool differs = prev < 0;
-        for (int32_t d = 0; !differs; ++d)
-        {
-            if (s[pos + d] != s[prev + d] || type[pos + d] != type[prev + d])
-                differs = true;
-            else if (d > 0 && (isLms(pos + d) || isLms(prev + d)))
-                break;
-        }
-        if (differs)
-        {
-            ++names;
-            prev = pos;
-        }
-        sa[n1 + pos / 2] = names - 1;
-    }
-    for (int32_t i = n - 1, j = n - 1; i >= n1; --i)
-        if (sa[i] >= 0)
-            sa[j--] = sa[i];
-
-    // Sort the reduced string, recursing while names repeat.
-    int32_t* reduced = sa + n - n1;
-    if (names < n1)
-        sortSuffixes(IntText{reduced}, sa, n1, names - 1);
-    else
-        for (int32_t i = 0; i < n1; ++i)
-            sa[reduced[i]] = i;
-
-    // Induce the order of all suffixes from the sorted LMS suffixes.
-    for (int32_t i = 1, j = 0; i < n; ++i)
-        if (isLms(i))
-            reduced[j++] = i;
-    for (int32_t i = 0; i < n1; ++i)
-        sa[i] = reduced[sa[i]];
-    std::fill(sa + n1, sa + n, -1);
-    bucketEnds();
-    for (int32_t i = n1 - 1; i >= 0; --i)
-    {
-        const int32_t j = sa[i];
-        sa[i] = -1;
-        sa[--bucket[s[j]]] = j;
-    }
-    induce();
-}
 
 // The inverse walk. Each step goes from a row to the row of the suffix one
 // byte earlier and yields the byte before the row's suffix; a single walk
@@ -207,48 +90,89 @@ public:
     // the start of another segment.
     bool stopsAt(uint32_t row) const { return row == m_primary || (m_marks[row / 64] >> (row % 64) & 1); }
 
-    // `next(index, &byte)`: the rank of the row at stored index `index`
-    // (the row of the earlier suffix is rank + 1) and its last-column byte.
-    template <class Next>
-    bool run(const Next& next, uint8_t* out)
+    // `ranks[index]`: the rank of the row at stored index `index` (the row
+    // of the earlier suffix is rank + 1); `byteOf(rank)`: its last-column
+    // byte. Each lane asks for the word of its next row as soon as it knows
+    // it, so the lanes' misses overlap. A long text is walked by several
+    // threads, each taking the next chain not yet taken: every chain yields
+    // the same bytes whichever thread walks it.
+    template <class ByteOf>
+    bool run(const uint32_t* ranks, const ByteOf& byteOf)
     {
+        const unsigned threads = static_cast<unsigned>(
+            std::clamp<uint64_t>(m_n / kRowsPerThread, 1, std::min(kMaxThreads, std::max(1u, std::thread::hardware_concurrency()))));
+        std::atomic<size_t> nextChain{0};
+        std::atomic<bool> failed{false};
+        auto work = [&] {
+            if (!walk(ranks, byteOf, nextChain, failed))
+                failed = true;
+        };
+        std::vector<std::thread> workers;
+        try
+        {
+            for (unsigned t = 1; t < threads; ++t)
+                workers.emplace_back(work);
+        }
+        catch (const std::system_error&)
+        {
+            // Fewer threads walk it, no differently.
+        }
+        work();
+        for (std::thread& worker : workers)
+            worker.join();
+        return !failed;
+    }
+
+private:
+    static constexpr uint32_t kRowsPerThread = 1u << 22;
+    static constexpr unsigned kMaxThreads = 4;
+
+    template <class ByteOf>
+    bool walk(const uint32_t* ranks, const ByteOf& byteOf, std::atomic<size_t>& nextChain,
+              const std::atomic<bool>& failed)
+    {
+        auto take = [&](size_t& lane) {
+            const size_t chain = nextChain.fetch_add(1);
+            if (chain >= m_chains.size())
+                return false;
+            lane = chain;
+            return true;
+        };
         size_t lanes[kLanes];
-        size_t active = std::min(kLanes, m_chains.size());
-        size_t waiting = active;
-        for (size_t a = 0; a < active; ++a)
-            lanes[a] = a;
+        size_t active = 0;
+        while (active < kLanes && take(lanes[active]))
+            ++active;
         uint64_t steps = 0;
         while (active > 0)
         {
+            if (failed.load(std::memory_order_relaxed))
+                return false;
             for (size_t a = 0; a < active;)
             {
                 Chain& c = m_chains[lanes[a]];
                 if (c.room == 0 && !newChunk(c))
                     return false;
-                uint8_t byte;
-                const uint32_t rank = next(c.row < m_primary ? c.row : c.row - 1, &byte);
-                *c.cursor++ = byte;
+                const uint32_t rank = ranks[c.row < m_primary ? c.row : c.row - 1];
+                *c.cursor++ = byteOf(rank);
                 --c.room;
                 ++c.count;
                 c.row = rank + 1;
+                __builtin_prefetch(ranks + (c.row < m_primary ? c.row : c.row - 1));
                 if (++steps > m_n)
                     return false;  // a cycle: the rows do not form one text
                 if (stopsAt(c.row))
                 {
                     // Finished: the lane takes the next chain, or closes.
-                    if (waiting < m_chains.size())
-                        lanes[a] = waiting++;
-                    else
+                    if (!take(lanes[a]))
                         lanes[a] = lanes[--active];
                     continue;
                 }
                 ++a;
             }
         }
-        return join(out);
+        return true;
     }
 
-private:
     struct Chain
     {
         uint32_t start, row, count;
@@ -259,15 +183,18 @@ private:
 
     bool newChunk(Chain& c)
     {
-        if (!m_scratch || m_used + kChunk > m_scratchSize)
+        if (!m_scratch)
             return false;
-        c.chunks.push_back(m_used);
-        c.cursor = m_scratch.get() + m_used;
+        const size_t at = m_used.fetch_add(kChunk);
+        if (at + kChunk > m_scratchSize)
+            return false;
+        c.chunks.push_back(at);
+        c.cursor = m_scratch.get() + at;
         c.room = kChunk;
-        m_used += kChunk;
         return true;
     }
 
+public:
     // Lays the segments out from the end of the text: the chain from row 0
     // yields its last bytes, each chain ends where the next one starts, and
     // the chain that reaches row `primary` yields its first bytes.
@@ -304,93 +231,90 @@ private:
         return false;
     }
 
+private:
     uint32_t m_n, m_primary;
     std::vector<Chain> m_chains;  // in order of their start rows
     std::vector<uint64_t> m_marks;
     size_t m_scratchSize;
     WorkArray<uint8_t> m_scratch;  // the segments' bytes, in chunks
-    size_t m_used = 0;
+    std::atomic<size_t> m_used{0};
 };
 
-bool inverseWalk(const uint8_t* last, uint32_t n, uint32_t primary, const uint32_t* first, uint8_t* out)
+// The byte of the first column at each rank: the ranks of byte b run from
+// first[b] to first[b + 1] - 1. The byte at a row's rank is the byte before
+// the row's suffix, so the walk needs only the ranks in memory: a table over
+// the rank's top bits gives the smallest candidate, and a short scan over
+// the bucket ends (in the first cache line or two) finishes it.
+class FirstColumn
+{
+public:
+    static constexpr uint32_t kCells = 1u << 14;
+
+    FirstColumn(const uint32_t* first, uint32_t n)
+    {
+        for (int b = 0; b < 256; ++b)
+            m_end[b] = b < 255 ? first[b + 1] : n;
+        while ((uint64_t(n - 1) >> m_shift) >= kCells)
+            ++m_shift;
+        uint32_t b = 0;
+        for (uint32_t c = 0; c <= (n - 1) >> m_shift; ++c)
+        {
+            while (m_end[b] <= uint64_t(c) << m_shift)
+                ++b;
+            m_cell[c] = static_cast<uint8_t>(b);
+        }
+    }
+
+    uint8_t at(uint32_t rank) const
+    {
+        uint32_t b = m_cell[rank >> m_shift];
+        while (m_end[b] <= rank)
+            ++b;
+        return static_cast<uint8_t>(b);
+    }
+
+private:
+    uint32_t m_end[256];
+    uint32_t m_shift = 0;
+    uint8_t m_cell[kCells];
+};
+
+bool inverseWalk(const uint8_t* last, uint32_t n, uint32_t primary, const uint32_t* first, ByteBuffer& target,
+                 ByteBuffer* release)
 {
     uint32_t cursor[256];
     std::copy(first, first + 256, cursor);
-    ChainWalk walk(n, primary);
-    if (n < (1u << 24))
-    {
-        // Rank and byte share one word: one memory access per step.
-        WorkArray<uint32_t> words(n);
-        if (!words)
-            return false;
-        for (uint32_t i = 0; i < n; ++i)
-            words[i] = cursor[last[i]]++ | uint32_t(last[i]) << 24;
-        const uint32_t* w = words.get();
-        return walk.run(
-            [w](uint32_t i, uint8_t* byte) {
-                const uint32_t v = w[i];
-                *byte = static_cast<uint8_t>(v >> 24);
-                return v & 0xFFFFFF;
-            },
-            out);
-    }
+    // One word per row: its rank. The byte follows from the rank, so each
+    // step reads one word, and the last column can go before the walk.
     WorkArray<uint32_t> ranks(n);
     if (!ranks)
         return false;
     for (uint32_t i = 0; i < n; ++i)
         ranks[i] = cursor[last[i]]++;
+    if (release)
+        release->clear();
+    const auto column = std::make_unique<FirstColumn>(first, n);
+    ChainWalk walk(n, primary);
     const uint32_t* r = ranks.get();
-    return walk.run(
-        [r, last](uint32_t i, uint8_t* byte) {
-            *byte = last[i];
-            return r[i];
-        },
-        out);
-}
-}
-
-int32_t Bwt::forward(const ByteBuffer& source, ByteBuffer& target)
-{
-    const int32_t n = std::max(source.size, 0);
-    if (n == INT32_MAX || !target.resize(n))
-        return -1;
-    target.position = 0;
-    if (n == 0)
-        return 0;
-    WorkArray<int32_t> sa(static_cast<size_t>(n) + 1);
-    if (!sa)
-        return -1;
-    try
-    {
-        sortSuffixes(ByteText{source.data, n}, sa.get(), n + 1, 256);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return -1;
-    }
-    int32_t primary = 0;
-    int32_t out = 0;
-    for (int32_t row = 0; row <= n; ++row)
-    {
-        const int32_t s = sa[row];
-        if (s > 0)
-            target.data[out++] = source.data[s - 1];
-        else
-            primary = row;
-    }
-    return primary;
+    const FirstColumn& f = *column;
+    if (!walk.run(r, [&f](uint32_t rank) { return f.at(rank); }))
+        return false;
+    // The ranks are done with: the text is written only once they are gone.
+    ranks.release();
+    if (!target.resize(static_cast<int32_t>(n)))
+        return false;
+    return walk.join(target.data);
 }
 
-bool Bwt::inverse(const ByteBuffer& source, uint32_t primary, ByteBuffer& target)
+bool inverseOf(const ByteBuffer& source, uint32_t primary, ByteBuffer& target, ByteBuffer* release)
 {
     const uint32_t n = static_cast<uint32_t>(std::max(source.size, 0));
     const bool valid = n == 0 ? primary == 0 : primary >= 1 && primary <= n;
-    if (!valid || !target.resize(static_cast<int32_t>(n)))
-    {
-        target.clear();
+    // Whatever the target held goes now: its memory is taken anew only
+    // for the text, once the walk's tables are gone.
+    target.clear();
+    if (!valid)
         return false;
-    }
-    target.position = 0;
     if (n == 0)
         return true;
     uint32_t count[256] = {};
@@ -406,7 +330,7 @@ bool Bwt::inverse(const ByteBuffer& source, uint32_t primary, ByteBuffer& target
     bool ok;
     try
     {
-        ok = inverseWalk(source.data, n, primary, first, target.data);
+        ok = inverseWalk(source.data, n, primary, first, target, release);
     }
     catch (const std::bad_alloc&)
     {
@@ -414,5 +338,36 @@ bool Bwt::inverse(const ByteBuffer& source, uint32_t primary, ByteBuffer& target
     }
     if (!ok)
         target.clear();
+    return ok;
+}
+}
+
+int32_t Bwt::forward(const ByteBuffer& source, ByteBuffer& target)
+{
+    const int32_t n = std::max(source.size, 0);
+    if (n == INT32_MAX || !target.resize(n))
+        return -1;
+    target.position = 0;
+    if (n == 0)
+        return 0;
+    // The library sorts the n non-empty suffixes in the order of the rows
+    // here, and writes the byte of the empty suffix's row (the last byte)
+    // first, skipping the whole text's row, whose number it returns.
+    WorkArray<int32_t> sa(static_cast<size_t>(n));
+    if (!sa)
+        return -1;
+    const int32_t primary = divbwt(source.data, target.data, sa.get(), n);
+    return primary >= 1 ? primary : -1;
+}
+
+bool Bwt::inverse(const ByteBuffer& source, uint32_t primary, ByteBuffer& target)
+{
+    return inverseOf(source, primary, target, nullptr);
+}
+
+bool Bwt::inverseReleasing(ByteBuffer& source, uint32_t primary, ByteBuffer& target)
+{
+    const bool ok = inverseOf(source, primary, target, &source);
+    source.clear();
     return ok;
 }

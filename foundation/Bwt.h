@@ -18,4 +18,8 @@ public:
     // bytes cannot come from a transform (damaged data); `target` is then
     // emptied.
     static bool inverse(const ByteBuffer& source, uint32_t primary, ByteBuffer& target);
+    // The same, freeing `source` as soon as it has been read (it is empty
+    // afterwards, whatever the result), so that a large entry never holds
+    // the transformed bytes, the walk's tables and the text at once.
+    static bool inverseReleasing(ByteBuffer& source, uint32_t primary, ByteBuffer& target);
 };

@@ -43,8 +43,10 @@ public:
     // Takes the layer when it is enabled, has a texture and a slot is free
     // (at most eight); a rejected layer is destroyed. Returns the accepted
     // layer, or null. An accepted layer on channel TRAN makes the surface
-    // blended. The layer's slot in `activeLayers` follows the channel order
-    // there.
+    // blended. The layer's slot in `activeLayers` follows the order in
+    // which the effect files number their coordinate sets (COLR, LUMI, DIFF,
+    // REFL, SPEC, TRAN, TRNL, BUMP), then come the channels they count
+    // nowhere (GLOS, RIND); within a channel the order of acceptance.
     TextureLayer* addLayer(std::unique_ptr<TextureLayer> layer);
     // The n-th (from 1) enabled layer with a texture on the channel; null
     // when there are fewer.

@@ -12,6 +12,8 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libgtk-3-dev
   libfreetype-dev fonts-dejavu-core
+  # The archive packer's suffix sort.
+  libdivsufsort-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   clang

@@ -8,26 +8,42 @@
 #include "render/meshes/VertexWelder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <new>
+#include <system_error>
+#include <thread>
 
 namespace
 {
 // Batch vertices go to a batch in pieces of this many, so the build never
 // holds a second copy of a large surface's vertices.
 constexpr size_t VERTEX_CHUNK = 4096;
+// Points smoothed by one thread at least: below this many a thread costs
+// more than it saves.
+constexpr size_t POINTS_PER_THREAD = 1u << 16;
+constexpr unsigned MAX_THREADS = 8;
 }
 
-// What one build works on: per polygon its face normal and first vertex;
-// one vertex per polygon corner, numbered in polygon order; three vertex
-// indices and a surface per triangle.
+// What one build works on: per polygon its face normal and first corner;
+// per polygon corner, numbered in polygon order, its smoothed normal and the
+// first corner at its point; three corner indices, a surface and a polygon
+// per triangle. The rest of a corner's vertex (texture coordinates, colour,
+// bone weights) is worked out when its batch takes it, one polygon at a
+// time, so that the build never holds a full vertex per corner.
 struct PolyMesh::BuildData
 {
     std::vector<Vector3> faceNormals;
     std::vector<uint32_t> firstVertex;
-    std::vector<PolyMeshVertex> vertices;
+    std::vector<Vector3> normals;
+    std::vector<int32_t> sharedVertices;
     std::vector<uint32_t> indices;
     std::vector<int32_t> triangleSurfaces;
+    std::vector<uint32_t> trianglePolygons;
+    // The rest data of the weighting bones, the weights' exponent.
+    std::vector<BoneRestData> bones;
+    double boneExponent = 0.0;
 };
 
 PolyMesh::PolyMesh(Engine* engine, LWObjectFile* owner, std::vector<MeshPolygon> polygons,
@@ -104,11 +120,9 @@ void PolyMesh::makeSubsets()
     data.firstVertex.push_back(first);
 
     triangulate(data);
-    createVertices(data);
     smoothNormals(data);
-    computeSurfaceValues(data);
     if (!bones.empty())
-        computeBoneWeights(data.vertices);
+        prepareBoneWeights(data.bones, data.boneExponent);
     createSubsets(data);
 }
 
@@ -145,14 +159,18 @@ void PolyMesh::triangulate(BuildData& data) const
         triangles += 2 * (polygon.cornerCount() - 2);
     data.indices.reserve(3 * triangles);
     data.triangleSurfaces.reserve(triangles);
+    data.trianglePolygons.reserve(triangles);
+    uint32_t current = 0;
     auto append = [&](uint32_t a, uint32_t b, uint32_t c, int32_t surface) {
         data.indices.insert(data.indices.end(), {a, b, c});
         data.triangleSurfaces.push_back(surface);
+        data.trianglePolygons.push_back(current);
     };
     for (size_t p = 0; p < polygons.size(); ++p)
     {
         const MeshPolygon& polygon = polygons[p];
         const Surface* surface = surfaceAt(polygon.surfaceIndex);
+        current = uint32_t(p);
         // A back-surface index without a surface counts as none: the front
         // still draws.
         const int32_t back = surfaceAt(surface->backSurfaceIndex) ? surface->backSurfaceIndex : -1;
@@ -171,78 +189,120 @@ void PolyMesh::triangulate(BuildData& data) const
     }
 }
 
-void PolyMesh::createVertices(BuildData& data) const
-{
-    data.vertices.resize(size_t(numVertices));
-    for (size_t p = 0; p < polygons.size(); ++p)
-    {
-        const MeshPolygon& polygon = polygons[p];
-        for (uint32_t c = 0; c < polygon.cornerCount(); ++c)
-        {
-            const uint32_t i = data.firstVertex[p] + c;
-            PolyMeshVertex& v = data.vertices[i];
-            v.position = pointArray[polygon.indices[c]];
-            v.normal = data.faceNormals[p];
-            v.polygon = int32_t(p);
-            v.sharedVertex = int32_t(i);
-        }
-    }
-}
-
 void PolyMesh::smoothNormals(BuildData& data) const
 {
-    // The vertices at each point, in vertex order: offsets into one list.
+    // The corners at each point, in corner order, with their polygons:
+    // offsets into one list.
+    const size_t corners = data.firstVertex.back();
     std::vector<uint32_t> start(pointArray.size() + 1, 0);
     for (const MeshPolygon& polygon : polygons)
         for (uint32_t point : polygon.indices)
             ++start[point + 1];
     for (size_t i = 1; i < start.size(); ++i)
         start[i] += start[i - 1];
-    std::vector<uint32_t> atPoint(data.vertices.size());
+    std::vector<uint32_t> atPoint(corners), polygonAt(corners);
     {
         std::vector<uint32_t> next(start.begin(), start.end() - 1);
         for (size_t p = 0; p < polygons.size(); ++p)
             for (uint32_t c = 0; c < polygons[p].cornerCount(); ++c)
-                atPoint[next[polygons[p].indices[c]]++] = data.firstVertex[p] + c;
+            {
+                const uint32_t k = next[polygons[p].indices[c]]++;
+                atPoint[k] = data.firstVertex[p] + c;
+                polygonAt[k] = uint32_t(p);
+            }
     }
+    data.normals.resize(corners);
+    data.sharedVertices.resize(corners);
 
-    NormalSmoother smoother;
-    std::vector<NormalSmoother::Corner> corners;
-    std::vector<Vector3> normals;
-    for (size_t point = 0; point + 1 < start.size(); ++point)
-    {
-        const uint32_t begin = start[point], end = start[point + 1];
-        if (begin == end)
-            continue;
-        corners.clear();
-        for (uint32_t k = begin; k < end; ++k)
+    // Each point's corners are smoothed on their own, so the points split
+    // into ranges that threads take in any order with the same result.
+    auto smoothRange = [&](size_t firstPoint, size_t lastPoint) {
+        NormalSmoother smoother;
+        std::vector<NormalSmoother::Corner> around;
+        std::vector<Vector3> sums;
+        for (size_t point = firstPoint; point < lastPoint; ++point)
         {
-            const PolyMeshVertex& v = data.vertices[atPoint[k]];
-            const Surface* surface = surfaceAt(polygons[size_t(v.polygon)].surfaceIndex);
-            corners.push_back({data.faceNormals[size_t(v.polygon)], surface->smoothingCosine});
+            const uint32_t begin = start[point], end = start[point + 1];
+            if (begin == end)
+                continue;
+            around.clear();
+            for (uint32_t k = begin; k < end; ++k)
+            {
+                const uint32_t p = polygonAt[k];
+                around.push_back({data.faceNormals[p], surfaceAt(polygons[p].surfaceIndex)->smoothingCosine});
+            }
+            sums.resize(around.size());
+            smoother.smooth(around, sums);
+            const int32_t shared = int32_t(atPoint[begin]);
+            for (uint32_t k = begin; k < end; ++k)
+            {
+                Vector3 n = sums[k - begin];
+                n.normalize();
+                data.normals[atPoint[k]] = n;
+                data.sharedVertices[atPoint[k]] = shared;
+            }
         }
-        normals.resize(corners.size());
-        smoother.smooth(corners, normals);
-        const int32_t shared = int32_t(atPoint[begin]);
-        for (uint32_t k = begin; k < end; ++k)
+    };
+    const size_t points = pointArray.size();
+    const unsigned threads = unsigned(std::clamp<size_t>(
+        std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), MAX_THREADS), 1,
+        std::max<size_t>(1, points / POINTS_PER_THREAD)));
+    if (threads <= 1)
+    {
+        smoothRange(0, points);
+        return;
+    }
+    // Running out of memory in a thread ends the build as it would here.
+    std::atomic<bool> outOfMemory{false};
+    auto guarded = [&](size_t from, size_t to) {
+        try
         {
-            PolyMeshVertex& v = data.vertices[atPoint[k]];
-            v.normal = normals[k - begin];
-            v.sharedVertex = shared;
+            smoothRange(from, to);
+        }
+        catch (const std::bad_alloc&)
+        {
+            outOfMemory = true;
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned t = 1; t < threads; ++t)
+    {
+        const size_t from = points * t / threads, to = points * (t + 1) / threads;
+        try
+        {
+            workers.emplace_back(guarded, from, to);
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to be had: this one smooths the range itself.
+            smoothRange(from, to);
         }
     }
-    for (PolyMeshVertex& v : data.vertices)
-        v.normal.normalize();
+    guarded(0, points / threads);
+    for (std::thread& worker : workers)
+        worker.join();
+    if (outOfMemory)
+        throw std::bad_alloc();
 }
 
-void PolyMesh::computeSurfaceValues(BuildData& data)
+void PolyMesh::makeCornerVertices(const BuildData& data, uint32_t p, std::vector<PolyMeshVertex>& out)
 {
-    for (size_t p = 0; p < polygons.size(); ++p)
+    const MeshPolygon& polygon = polygons[p];
+    const uint32_t first = data.firstVertex[p];
+    out.assign(polygon.cornerCount(), PolyMeshVertex{});
+    for (uint32_t c = 0; c < polygon.cornerCount(); ++c)
     {
-        Surface* surface = surfaceAt(polygons[p].surfaceIndex);
-        surface->computeTexCoords(layerNumber, data.faceNormals[p], polygons[p], data.vertices, data.firstVertex[p]);
-        surface->computeVertexColors(layerNumber, polygons[p], data.vertices, data.firstVertex[p]);
+        PolyMeshVertex& v = out[c];
+        v.position = pointArray[polygon.indices[c]];
+        v.normal = data.normals[first + c];
+        v.polygon = int32_t(p);
+        v.sharedVertex = data.sharedVertices[first + c];
     }
+    Surface* surface = surfaceAt(polygon.surfaceIndex);
+    surface->computeTexCoords(layerNumber, data.faceNormals[p], polygon, out, 0);
+    surface->computeVertexColors(layerNumber, polygon, out, 0);
+    if (!data.bones.empty())
+        weighVertices(data.bones, data.boneExponent, out);
 }
 
 void PolyMesh::createSubsets(BuildData& data)
@@ -261,37 +321,59 @@ void PolyMesh::createSubsets(BuildData& data)
             bySurface[next[size_t(data.triangleSurfaces[t])]++] = uint32_t(t);
     }
 
-    std::vector<uint32_t> run;
-    std::vector<PolyMeshVertex> chunk;
+    // The surfaces' triangle lists are all made; the triangles' surfaces are
+    // no longer needed.
+    std::vector<int32_t>().swap(data.triangleSurfaces);
+
+    std::vector<PolyMeshVertex> chunk, corners;
     for (size_t s = 0; s < surfaceCount; ++s)
     {
         const uint32_t begin = start[s], end = start[s + 1];
         if (begin == end)
             continue;
         Surface* surface = surfaceAt(int32_t(s));
-        VertexWelder welder(data.vertices, surface->numActiveLayers, 3 * size_t(end - begin));
-        run.clear();
+        auto subset = std::make_unique<StaticSubset>(engine, this, surface);
+        // Room for the most the batch can take, so that its lists never
+        // move while they grow; pages not written take no memory.
+        subset->indices.reserve(3 * size_t(end - begin));
+        if (subset->format)
+            subset->vertexData.reserve(3 * size_t(end - begin) * subset->format->stride);
+        VertexWelder welder(surface->numActiveLayers, 3 * size_t(end - begin));
+        chunk.clear();
+        uint32_t polygon = UINT32_MAX;
         for (uint32_t k = begin; k < end; ++k)
         {
-            const uint32_t* corners = &data.indices[3 * size_t(bySurface[k])];
-            const uint32_t a = welder.weld(corners[0]), b = welder.weld(corners[1]), c = welder.weld(corners[2]);
+            const uint32_t t = bySurface[k];
+            // A polygon's triangles follow one another: its corners' vertices
+            // are made once for them all.
+            if (data.trianglePolygons[t] != polygon)
+            {
+                polygon = data.trianglePolygons[t];
+                makeCornerVertices(data, polygon, corners);
+            }
+            uint32_t welded[3];
+            for (int i = 0; i < 3; ++i)
+            {
+                const PolyMeshVertex& v = corners[data.indices[3 * size_t(t) + size_t(i)] - data.firstVertex[polygon]];
+                const size_t made = welder.size();
+                welded[i] = welder.weld(v);
+                if (welder.size() > made)
+                {
+                    chunk.push_back(v);
+                    if (chunk.size() == VERTEX_CHUNK)
+                    {
+                        subset->addVertices(chunk.data(), int32_t(chunk.size()));
+                        chunk.clear();
+                    }
+                }
+            }
             // Corners that weld together leave no triangle.
-            if (a != b && b != c && a != c)
-                run.insert(run.end(), {a, b, c});
+            if (welded[0] != welded[1] && welded[1] != welded[2] && welded[0] != welded[2])
+                subset->addTriangles(welded, 3);
         }
-        if (run.empty())
+        if (subset->indices.empty())
             continue;
-        auto subset = std::make_unique<StaticSubset>(engine, this, surface);
-        subset->addTriangles(run.data(), int32_t(run.size()));
-        const std::vector<uint32_t>& made = welder.made();
-        for (size_t k = 0; k < made.size(); k += VERTEX_CHUNK)
-        {
-            const size_t count = std::min(VERTEX_CHUNK, made.size() - k);
-            chunk.clear();
-            for (size_t j = 0; j < count; ++j)
-                chunk.push_back(data.vertices[made[k + j]]);
-            subset->addVertices(chunk.data(), int32_t(count));
-        }
+        subset->addVertices(chunk.data(), int32_t(chunk.size()));
         subsets.push_back(std::move(subset));
     }
 }
@@ -388,17 +470,29 @@ void normalise(BoneWeight* kept, int count)
 
 void PolyMesh::computeBoneWeights(std::span<PolyMeshVertex> vertices)
 {
+    std::vector<BoneRestData> rest;
+    double exponent = 0.0;
+    prepareBoneWeights(rest, exponent);
+    if (!rest.empty())
+        weighVertices(rest, exponent, vertices);
+}
+
+void PolyMesh::prepareBoneWeights(std::vector<BoneRestData>& rest, double& exponent)
+{
     const int count = int(std::min<size_t>(bones.size(), MAX_BONES));
     weightsPerVertex = std::min<int32_t>(int32_t(bones.size()), MAX_WEIGHTS);
-    if (count == 0)
-        return;
     // 2^(code − 1): codes 0, 1, 2 give the square root, the distance and
     // its square.
-    const double exponent = std::ldexp(1.0, int(std::clamp<int64_t>(int64_t(boneFalloff) - 1, -1100, 1100)));
-    std::vector<BoneRestData> rest;
+    exponent = std::ldexp(1.0, int(std::clamp<int64_t>(int64_t(boneFalloff) - 1, -1100, 1100)));
+    rest.clear();
     for (int i = 0; i < count; ++i)
         rest.push_back(bones[size_t(i)]->restData(0.0));
+}
 
+void PolyMesh::weighVertices(const std::vector<BoneRestData>& rest, double exponent,
+                             std::span<PolyMeshVertex> vertices) const
+{
+    const int count = int(rest.size());
     BoneWeight weights[MAX_BONES];
     for (PolyMeshVertex& v : vertices)
     {

@@ -152,10 +152,16 @@ private:
     void mirrorOutline(const Matrix& world, MirrorView& mirror) const;
 
     void triangulate(BuildData& data) const;
-    void createVertices(BuildData& data) const;
     void smoothNormals(BuildData& data) const;
-    void computeSurfaceValues(BuildData& data);
+    // The vertices of polygon p's corners, complete: position, smoothed
+    // normal, texture coordinates, colour, bone weights.
+    void makeCornerVertices(const BuildData& data, uint32_t p, std::vector<PolyMeshVertex>& out);
     void createSubsets(BuildData& data);
+    // Sets `weightsPerVertex` and gives the rest data of the weighting
+    // bones and the weights' exponent, for `weighVertices`.
+    void prepareBoneWeights(std::vector<BoneRestData>& rest, double& exponent);
+    void weighVertices(const std::vector<BoneRestData>& rest, double exponent,
+                       std::span<PolyMeshVertex> vertices) const;
 
     bool m_subsetsMade = false;
 };

@@ -30,12 +30,16 @@ bool within(float a, float b)
 }
 }
 
-VertexWelder::VertexWelder(std::span<const PolyMeshVertex> corners, int32_t texCoordSets, size_t expectedVertices)
-    : m_corners(corners), m_sets(std::clamp(texCoordSets, 0, PolyMeshVertex::MAX_TEXTURE_SETS))
+VertexWelder::VertexWelder(int32_t texCoordSets, size_t expectedCorners)
+    : m_sets(std::clamp(texCoordSets, 0, PolyMeshVertex::MAX_TEXTURE_SETS))
 {
-    m_made.reserve(expectedVertices);
-    m_next.reserve(expectedVertices);
-    m_table.assign(std::bit_ceil(std::max<size_t>(16, expectedVertices / 2)), Slot{0, 0, -1});
+    // A closed surface of quads or triangles has about a quarter to a sixth
+    // as many vertices as corners: the table grows when there are more.
+    const size_t expected = expectedCorners / 4 + 16;
+    m_made.reserve(expected);
+    m_coordinates.reserve(expected * 3 * size_t(m_sets));
+    m_next.reserve(expected);
+    m_table.assign(std::bit_ceil(expected), Slot{0, 0, -1});
 }
 
 bool VertexWelder::matches(const PolyMeshVertex& a, const PolyMeshVertex& b) const
@@ -46,6 +50,20 @@ bool VertexWelder::matches(const PolyMeshVertex& a, const PolyMeshVertex& b) con
         return false;
     for (int32_t i = 0; i < m_sets; ++i)
         if (!within(a.uvw[i].x, b.uvw[i].x) || !within(a.uvw[i].y, b.uvw[i].y) || !within(a.uvw[i].z, b.uvw[i].z))
+            return false;
+    return true;
+}
+
+bool VertexWelder::matchesMade(size_t made, const PolyMeshVertex& v) const
+{
+    const Made& a = m_made[made];
+    if (a.sharedVertex != v.sharedVertex || a.color != v.color)
+        return false;
+    if (!within(a.normal.x, v.normal.x) || !within(a.normal.y, v.normal.y) || !within(a.normal.z, v.normal.z))
+        return false;
+    const float* uvw = m_coordinates.data() + made * 3 * size_t(m_sets);
+    for (int32_t i = 0; i < m_sets; ++i, uvw += 3)
+        if (!within(uvw[0], v.uvw[i].x) || !within(uvw[1], v.uvw[i].y) || !within(uvw[2], v.uvw[i].z))
             return false;
     return true;
 }
@@ -107,9 +125,8 @@ void VertexWelder::grow()
             *find(uint64_t(s.check) << 32 | s.slot) = s;
 }
 
-uint32_t VertexWelder::weld(uint32_t o)
+uint32_t VertexWelder::weld(const PolyMeshVertex& v)
 {
-    const PolyMeshVertex& v = m_corners[o];
     Cell cells[MAX_DIMENSIONS];
     const int count = dimensions(v, cells);
     int64_t probe[MAX_DIMENSIONS] = {};
@@ -134,14 +151,16 @@ uint32_t VertexWelder::weld(uint32_t o)
         }
         const uint64_t hash = combination == 0 ? ownHash : hashOf(v, probe, count);
         for (int32_t b = find(hash)->head; b >= 0; b = m_next[size_t(b)])
-            if ((best < 0 || b < best) && matches(m_corners[m_made[size_t(b)]], v))
+            if ((best < 0 || b < best) && matchesMade(size_t(b), v))
                 best = b;
     }
     if (best >= 0)
         return uint32_t(best);
 
     const int32_t made = int32_t(m_made.size());
-    m_made.push_back(o);
+    m_made.push_back({v.sharedVertex, v.color, v.normal});
+    for (int32_t i = 0; i < m_sets; ++i)
+        m_coordinates.insert(m_coordinates.end(), {v.uvw[i].x, v.uvw[i].y, v.uvw[i].z});
     Slot* slot = find(ownHash);
     if (slot->head < 0)
     {

@@ -312,7 +312,7 @@ TEST(Bwt, DamageInLongTextsIsRefusedOrConsistent)
 
 TEST(Bwt, TextsBeyondSixteenMegabytesRoundTrip)
 {
-    // Past 2^24 bytes the walk keeps ranks and bytes apart.
+    // Past 2^24 bytes a rank no longer leaves room for a byte in its word.
     Bytes text(17u << 20);
     for (size_t i = 0; i < text.size(); ++i)
         text[i] = static_cast<uint8_t>("glimmer"[i % 7]);
@@ -324,4 +324,22 @@ TEST(Bwt, TextsBeyondSixteenMegabytesRoundTrip)
     ASSERT_TRUE(Bwt::inverse(bwt, static_cast<uint32_t>(primary), back));
     EXPECT_TRUE(bytesOf(back) == text);
     EXPECT_FALSE(Bwt::inverse(bwt, static_cast<uint32_t>(primary) + 1, back));
+}
+
+TEST(Bwt, ReleasingInverseFreesItsSourceWhateverTheResult)
+{
+    const Bytes text = randomBytes(200000, 5, 3);
+    ByteBuffer src = bufferOf(text), bwt, back;
+    const int32_t primary = Bwt::forward(src, bwt);
+    ASSERT_GT(primary, 0);
+    const Bytes good = bytesOf(bwt);
+    ASSERT_TRUE(Bwt::inverseReleasing(bwt, static_cast<uint32_t>(primary), back));
+    EXPECT_TRUE(bytesOf(back) == text);
+    EXPECT_EQ(bwt.size, 0);
+    EXPECT_EQ(bwt.data, nullptr);
+
+    ByteBuffer damaged = bufferOf(good);
+    EXPECT_FALSE(Bwt::inverseReleasing(damaged, static_cast<uint32_t>(text.size()) + 1, back));
+    EXPECT_EQ(damaged.size, 0);
+    EXPECT_EQ(back.size, 0);
 }

@@ -195,7 +195,7 @@ PolyMeshVertex cornerAt(int32_t shared, float u, Vector3 normal = {0, 0, 1}, uin
 // that matches, else a new one.
 std::vector<uint32_t> weldByHand(const std::vector<PolyMeshVertex>& corners, int32_t sets)
 {
-    VertexWelder rule(corners, sets, 0);
+    VertexWelder rule(sets, 0);
     std::vector<uint32_t> made, result;
     for (uint32_t o = 0; o < corners.size(); ++o)
     {
@@ -215,10 +215,10 @@ std::vector<uint32_t> weldByHand(const std::vector<PolyMeshVertex>& corners, int
 
 std::vector<uint32_t> weld(const std::vector<PolyMeshVertex>& corners, int32_t sets)
 {
-    VertexWelder welder(corners, sets, corners.size());
+    VertexWelder welder(sets, corners.size());
     std::vector<uint32_t> result;
-    for (uint32_t o = 0; o < corners.size(); ++o)
-        result.push_back(welder.weld(o));
+    for (const PolyMeshVertex& corner : corners)
+        result.push_back(welder.weld(corner));
     return result;
 }
 }
