@@ -183,6 +183,12 @@ private:
     void writeVector(const char* id, const AnimatedFloat (&value)[3]);
     void writeBlock(const TextureLayer& layer, size_t ordinal);
     uint32_t clipNumber(const Texture* texture) const;
+    // True for the slots whose layer is written (a polygon mesh): maps of
+    // other slots are not written, and nothing names them.
+    bool writesLayer(size_t slot) const;
+    // The first map of the list on a written layer; null when none.
+    template <class Map>
+    const Map* firstWrittenMap(const std::vector<CountedRef<Map>>& maps) const;
 
     const LWObjectFile& m_file;
     LwoWriter& m_w;
@@ -315,6 +321,22 @@ ObjectImage::LayerMaps ObjectImage::layerMaps(int32_t layer) const
                     maps.color.push_back(map);
     }
     return maps;
+}
+
+bool ObjectImage::writesLayer(size_t slot) const
+{
+    Mesh* mesh = slot < m_file.layers.size() ? m_file.layers[slot].get() : nullptr;
+    const PolyMesh* poly = mesh ? mesh->asPolyMesh() : nullptr;
+    return poly && !poly->polygons.empty();
+}
+
+template <class Map>
+const Map* ObjectImage::firstWrittenMap(const std::vector<CountedRef<Map>>& maps) const
+{
+    for (size_t i = 0; i < maps.size(); ++i)
+        if (maps[i] && writesLayer(i))
+            return maps[i].get();
+    return nullptr;
 }
 
 void ObjectImage::write()
@@ -745,10 +767,7 @@ void ObjectImage::writeSurface(const Surface& s)
         m_w.writeVX(clip);
         m_w.patchU2Size(sub);
     }
-    const PolyMesh::VertexColorMap* colorMap = nullptr;
-    for (const auto& map : s.vertexColorMaps)
-        if (map && !colorMap)
-            colorMap = map.get();
+    const PolyMesh::VertexColorMap* colorMap = firstWrittenMap(s.vertexColorMaps);
     if (colorMap || s.vertexColorIntensity.value != 0.0f || m_w.envelopeIndex(s.vertexColorIntensity))
     {
         sub = m_w.beginSubChunk("VCOL");
@@ -847,14 +866,12 @@ void ObjectImage::writeBlock(const TextureLayer& layer, size_t ordinal)
     m_w.writeF4(layer.wrapHeight);
     m_w.writeVX(0);
     m_w.patchU2Size(sub);
-    for (const auto& map : layer.uvMaps)
-        if (map)
-        {
-            sub = m_w.beginSubChunk("VMAP");
-            m_w.writeS0(map->name);
-            m_w.patchU2Size(sub);
-            break;
-        }
+    if (const PolyMesh::UVMap* map = firstWrittenMap(layer.uvMaps))
+    {
+        sub = m_w.beginSubChunk("VMAP");
+        m_w.writeS0(map->name);
+        m_w.patchU2Size(sub);
+    }
     sub = m_w.beginSubChunk("AAST");
     m_w.writeU2(layer.antialias ? 1 : 0);
     m_w.writeF4(layer.antialiasStrength);

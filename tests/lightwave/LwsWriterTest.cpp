@@ -451,15 +451,19 @@ TEST(LwsWriter, UnwritablePathFails)
     EXPECT_NE(reports.shown()[0].message.find("/nonexistent-folder/out.lws"), std::string::npos);
 }
 
-TEST(LwsWriter, ReadOnlyFolderKeepsNothing)
+TEST(LwsWriter, FailedWriteLeavesNothing)
 {
+    // The target is a folder: the file is made beside it, and the rename
+    // into place fails.
     TextScene loaded("LWSC\n3\nAddLight\n" + CAMERA);
     ReportCapture reports(REPORT_LOAD);
     TempDir dir;
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    if (access(dir.path().c_str(), W_OK) == 0)
-        GTEST_SKIP() << "running with rights to write anywhere";
+    std::filesystem::create_directory(dir / "out.lws");
     EXPECT_FALSE(saveLWS(*loaded.scene, dir / "out.lws"));
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(reports.shown().size(), 1u);
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 1u);
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "out.lws"));
 }
