@@ -155,8 +155,11 @@ void LoadingScreen::redraw(float progress)
     for (int32_t head = engine->numDevices - 1; head >= 0; --head)
     {
         engine->setCurrentDevice(head);
-        if (engine->d3ddevice)
-            drawHead(progress);
+        if (!engine->d3ddevice)
+            continue;
+        // Every head of a device with several (stereo mode 3) shows the screen.
+        for (uint32_t swapChain = engine->d3ddevice->numberOfSwapChains(); swapChain-- > 0;)
+            drawHead(progress, swapChain);
     }
     engine->setCurrentDevice(current);
     for (gfx::Device* device : engine->devices)
@@ -164,11 +167,11 @@ void LoadingScreen::redraw(float progress)
             device->present();
 }
 
-void LoadingScreen::drawHead(float progress)
+void LoadingScreen::drawHead(float progress, uint32_t swapChain)
 {
     gfx::Device& device = *engine->d3ddevice;
     gfx::Surface* backBuffer = nullptr;
-    if (gfx::succeeded(device.getBackBuffer(0, &backBuffer)))
+    if (gfx::succeeded(device.getBackBuffer(swapChain, 0, &backBuffer)))
     {
         device.setRenderTarget(0, backBuffer);
         backBuffer->release();

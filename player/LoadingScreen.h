@@ -69,7 +69,8 @@ private:
     // The background picture for a progress: its share of the count, held
     // to the pictures there are.
     size_t pictureIndex(float progress) const;
-    void drawHead(float progress);
+    // The screen on the back buffer of one head (swap chain) of the current device.
+    void drawHead(float progress, uint32_t swapChain);
     void drawQuad(const float corners[4][2], const Color4f& colour, Texture* texture);
 
     Clock m_clock;

@@ -132,8 +132,18 @@ bool Display::createWindows()
         for (uint32_t w = 0; w < head.m_numHeads; ++w)
         {
             // The size is the client size; the window system adds the frame.
-            window::Window* win = window::createWindow(CAPTION, settings->windowWidth * h, 0, settings->windowWidth,
-                                                       settings->windowHeight);
+            // The windows of an adapter group's heads open each on its own
+            // display (the group's adapters in order), where they go full screen.
+            int x = settings->windowWidth * h, y = 0;
+            if (head.m_numHeads > 1)
+            {
+                const uint32_t adapter = std::min(head.adapterIndex + w, uint32_t(adapterCount - 1));
+                const window::Rect bounds = window::displayBounds(adapters[adapter].monitor);
+                x = bounds.x;
+                y = bounds.y;
+            }
+            window::Window* win =
+                window::createWindow(CAPTION, x, y, settings->windowWidth, settings->windowHeight);
             if (!win)
             {
                 logStream << "creating the window failed: " << window::lastError() << std::endl;
@@ -197,7 +207,6 @@ bool Display::createDevice(HeadInfo& head)
         p.backBufferFormat = settings->backBufferFormat;
         if (settings->windowed)
         {
-            reportAssert(head.m_numHeads == 1);
             p.windowed = true;
             p.backBufferWidth = p.backBufferHeight = 0;
         }
@@ -212,14 +221,15 @@ bool Display::createDevice(HeadInfo& head)
     if (!settings->windowed && settings->sizeReplaced)
         reportReplacedSize("it is outside 16 to 16384");
     logStream << "trying to create the d3d device for adapter " << head.adapterIndex << "... ";
-    gfx::Result r = direct3D->createDevice(head.adapterIndex, head.deviceType, head.windows[0], 0,
+    const uint32_t behaviour = head.m_numHeads > 1 ? uint32_t(gfx::CREATE_ADAPTERGROUP_DEVICE) : 0u;
+    gfx::Result r = direct3D->createDevice(head.adapterIndex, head.deviceType, head.windows[0], behaviour,
                                            &head.presentParameters[0], &head.device);
     if (gfx::failed(r))
     {
         logStream << "failed! (" << resultText(r) << ")" << std::endl;
         logStream << "CreateDevice first attempt failed, starting second attempt... ";
-        r = direct3D->createDevice(head.adapterIndex, head.deviceType, head.windows[0], 0, &head.presentParameters[0],
-                                   &head.device);
+        r = direct3D->createDevice(head.adapterIndex, head.deviceType, head.windows[0], behaviour,
+                                   &head.presentParameters[0], &head.device);
     }
     // A full-screen size the device refuses gives way to the default size,
     // once: a stored size the display cannot give must not end every run.
@@ -236,8 +246,8 @@ bool Display::createDevice(HeadInfo& head)
             p.backBufferHeight = uint32_t(settings->fullscreenHeight);
         }
         logStream << "CreateDevice with the default size... ";
-        r = direct3D->createDevice(head.adapterIndex, head.deviceType, head.windows[0], 0, &head.presentParameters[0],
-                                   &head.device);
+        r = direct3D->createDevice(head.adapterIndex, head.deviceType, head.windows[0], behaviour,
+                                   &head.presentParameters[0], &head.device);
     }
     if (gfx::failed(r))
     {

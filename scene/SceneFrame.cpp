@@ -105,8 +105,12 @@ void Scene::renderFrame(bool clearTarget, double playerTime)
     {
         engine->renderWidth = engine->backBufferWidth;
         engine->renderHeight = engine->backBufferHeight;
+        // Two heads of one device (stereo mode 3): each eye into its own head's swap chain.
+        uint32_t swapChain = engine->stereoMode == 3 && engine->currentEye > 0 ? uint32_t(engine->currentEye) : 0;
+        if (swapChain >= device.numberOfSwapChains())
+            swapChain = 0;
         gfx::Surface* backBuffer = nullptr;
-        if (device.getBackBuffer(0, &backBuffer) == gfx::OK && backBuffer)
+        if (device.getBackBuffer(swapChain, 0, &backBuffer) == gfx::OK && backBuffer)
         {
             device.setRenderTarget(0, backBuffer);
             backBuffer->release();

@@ -220,14 +220,22 @@ bool isGpuSurface(Surface* s)
 
 // --- creation ----------------------------------------------------------
 
-Device* Device::create(window::Window* window, const PresentParameters& parameters, const Caps& caps,
-                       Result* result)
+Device* Device::create(window::Window* window, PresentParameters* parameters, uint32_t headCount,
+                       const Caps& caps, Result* result)
 {
+    *result = INVALIDCALL;
+    if (!window || !parameters || headCount == 0)
+        return nullptr;
+    for (uint32_t h = 1; h < headCount; ++h)
+        if (!parameters[h].deviceWindow)
+            return nullptr;
     *result = NOTAVAILABLE;
-    if (!window || !glcontext::ensure())
+    if (!glcontext::ensure())
         return nullptr;
     Device* d = new Device;
     d->m_window = window;
+    for (uint32_t h = 1; h < headCount; ++h)
+        d->m_otherHeads.push_back({parameters[h].deviceWindow, parameters[h], nullptr, nullptr});
     d->m_caps = caps;
     d->m_fixedFunction = std::make_unique<FixedFunctionEmulation>();
     GLuint names[4] = {};
@@ -243,14 +251,20 @@ Device* Device::create(window::Window* window, const PresentParameters& paramete
     glGenBuffers(2, names);
     d->m_userVertexBuffer = names[0];
     d->m_userIndexBuffer = names[1];
-    PresentParameters p = parameters;
-    *result = d->reset(&p);
+    *result = d->reset(parameters);
     if (failed(*result))
     {
         d->release();
         return nullptr;
     }
     return d;
+}
+
+window::Window* Device::swapChainWindow(uint32_t swapChain) const
+{
+    if (swapChain == 0)
+        return m_window;
+    return swapChain <= m_otherHeads.size() ? m_otherHeads[swapChain - 1].window : nullptr;
 }
 
 Device::~Device()
@@ -287,6 +301,27 @@ void Device::releaseBuffers()
     assign<Texture>(m_backBuffer, nullptr);
     assign<Texture>(m_frontBuffer, nullptr);
     assign<Texture>(m_autoDepth, nullptr);
+    for (OtherHead& head : m_otherHeads)
+    {
+        assign<Texture>(head.backBuffer, nullptr);
+        assign<Texture>(head.frontBuffer, nullptr);
+    }
+}
+
+// A back buffer and the image it is presented through, of the first head's
+// size and format (every head shares the automatic depth-stencil surface).
+bool Device::createColourBuffers(Texture** back, Texture** front)
+{
+    Result r = OK;
+    const uint32_t samples = m_parameters.multiSampleType >= 2 ? m_parameters.multiSampleType : 0;
+    const uint32_t w = m_parameters.backBufferWidth, h = m_parameters.backBufferHeight;
+    *back = static_cast<Texture*>(BaseTexture::create(this, BaseTexture::Kind::Texture2D, w, h, 1, 1,
+                                                      USAGE_RENDERTARGET, m_parameters.backBufferFormat,
+                                                      POOL_DEFAULT, samples, &r));
+    *front = static_cast<Texture*>(BaseTexture::create(this, BaseTexture::Kind::Texture2D, w, h, 1, 1,
+                                                       USAGE_RENDERTARGET, m_parameters.backBufferFormat,
+                                                       POOL_DEFAULT, 0, &r));
+    return *back && *front;
 }
 
 bool Device::createBuffers()
@@ -294,14 +329,11 @@ bool Device::createBuffers()
     Result r = OK;
     const uint32_t samples = m_parameters.multiSampleType >= 2 ? m_parameters.multiSampleType : 0;
     const uint32_t w = m_parameters.backBufferWidth, h = m_parameters.backBufferHeight;
-    BaseTexture* back = BaseTexture::create(this, BaseTexture::Kind::Texture2D, w, h, 1, 1, USAGE_RENDERTARGET,
-                                            m_parameters.backBufferFormat, POOL_DEFAULT, samples, &r);
-    BaseTexture* front = BaseTexture::create(this, BaseTexture::Kind::Texture2D, w, h, 1, 1, USAGE_RENDERTARGET,
-                                             m_parameters.backBufferFormat, POOL_DEFAULT, 0, &r);
-    m_backBuffer = static_cast<Texture*>(back);
-    m_frontBuffer = static_cast<Texture*>(front);
-    if (!back || !front)
+    if (!createColourBuffers(&m_backBuffer, &m_frontBuffer))
         return false;
+    for (OtherHead& head : m_otherHeads)
+        if (!createColourBuffers(&head.backBuffer, &head.frontBuffer))
+            return false;
     m_backBuffer->getSurfaceLevel(0, &m_renderTarget);
     if (m_parameters.enableAutoDepthStencil)
     {
@@ -333,7 +365,10 @@ Result Device::getDeviceCaps(Caps* out) const
 
 Result Device::testCooperativeLevel()
 {
-    if (window::isMinimised(m_window))
+    bool minimised = window::isMinimised(m_window);
+    for (const OtherHead& head : m_otherHeads)
+        minimised = minimised || window::isMinimised(head.window);
+    if (minimised)
     {
         m_lost = true;
         return DEVICELOST;
@@ -347,11 +382,23 @@ Result Device::reset(PresentParameters* parameters)
         return INVALIDCALL;
     if (window::isMinimised(m_window))
         return DEVICELOST;
+    for (const OtherHead& head : m_otherHeads)
+        if (window::isMinimised(head.window))
+            return DEVICELOST;
     PresentParameters p = *parameters;
     if (!p.windowed)
         window::setFullscreen(m_window, true, int(p.backBufferWidth), int(p.backBufferHeight));
     else if (!m_parameters.windowed && m_backBuffer)
         window::setFullscreen(m_window, false, 0, 0);
+    // Each further head's window covers its own display the same way.
+    for (size_t h = 0; h < m_otherHeads.size(); ++h)
+    {
+        const PresentParameters& q = parameters[h + 1];
+        if (!q.windowed)
+            window::setFullscreen(m_otherHeads[h].window, true, int(p.backBufferWidth), int(p.backBufferHeight));
+        else if (!m_otherHeads[h].parameters.windowed && m_backBuffer)
+            window::setFullscreen(m_otherHeads[h].window, false, 0, 0);
+    }
     if (p.backBufferFormat == FMT_UNKNOWN)
         p.backBufferFormat = FMT_X8R8G8B8;
     if (p.backBufferWidth == 0 || p.backBufferHeight == 0)
@@ -397,6 +444,17 @@ Result Device::reset(PresentParameters* parameters)
         return NOTAVAILABLE;
     }
     *parameters = p;
+    for (size_t h = 0; h < m_otherHeads.size(); ++h)
+    {
+        PresentParameters& q = parameters[h + 1];
+        q.backBufferWidth = p.backBufferWidth;
+        q.backBufferHeight = p.backBufferHeight;
+        q.backBufferFormat = p.backBufferFormat;
+        q.multiSampleType = p.multiSampleType;
+        q.multiSampleQuality = p.multiSampleQuality;
+        q.deviceWindow = m_otherHeads[h].window;
+        m_otherHeads[h].parameters = q;
+    }
     setDefaultStates();
     m_lost = false;
     return OK;
@@ -488,30 +546,38 @@ Result Device::present()
 {
     if (testCooperativeLevel() != OK)
         return DEVICELOST;
+    presentHead(m_window, m_backBuffer, m_frontBuffer);
+    for (const OtherHead& head : m_otherHeads)
+        presentHead(head.window, head.backBuffer, head.frontBuffer);
+    return OK;
+}
+
+void Device::presentHead(window::Window* window, Texture* backBuffer, Texture* frontBuffer)
+{
     const uint32_t w = m_parameters.backBufferWidth, h = m_parameters.backBufferHeight;
     // Back buffer to front image (this also resolves a multisampled back buffer).
-    Surface* back = Surface::ofTexture(m_backBuffer, 0, 0);
+    Surface* back = Surface::ofTexture(backBuffer, 0, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFramebuffer);
     attach(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, back);
     back->release();
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_copyFramebuffer);
-    Surface* front = Surface::ofTexture(m_frontBuffer, 0, 0);
+    Surface* front = Surface::ofTexture(frontBuffer, 0, 0);
     attach(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, front);
     attachDepth(GL_DRAW_FRAMEBUFFER, nullptr);
     glDisable(GL_SCISSOR_TEST);
     glBlitFramebuffer(0, 0, GLint(w), GLint(h), 0, 0, GLint(w), GLint(h), GL_COLOR_BUFFER_BIT, GL_NEAREST);
 
     // Front image to the window, turned over: the window's rows run bottom-up.
-    if (glcontext::makeCurrentOn(m_window))
+    if (glcontext::makeCurrentOn(window))
     {
         int dw = 0, dh = 0;
-        window::drawableSize(m_window, &dw, &dh);
+        window::drawableSize(window, &dw, &dh);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFramebuffer);
         attach(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, front);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         const bool same = dw == int(w) && dh == int(h);
         glBlitFramebuffer(0, 0, GLint(w), GLint(h), 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
-        window::swapBuffers(m_window);
+        window::swapBuffers(window);
         // Back on the context's own window, so that GL stays usable whatever
         // happens to this window.
         glcontext::makeCurrentHidden();
@@ -522,14 +588,21 @@ Result Device::present()
     attach(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, nullptr);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFramebuffer);
     m_renderStatesDirty = true;
-    return OK;
 }
 
 Result Device::getBackBuffer(uint32_t index, Surface** out)
 {
-    if (!out || index != 0 || !m_backBuffer)
+    return getBackBuffer(0, index, out);
+}
+
+Result Device::getBackBuffer(uint32_t swapChain, uint32_t index, Surface** out)
+{
+    Texture* back = swapChain == 0                      ? m_backBuffer
+                    : swapChain <= m_otherHeads.size() ? m_otherHeads[swapChain - 1].backBuffer
+                                                        : nullptr;
+    if (!out || index != 0 || !back)
         return INVALIDCALL;
-    return m_backBuffer->getSurfaceLevel(0, out);
+    return back->getSurfaceLevel(0, out);
 }
 
 Result Device::readSurface(Surface* surface, std::vector<uint8_t>& bgra)
@@ -560,11 +633,14 @@ Result Device::readSurface(Surface* surface, std::vector<uint8_t>& bgra)
     return OK;
 }
 
-Result Device::readBackBuffer(std::vector<uint8_t>& bgra, uint32_t* width, uint32_t* height)
+Result Device::readBackBuffer(std::vector<uint8_t>& bgra, uint32_t* width, uint32_t* height, uint32_t swapChain)
 {
-    if (!m_backBuffer)
+    Texture* back = swapChain == 0                      ? m_backBuffer
+                    : swapChain <= m_otherHeads.size() ? m_otherHeads[swapChain - 1].backBuffer
+                                                        : nullptr;
+    if (!back)
         return INVALIDCALL;
-    Surface* s = Surface::ofTexture(m_backBuffer, 0, 0);
+    Surface* s = Surface::ofTexture(back, 0, 0);
     const Result r = readSurface(s, bgra);
     if (width)
         *width = s->width();
@@ -574,11 +650,14 @@ Result Device::readBackBuffer(std::vector<uint8_t>& bgra, uint32_t* width, uint3
     return r;
 }
 
-Result Device::readFrontBuffer(std::vector<uint8_t>& bgra, uint32_t* width, uint32_t* height)
+Result Device::readFrontBuffer(std::vector<uint8_t>& bgra, uint32_t* width, uint32_t* height, uint32_t swapChain)
 {
-    if (!m_frontBuffer)
+    Texture* front = swapChain == 0                      ? m_frontBuffer
+                     : swapChain <= m_otherHeads.size() ? m_otherHeads[swapChain - 1].frontBuffer
+                                                         : nullptr;
+    if (!front)
         return INVALIDCALL;
-    Surface* s = Surface::ofTexture(m_frontBuffer, 0, 0);
+    Surface* s = Surface::ofTexture(front, 0, 0);
     const Result r = readSurface(s, bgra);
     if (width)
         *width = s->width();

@@ -79,12 +79,18 @@ class Device : public Object
 {
 public:
     // --- presentation and loss -----------------------------------------
-    // Made by `System::createDevice`.
-    static Device* create(window::Window* window, const PresentParameters& parameters, const Caps& caps,
-                          Result* result);
+    // Made by `System::createDevice`: `parameters` holds one entry per head
+    // (swap chain), `headCount` of them, and receives what was made; every
+    // head but the first draws into the window its entry names, at the first
+    // head's back-buffer size and format.
+    static Device* create(window::Window* window, PresentParameters* parameters, uint32_t headCount,
+                          const Caps& caps, Result* result);
 
     window::Window* window() const { return m_window; }
     const PresentParameters& presentParameters() const { return m_parameters; }
+    // Heads of an adapter-group device; 1 for any other.
+    uint32_t numberOfSwapChains() const { return 1 + uint32_t(m_otherHeads.size()); }
+    window::Window* swapChainWindow(uint32_t swapChain) const;
     Result getDeviceCaps(Caps* out) const;
 
     // OK; DEVICELOST while the window is minimised (or a forced loss is
@@ -92,9 +98,9 @@ public:
     Result testCooperativeLevel();
     // Rebuilds the back buffer (and automatic depth-stencil surface) for the
     // parameters and returns every state to its default. Objects made on
-    // the device survive.
+    // the device survive. An adapter-group device takes one entry per head.
     Result reset(PresentParameters* parameters);
-    // Shows the back buffer in the window.
+    // Shows the back buffer in the window; every head's at once.
     Result present();
     // Whether `present` waits for the display's vertical sync: on while a
     // presentation plays, off while it records (frames are not paced by
@@ -105,11 +111,14 @@ public:
     void forceDeviceLoss() { m_lost = true; }
 
     Result getBackBuffer(uint32_t index, Surface** out);
+    // Back buffer `index` of the swap chain of head `swapChain`.
+    Result getBackBuffer(uint32_t swapChain, uint32_t index, Surface** out);
     // Copies what the window shows into a system-memory A8R8G8B8 surface of the back buffer's size.
     Result getFrontBufferData(Surface* destination);
-    // The back buffer or the last presented image as top-down rows of BGRA bytes.
-    Result readBackBuffer(std::vector<uint8_t>& bgra, uint32_t* width, uint32_t* height);
-    Result readFrontBuffer(std::vector<uint8_t>& bgra, uint32_t* width, uint32_t* height);
+    // The back buffer or the last presented image as top-down rows of BGRA
+    // bytes, of the first head or the one given.
+    Result readBackBuffer(std::vector<uint8_t>& bgra, uint32_t* width, uint32_t* height, uint32_t swapChain = 0);
+    Result readFrontBuffer(std::vector<uint8_t>& bgra, uint32_t* width, uint32_t* height, uint32_t swapChain = 0);
 
     // --- frame ---------------------------------------------------------
     Result beginScene();
@@ -212,8 +221,19 @@ private:
         uint32_t stride = 0;
     };
 
+    // A head after the first of an adapter-group device.
+    struct OtherHead
+    {
+        window::Window* window = nullptr;
+        PresentParameters parameters;
+        Texture* backBuffer = nullptr;
+        Texture* frontBuffer = nullptr;
+    };
+
     bool createBuffers();
     void releaseBuffers();
+    bool createColourBuffers(Texture** back, Texture** front);
+    void presentHead(window::Window* window, Texture* backBuffer, Texture* frontBuffer);
     void setDefaultStates();
     void bindTarget();
     void applyViewport();
@@ -236,6 +256,7 @@ private:
 
     Texture* m_backBuffer = nullptr;
     Texture* m_frontBuffer = nullptr;
+    std::vector<OtherHead> m_otherHeads;
     Texture* m_autoDepth = nullptr;
     Surface* m_renderTarget = nullptr;
     Surface* m_depthStencil = nullptr;

@@ -626,6 +626,9 @@ enum : uint32_t
 {
     SWAPEFFECT_DISCARD = 1,
     PRESENTFLAG_DISCARD_DEPTHSTENCIL = 0x2,
+    // Behaviour flag of device creation: one device for every head of the
+    // adapter group, one swap chain (window) per head.
+    CREATE_ADAPTERGROUP_DEVICE = 0x200,
 };
 
 }

@@ -101,9 +101,11 @@ Result System::getDeviceCaps(uint32_t adapter, uint32_t deviceType, Caps* out) c
     Caps c;
     c.deviceType = deviceType;
     c.adapterOrdinal = adapter;
-    c.masterAdapterOrdinal = adapter;
-    c.adapterOrdinalInGroup = 0;
-    c.numberOfAdaptersInGroup = 1;
+    // The displays of the window system form one adapter group, display 0
+    // its master with one head per display (all share the one GL context).
+    c.masterAdapterOrdinal = 0;
+    c.adapterOrdinalInGroup = adapter;
+    c.numberOfAdaptersInGroup = adapter == 0 ? getAdapterCount() : 0;
     c.devCaps = DEVCAPS_HWTRANSFORMANDLIGHT;
     // Every size is allowed; the conditional bit is what the program tests
     // before it sizes render targets to the back buffer.
@@ -220,7 +222,7 @@ Result System::checkDeviceMultiSampleType(uint32_t adapter, uint32_t /*deviceTyp
 }
 
 Result System::createDevice(uint32_t adapter, uint32_t /*deviceType*/, window::Window* focus,
-                            uint32_t /*behaviourFlags*/, PresentParameters* parameters, Device** out)
+                            uint32_t behaviourFlags, PresentParameters* parameters, Device** out)
 {
     if (!out || !parameters || adapter >= getAdapterCount())
         return INVALIDCALL;
@@ -230,10 +232,21 @@ Result System::createDevice(uint32_t adapter, uint32_t /*deviceType*/, window::W
         return INVALIDCALL;
     Caps caps;
     getDeviceCaps(adapter, DEVTYPE_HAL, &caps);
+    // An adapter-group device is made on the group's master, with one set
+    // of parameters per head.
+    uint32_t heads = 1;
+    if (behaviourFlags & CREATE_ADAPTERGROUP_DEVICE)
+    {
+        if (caps.numberOfAdaptersInGroup == 0)
+            return INVALIDCALL;
+        heads = caps.numberOfAdaptersInGroup;
+    }
+    std::vector<PresentParameters> all(parameters, parameters + heads);
+    all[0].deviceWindow = target;
     Result r = OK;
-    *out = Device::create(target, *parameters, caps, &r);
+    *out = Device::create(target, all.data(), heads, caps, &r);
     if (*out)
-        *parameters = (*out)->presentParameters();
+        std::copy(all.begin(), all.end(), parameters);
     return r;
 }
 }

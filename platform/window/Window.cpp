@@ -10,6 +10,7 @@
 #include <csignal>
 #include <signal.h>
 #include <set>
+#include <utility>
 
 namespace window
 {
@@ -42,6 +43,7 @@ static_assert(std::atomic<int>::is_always_lock_free);
 EventHandler g_eventHandler = nullptr;
 WindowEventHandler g_windowEventHandler = nullptr;
 std::set<Window*> g_windows;
+std::vector<DisplayDescription> g_displayList;   // empty: the window system's displays
 SDL_Cursor* g_cursors[2] = {};  // arrow, cross-hair; made on first use
 
 // The longest a wait sleeps before looking at the quit request again: a
@@ -121,19 +123,31 @@ std::string lastError()
     return SDL_GetError();
 }
 
+void setDisplayList(std::vector<DisplayDescription> displays)
+{
+    g_displayList = std::move(displays);
+}
+
 int displayCount()
 {
+    if (!g_displayList.empty())
+        return int(g_displayList.size());
     return std::max(0, SDL_GetNumVideoDisplays());
 }
 
 std::string displayName(int display)
 {
+    if (!g_displayList.empty())
+        return display >= 0 && size_t(display) < g_displayList.size() ? g_displayList[size_t(display)].name : "";
     const char* name = SDL_GetDisplayName(display);
     return name ? name : "";
 }
 
 Rect displayBounds(int display)
 {
+    if (!g_displayList.empty())
+        return display >= 0 && size_t(display) < g_displayList.size() ? g_displayList[size_t(display)].bounds
+                                                                      : Rect{};
     SDL_Rect r{};
     if (SDL_GetDisplayBounds(display, &r) != 0)
         return {};
@@ -142,6 +156,9 @@ Rect displayBounds(int display)
 
 DisplayMode desktopMode(int display)
 {
+    if (!g_displayList.empty())
+        return display >= 0 && size_t(display) < g_displayList.size() ? g_displayList[size_t(display)].desktop
+                                                                      : DisplayMode{};
     SDL_DisplayMode m{};
     if (SDL_GetDesktopDisplayMode(display, &m) != 0)
         return {};
@@ -150,6 +167,9 @@ DisplayMode desktopMode(int display)
 
 std::vector<DisplayMode> displayModes(int display)
 {
+    if (!g_displayList.empty())
+        return display >= 0 && size_t(display) < g_displayList.size() ? g_displayList[size_t(display)].modes
+                                                                      : std::vector<DisplayMode>{};
     std::vector<DisplayMode> modes;
     const int n = SDL_GetNumDisplayModes(display);
     for (int i = 0; i < n; ++i)

@@ -51,6 +51,20 @@ bool init();                                          // starts the video system
 void shutdown();                                      // after every window and context is gone
 std::string lastError();                              // text of the last failure
 
+// A display as a test describes it (see `setDisplayList`).
+struct DisplayDescription
+{
+    std::string name;
+    Rect bounds;
+    DisplayMode desktop;
+    std::vector<DisplayMode> modes;   // largest first
+};
+// Replaces the displays the window system reports by these, for tests of
+// setups with more monitors than the test's display server has; an empty
+// list gives the window system's back. Windows still open where the window
+// system puts them.
+void setDisplayList(std::vector<DisplayDescription> displays);
+
 int displayCount();                                   // displays (monitors), 0 when none
 std::string displayName(int display);
 Rect displayBounds(int display);                      // in desktop coordinates
