@@ -277,7 +277,9 @@ void OldStyleSetupDialog::readControls(bool askForOutput)
         if (const std::optional<uint32_t> f = formatNamed(a->backBufferFormats, getItemText(ID_BACK_BUFFER)))
             s.backBufferFormat = *f;
     }
-    parseResolution(getItemText(ID_RESOLUTION), &s.fullscreenWidth, &s.fullscreenHeight);
+    // A resolution chosen here is stored, whatever stored size it replaced.
+    if (parseResolution(getItemText(ID_RESOLUTION), &s.fullscreenWidth, &s.fullscreenHeight) == 2)
+        s.sizeReplaced = false;
     // A size that is not a whole number in range keeps the one before: a
     // window of size 0 cannot be made.
     if (const uint32_t width = getItemInt(ID_WIDTH); validWindowSize(width))

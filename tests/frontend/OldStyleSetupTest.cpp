@@ -274,6 +274,23 @@ TEST_F(OldStyleFixture, ResolutionSoundAndTheOtherSwitchesAreRead)
     g_breakAlloc = 0;
 }
 
+TEST_F(OldStyleFixture, AResolutionChosenHereIsStoredWhateverItReplaced)
+{
+    // A stored size out of range gave way to the default; choosing the
+    // default here must store it and end the warning about the old one.
+    setModes(0, {{800, 600, 60}, {1024, 768, 60}});
+    settings().fullscreenWidth = 99999;
+    settings().replaceSize();
+    ASSERT_TRUE(settings().sizeReplaced);
+    EXPECT_TRUE(run([](MemoryDialogHost& h) {
+        EXPECT_EQ(selected(h, D::ID_RESOLUTION), "1024 x 768");
+        h.click(D::ID_START);
+    }));
+    EXPECT_EQ(settings().fullscreenWidth, 1024);
+    EXPECT_EQ(settings().fullscreenHeight, 768);
+    EXPECT_FALSE(settings().sizeReplaced);
+}
+
 TEST_F(OldStyleFixture, AWindowSizeThatIsNotAWholeNumberInRangeKeepsTheOldOne)
 {
     struct Case

@@ -191,6 +191,8 @@ TEST_F(OldStyleRunTest, TheSampleIsRecordedThroughTheDialog)
     for (const auto& entry : std::filesystem::directory_iterator(dir / "rec"))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
+    // The sample's music goes beside the frames, in "<prefix>.wav".
+    expected.push_back("f.wav");
     for (int k = 0; k < 10; ++k)
         expected.push_back(bmp::frameName("f", k));
     EXPECT_EQ(names, expected);
