@@ -81,7 +81,8 @@ endfunction()
 # Compiles files into executables as program resources: every executable
 # that links NAME finds the bytes of each FILE at start-up through
 # platform/resources under the type name TYPE and the numeric ID
-# (resources::find, or ResourceFile(TYPE, ID)). A relative FILE is taken
+# (resources::find, or ResourceFile(TYPE, ID)); an ID that is not a number
+# is a string name ("SETUP"). A relative FILE is taken
 # from the calling folder; FILE may be made by the build: name the target
 # that makes it under DEPENDS. The bytes go in with
 # the assembler's .incbin, each with a registration object; NAME is an
@@ -124,6 +125,13 @@ function(glim_embed_resources name)
     list(POP_FRONT items type id file)
     get_filename_component(file "${file}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     set(sym "${prefix}_${index}")
+    if(id MATCHES "^[0-9]+$")
+      set(key "${id}")
+    elseif(id MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
+      set(key "\"${id}\"")
+    else()
+      message(FATAL_ERROR "glim_embed_resources(${name}): ${id} is neither a number nor a name")
+    endif()
     set(src ${CMAKE_CURRENT_BINARY_DIR}/${name}_${index}.cpp)
     string(REPLACE "\\" "\\\\\\\\" path "${file}")
     string(REPLACE "\"" "\\\\\\\"" path "${path}")
@@ -150,7 +158,7 @@ extern \"C\" __attribute__((visibility(\"hidden\"))) const uint64_t ${sym}_size;
 
 namespace
 {
-const resources::ResourceRegistration registration(\"${type}\", ${id}, ${sym}_data, ${sym}_size);
+const resources::ResourceRegistration registration(\"${type}\", ${key}, ${sym}_data, ${sym}_size);
 }
 ")
     set_source_files_properties(${src} PROPERTIES OBJECT_DEPENDS ${file})

@@ -51,6 +51,11 @@ std::string archiveEntryName(const char* name)
     return s;
 }
 
+bool sameArchiveEntryName(const std::string& a, const std::string& b)
+{
+    return equalIgnoringCase(a, b);
+}
+
 ArchiveFile::ArchiveFile(File* from) : base(from ? from->clone() : nullptr)
 {
 }

@@ -89,3 +89,6 @@ private:
 
 // The name as archives store it: '/' turned into '\'.
 std::string archiveEntryName(const char* name);
+// Whether two stored names name one entry as the reader looks names up
+// (without regard to ASCII case).
+bool sameArchiveEntryName(const std::string& a, const std::string& b);

@@ -115,6 +115,19 @@ bool ArchiveWriter::openArchive(const char* name, uint16_t id, uint8_t flagByte)
     return true;
 }
 
+bool ArchiveWriter::openCopy(const char* source, const char* name)
+{
+    File* target = shared->target.get();
+    if (!target || !source || !*source || !name || !*name)
+        return fail("no archive name");
+    if (shared->writing)
+        return fail("an archive is already being written");
+    shared->archiveName = placeOf(target, name);
+    shared->partName = shared->archiveName + ".part";
+    shared->entries.clear();
+    return startAppend(source);
+}
+
 bool ArchiveWriter::startAppend(const char* name)
 {
     File* target = shared->target.get();
@@ -238,6 +251,9 @@ bool ArchiveWriter::close()
     resetEntry();
     if (!written)
         return fail("cannot write entry \"" + e.name + "\"");
+    // The reader takes the first entry of a name, so a new entry replaces an
+    // old one of the same name instead of hiding behind it.
+    std::erase_if(shared->entries, [&](const ArchiveEntry& old) { return sameArchiveEntryName(old.name, e.name); });
     shared->entries.push_back(std::move(e));
     return true;
 }
@@ -269,7 +285,7 @@ bool ArchiveWriter::finish()
     const std::string part = diskPath(shared->partName);
     // The new archive reaches the disk before it replaces the old one, so a
     // power loss cannot leave an empty file in its place.
-    if (ok && !syncToDisk(part))
+    if (ok && shared->durable && !syncToDisk(part))
         ok = fail("cannot write \"" + shared->partName + "\" to the disk");
     else if (ok && std::rename(part.c_str(), diskPath(shared->archiveName).c_str()) != 0)
         ok = fail("cannot rename \"" + shared->partName + "\" to \"" + shared->archiveName + "\"");

@@ -27,11 +27,17 @@ public:
     // Starts a new archive, or appends to an existing layout-1 archive of
     // that name (keeping its version word).
     bool openArchive(const char* name, uint16_t id = 0, uint8_t flagByte = 0);
+    // Starts the archive `name` as a copy of the layout-1 archive `source`
+    // that takes new entries; `source` itself is left as it is.
+    bool openCopy(const char* source, const char* name);
     // Writes the table and the header's count and table offset, and puts the
     // archive in place. False when any write failed; the old archive (if
     // any) is then unchanged.
     bool finish();
     const std::string& error() const { return shared->problem; }
+    // Whether `finish` waits for the archive to reach the disk before it
+    // takes the real name (on by default; a scratch archive can do without).
+    void setDurable(bool durable) { shared->durable = durable; }
     const std::vector<ArchiveEntry>& entryList() const { return shared->entries; }
 
     File* clone() const override;
@@ -39,7 +45,8 @@ public:
     bool open(const char*) override { return false; }
     // Starts an entry; one that was created and not closed is discarded.
     bool create(const char* name) override;
-    // Packs the entry and appends it. False without a name (the entry stays
+    // Packs the entry and appends it; it replaces an entry of the same name
+    // (as the reader compares names). False without a name (the entry stays
     // open) or when it could not be written (the entry is dropped).
     bool close() override;
     uint32_t read(void*, uint32_t) override { return 0; }
@@ -60,6 +67,7 @@ public:
         std::string archiveName;  // the name the finished archive gets
         std::string partName;     // the name it is written under
         bool writing = false;
+        bool durable = true;
         std::string problem;
     };
 

@@ -6,11 +6,12 @@
 
 #include <charconv>
 #include <memory>
+#include <utility>
 
 using namespace dialogs;
 
-Dialog::Dialog(uint16_t templateId, Toolkit* toolkit)
-    : toolkit(toolkit), templateId(templateId), dialogTemplate(findTemplate(templateId, g_language))
+Dialog::Dialog(TemplateName templateId, Toolkit* toolkit)
+    : toolkit(toolkit), templateId(std::move(templateId)), dialogTemplate(findTemplate(this->templateId, g_language))
 {
 }
 

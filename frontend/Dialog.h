@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dialogs/DialogHost.h"
+#include "platform/dialogs/TemplateName.h"
 #include "platform/dialogs/Toolkit.h"
 
 #include <cstdint>
@@ -15,9 +16,9 @@
 class Dialog
 {
 public:
-    // Finds the template `templateId` in the language `g_language`; the
-    // dialogs are shown through `toolkit`.
-    Dialog(uint16_t templateId, dialogs::Toolkit* toolkit);
+    // Finds the template `templateId` (a number or a name) in the language
+    // `g_language`; the dialogs are shown through `toolkit`.
+    Dialog(dialogs::TemplateName templateId, dialogs::Toolkit* toolkit);
     virtual ~Dialog() = default;
     Dialog(const Dialog&) = delete;
     Dialog& operator=(const Dialog&) = delete;
@@ -62,6 +63,6 @@ public:
 
     dialogs::DialogHost* window = nullptr;          // the running dialog, null outside `doModal`
     dialogs::Toolkit* toolkit;
-    uint16_t templateId;
+    dialogs::TemplateName templateId;
     std::optional<std::string_view> dialogTemplate;  // none when the program has no such template
 };

@@ -3,48 +3,9 @@
 #include "player/ProjectSettings.h"
 #include "render/Display.h"
 
-#include <cctype>
-#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <set>
-#include <string_view>
-
-namespace
-{
-// Reads "%d x %d" as sscanf would: how many of the two numbers were read.
-int parseResolution(std::string_view text, int32_t* width, int32_t* height)
-{
-    const char* p = text.data();
-    const char* end = p + text.size();
-    auto skipBlanks = [&] {
-        while (p < end && std::isspace(static_cast<unsigned char>(*p)))
-            ++p;
-    };
-    auto number = [&](int32_t* out) {
-        skipBlanks();
-        if (p < end && *p == '+')
-            ++p;
-        const auto [stop, ec] = std::from_chars(p, end, *out);
-        if (ec != std::errc())
-            return false;
-        p = stop;
-        return true;
-    };
-    int32_t w = 0, h = 0;
-    if (!number(&w))
-        return 0;
-    *width = w;
-    skipBlanks();
-    if (p == end || *p != 'x')
-        return 1;
-    ++p;
-    if (!number(&h))
-        return 1;
-    *height = h;
-    return 2;
-}
-}
 
 DuskwheelAdvSetupDialog::DuskwheelAdvSetupDialog(Display* display, dialogs::Toolkit* toolkit, uint16_t templateId,
                                                  ProjectSettings* projectSettings)
@@ -104,6 +65,8 @@ void DuskwheelAdvSetupDialog::apply()
 {
     DisplaySettings& s = *display->settings;
     parseResolution(getItemText(ID_RESOLUTION), &s.fullscreenWidth, &s.fullscreenHeight);
+    // The size chosen here is stored, whatever it replaced.
+    s.sizeReplaced = false;
     projectSettings->AudioActivated = !isItemChecked(ID_AUDIO_OFF);
 }
 

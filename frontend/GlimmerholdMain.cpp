@@ -1,10 +1,7 @@
-// The player program: the display setup from the front end, then the
-// player library's run.
+// The player program: the display setup (or, for "-setup", the old-style
+// setup dialog) from the front end, then the player library's run.
 
-#include "frontend/DuskwheelSetup.h"
-#include "frontend/Setup.h"
-#include "platform/dialogs/GtkToolkit.h"
-#include "player/ProjectSettings.h"
+#include "frontend/PlayerSetup.h"
 #include "player/RunPlayer.h"
 
 #include <cstdio>
@@ -15,26 +12,6 @@
 
 namespace
 {
-SetupOutcome runSetup(Display& display, ProjectSettings& project, bool skipDialog)
-{
-    if (skipDialog)
-    {
-        // The cascade alone settles the display settings.
-        Setup setup(&display);
-        setup.run(nullptr);
-        return SetupOutcome::Play;
-    }
-    std::string reason;
-    if (!dialogs::startGtk(&reason))
-    {
-        std::fprintf(stderr,
-                     "glimmerhold: the display setup cannot be shown: %s; start with -nosetup to play without it\n",
-                     reason.c_str());
-        return SetupOutcome::Unavailable;
-    }
-    return runDisplaySetup(&display, &project) ? SetupOutcome::Play : SetupOutcome::Exit;
-}
-
 // The log goes with the user's other state: $XDG_STATE_HOME (default
 // ~/.local/state)/glimmerhold/glimmerhold.log.
 std::string logFilePath()
@@ -56,7 +33,7 @@ std::string logFilePath()
 int main(int argc, char** argv)
 {
     PlayerRun run;
-    run.setup = runSetup;
+    run.setup = runDesktopSetup;
     run.logFile = logFilePath();
     return runPlayer(argc, argv, run);
 }

@@ -3,6 +3,8 @@
 #include "render/Display.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 
 bool Setup::run(dialogs::DialogHost*)
 {
@@ -106,4 +108,37 @@ std::vector<std::string> Setup::adapterNames() const
         if (repeats(once, i))
             named[i] = names[i] + " (" + displays[i] + ", " + std::to_string(i + 1) + ")";
     return named;
+}
+
+// Reads "%d x %d" as sscanf would: how many of the two numbers were read.
+int parseResolution(std::string_view text, int32_t* width, int32_t* height)
+{
+    const char* p = text.data();
+    const char* end = p + text.size();
+    auto skipBlanks = [&] {
+        while (p < end && std::isspace(static_cast<unsigned char>(*p)))
+            ++p;
+    };
+    auto number = [&](int32_t* out) {
+        skipBlanks();
+        if (p < end && *p == '+')
+            ++p;
+        const auto [stop, ec] = std::from_chars(p, end, *out);
+        if (ec != std::errc())
+            return false;
+        p = stop;
+        return true;
+    };
+    int32_t w = 0, h = 0;
+    if (!number(&w))
+        return 0;
+    *width = w;
+    skipBlanks();
+    if (p == end || *p != 'x')
+        return 1;
+    ++p;
+    if (!number(&h))
+        return 1;
+    *height = h;
+    return 2;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dialogs
@@ -48,3 +49,7 @@ public:
 
     Display* display;
 };
+
+// Reads "%d x %d" as sscanf would: how many of the two numbers were read,
+// each stored as it is read.
+int parseResolution(std::string_view text, int32_t* width, int32_t* height);

@@ -509,6 +509,7 @@ CountedRef<PolyMesh::VertexColorMap> LWO2Binder::colorMap(const LWO2Layer& layer
 
 void LWO2Binder::bindSurface(const LWO2Surface& record, Surface& surface)
 {
+    surface.sourceName = record.source;
     for (int i = 0; i < 3; ++i)
         setAnimated(surface.color[i], {record.color.value[i], record.color.envelope[i]});
     setAnimated(surface.luminosity, record.luminosity);

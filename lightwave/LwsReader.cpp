@@ -358,6 +358,11 @@ void LwsReader::readKeyList(AnimatedFloat& value, bool degrees)
     readEnvelopeBlock(value, degrees, false);
 }
 
+void LwsReader::readInlineEnvelope(AnimatedFloat& value, bool degrees)
+{
+    readEnvelopeBlock(value, degrees, false);
+}
+
 void LwsReader::readEnvelope(AnimatedFloat& value, bool degrees)
 {
     readEnvelopeBlock(value, degrees, true);

@@ -75,6 +75,10 @@ public:
     void readAnimatable(AnimatedFloat& value, bool degrees);
     // The inline form, standing on "(envelope)": reads the block after it.
     void readKeyList(AnimatedFloat& value, bool degrees);
+    // A block of the inline form without its "(envelope)", standing on its
+    // "{" (the green and blue blocks of a light colour written after one
+    // "(envelope)").
+    void readInlineEnvelope(AnimatedFloat& value, bool degrees);
     // An envelope block "{ Envelope count Key ... Behaviors pre post }",
     // standing on its "{" (anything else reads nothing). Two or more keys
     // make an Envelope on the value; one key sets the plain value; a block

@@ -711,8 +711,22 @@ void LwsSceneReader::readLightColor()
 {
     AnimatedFloat discarded[3];
     Light* light = currentLight();
+    AnimatedFloat* colour[3];
     for (size_t i = 0; i < 3; ++i)
-        m_reader.readAnimatable(light ? light->colour[i] : discarded[i], false);
+        colour[i] = light ? &light->colour[i] : &discarded[i];
+    // Two forms are written: one "(envelope)" followed by the blocks of
+    // red, green and blue, or each component on its own, a number or
+    // "(envelope)" and its block. A block right after red's tells the first.
+    const bool enveloped = equalsNoCase(m_reader.peek(), "(envelope)");
+    m_reader.readAnimatable(*colour[0], false);
+    if (enveloped && m_reader.peek() == "{")
+    {
+        m_reader.readInlineEnvelope(*colour[1], false);
+        m_reader.readInlineEnvelope(*colour[2], false);
+        return;
+    }
+    for (size_t i = 1; i < 3; ++i)
+        m_reader.readAnimatable(*colour[i], false);
 }
 
 void LwsSceneReader::readLightFalloffType()

@@ -14,6 +14,8 @@
 #include "player/LoadingScreen.h"
 #include "player/LocalizedString.h"
 #include "player/ProjectSettings.h"
+#include "player/BmpWriter.h"
+#include "player/export/SoundRecording.h"
 #include "player/export/VideoExporter.h"
 #include "player/gui/Gui.h"
 #include "player/gui/GuiControlStatic.h"
@@ -30,6 +32,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneBase.h"
 #include "scene/SceneInteraction.h"
+#include "sound/DirectSoundDevice.h"
 #include "sound/Music.h"
 #include "sound/SoundChannel.h"
 #include "sound/SoundDevice.h"
@@ -37,6 +40,8 @@
 
 #include <climits>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 Demo::Demo(Engine* engine) : engine(engine)
@@ -71,6 +76,19 @@ std::unique_ptr<File> openResourceArchive()
         archive->openArchive(ResourceFile::keyName(key.data).c_str());
     return archive;
 }
+
+// Why the content archive did not open, in the user's terms: a name that is
+// not there or is a folder says so; otherwise the archive reader knows.
+std::string whyArchiveNotOpened(const std::string& name, const ArchiveFile& archive)
+{
+    std::error_code error;
+    const std::filesystem::path path = DiskFile::mapName(name);
+    if (std::filesystem::is_directory(path, error))
+        return "it is a folder, not an archive";
+    if (!std::filesystem::exists(path, error))
+        return "not found";
+    return archive.error();
+}
 }  // namespace
 
 bool Demo::init(window::Window* outputWindow, ProjectSettings& settings)
@@ -78,24 +96,44 @@ bool Demo::init(window::Window* outputWindow, ProjectSettings& settings)
     window = outputWindow;
     language = g_language;
 
-    if (!settings.SceneFile || settings.SceneFile->empty())
+    std::string archiveProblem;
+    if (embeddedArchive)
     {
-        reportError(REPORT_LOAD, "Es wurde keine Szenendatei angegeben.");
-        return false;
+        contentArchive = std::move(embeddedArchive);
     }
-    // A missing archive is no error: every lookup then reads loose files
-    // from the search path.
-    DiskFile disk;
-    auto archive = std::make_unique<ArchiveFile>(&disk);
-    if (!archive->openArchive(settings.SceneFile->c_str()))
-        logStream << "content archive \"" << *settings.SceneFile << "\" not opened (" << archive->error()
-                  << "): reading loose files" << std::endl;
-    contentArchive = std::move(archive);
+    else
+    {
+        if (!settings.SceneFile || settings.SceneFile->empty())
+        {
+            reportError(REPORT_LOAD, "Es wurde keine Szenendatei angegeben.");
+            return false;
+        }
+        // A missing archive is no error: every lookup then reads loose files
+        // from the search path.
+        DiskFile disk;
+        auto archive = std::make_unique<ArchiveFile>(&disk);
+        if (!archive->openArchive(settings.SceneFile->c_str()))
+        {
+            archiveProblem = whyArchiveNotOpened(*settings.SceneFile, *archive);
+            logStream << "content archive \"" << *settings.SceneFile << "\" not opened (" << archiveProblem
+                      << "): reading loose files" << std::endl;
+        }
+        contentArchive = std::move(archive);
+    }
     resourceArchive = openResourceArchive();
 
     scriptReader = std::make_unique<TokenReader>(contentArchive.get());
     const char* scriptName = settings.ScriptFile && !settings.ScriptFile->empty() ? settings.ScriptFile->c_str()
                                                                                    : "scene.scr";
+    // Without its archive and without a loose script the presentation
+    // cannot start: the report says which archive failed and why.
+    if (!archiveProblem.empty() && !contentArchive->exists(scriptName))
+    {
+        reportError(REPORT_LOAD, String::format("error: \"%s\" not found !!!\ncontent archive \"%s\": %s\n",
+                                                archiveEntryName(scriptName).c_str(), settings.SceneFile->c_str(),
+                                                archiveProblem.c_str()));
+        return false;
+    }
     if (!scriptReader->load(scriptName))
         return false;
     if (!parseScript(*scriptReader, commands))
@@ -123,6 +161,10 @@ bool Demo::startRecording(const ProjectSettings& settings)
     }
     const std::string& name = *settings.VideoFile;
     const bool twoFiles = engine->stereoMode == 2;
+    const int64_t seconds = int64_t(settings.VideoEndTime) - settings.VideoStartTime;
+    frameLimit = seconds > 0 ? seconds * settings.VideoFps : 0;
+    if (!startRecordingSound(settings))
+        return false;
     for (int eye = 0; eye < (twoFiles ? 2 : 1); ++eye)
     {
         const std::string file = twoFiles ? VideoExporter::eyeFileName(name, eye) : name;
@@ -133,12 +175,54 @@ bool Demo::startRecording(const ProjectSettings& settings)
                 reportError(REPORT_LOAD, ("Ungültiger Name für die Videoaufnahme: \"" + file + "\"").c_str());
                 return false;
             }
+            // The sound beside the images, for whoever assembles them.
+            if (soundRecording)
+                soundRecording->addWav(bmpPrefix[eye] + ".wav");
             continue;
         }
         videoExporters[eye] = std::make_unique<VideoExporter>(engine);
         if (!videoExporters[eye]->init(settings, file, engine->backBufferWidth, engine->backBufferHeight,
-                                       contentArchive.get()))
+                                       soundRecording != nullptr))
             return false;
+        if (soundRecording)
+            soundRecording->addExporter(videoExporters[eye].get());
+    }
+    return true;
+}
+
+bool Demo::startRecordingSound(const ProjectSettings& settings)
+{
+    // Every sound of the presentation plays into a device that is heard
+    // nowhere and is mixed by the frame clock.
+    if (!engine->soundDevices)
+    {
+        engine->soundDevices = std::make_unique<SoundDeviceList>();
+        engine->soundDevices->device = DirectSoundDevice::openSilent();
+        engine->soundDevice = engine->soundDevices->device.get();
+    }
+    auto* device = dynamic_cast<DirectSoundDevice*>(engine->soundDevice);
+    if (!recordSound)
+        return true;
+    if (!device || !device->directSound->isPullMode())
+    {
+        logStream << "the recording has no sound: its sound device plays aloud" << std::endl;
+        return true;
+    }
+    soundRecording =
+        std::make_unique<SoundRecording>(*device, settings.VideoFps, settings.VideoStartTime, settings.VideoEndTime);
+    return true;
+}
+
+bool Demo::advanceSound(int64_t until)
+{
+    if (!soundRecording || recordingFailed)
+        return !recordingFailed;
+    std::string error;
+    if (!soundRecording->advanceTo(until, &error))
+    {
+        reportError(REPORT_LOAD, ("The sound of the recording cannot be written: " + error + "\n").c_str());
+        recordingFailed = true;
+        return false;
     }
     return true;
 }
@@ -243,14 +327,14 @@ bool Demo::startMusic(const ProjectSettings& settings, window::Window*)
         engine->soundDevices = std::make_unique<SoundDeviceList>();
         engine->soundDevice = engine->soundDevices->createDevice(SoundDeviceList::DEFAULT_DEVICE);
     }
-    const bool throughCompressor = settings.VideoFile && !settings.VideoFile->empty() && settings.VideoCompressor != 0;
-    if (!settings.AudioActivated || !settings.AudioFile || settings.AudioFile->empty() || throughCompressor)
+    if (!settings.AudioActivated || !settings.AudioFile || settings.AudioFile->empty())
         return true;
     mp3Playing = true;
     if (!engine->soundDevice)
         return true;
     music = Music::open(*engine->soundDevice, contentArchive.get(), settings.AudioFile->c_str());
-    return music != nullptr;
+    // A recording goes on without music that cannot be played (reported).
+    return music != nullptr || soundRecording != nullptr;
 }
 
 void Demo::runMusic()
@@ -269,6 +353,9 @@ void Demo::pollMusicEvents()
 
 void Demo::shutdown()
 {
+    // The sound of the last recorded frame, before the sound stops.
+    if (soundRecording)
+        advanceSound(soundRecording->sampleOfFrame(frameCount));
     if (engine->soundDevice)
         engine->soundDevice->stopAll();
     gui.reset();
@@ -292,14 +379,76 @@ void Demo::shutdown()
     logoAlphaTexture.reset();
     loadingScreen.reset();
     text.reset();
-    for (auto& exporter : videoExporters)
-    {
-        if (exporter && !exporter->finish())
-            recordingFailed = true;
-        exporter.reset();
-    }
+    finishRecording();
+}
+
+namespace
+{
+std::string quoted(const std::string& name)
+{
+    return "\"" + name + "\"";
+}
+}
+
+void Demo::finishRecording()
+{
+    const bool recorded = videoExporters[0] || videoExporters[1] || !bmpPrefix[0].empty() || !bmpPrefix[1].empty();
     if (bmpFailed)
         recordingFailed = true;
+    if (!recorded)
+        return;
+    // Only a recording that reached the presentation's end replaces files.
+    const bool interrupted = !presentationEnded;
+    const bool played = soundRecording && soundRecording->hasPlayed();
+    int64_t frames = frameCount;
+    std::vector<std::string> files;
+    for (auto& exporter : videoExporters)
+    {
+        if (!exporter)
+            continue;
+        frames = exporter->framesWritten();
+        if (!played)
+            exporter->dropSound();
+        if (!(interrupted ? exporter->finishInterrupted() : exporter->finish()))
+            recordingFailed = true;
+        else if (!exporter->finishedFile().empty())
+            files.push_back(quoted(exporter->finishedFile()));
+        exporter.reset();
+    }
+    for (const std::string& prefix : bmpPrefix)
+        if (!prefix.empty() && frameCount > 0 && !recordingFailed)
+            files.push_back(quoted(bmp::frameName(prefix, 0)) + " … " + quoted(bmp::frameName(prefix, frameCount - 1)));
+    if (soundRecording)
+    {
+        std::vector<std::string> wavs;
+        std::string error;
+        if (!soundRecording->finishWavs(interrupted, played && frameCount > 0 && !recordingFailed, wavs, &error))
+        {
+            reportError(REPORT_LOAD, ("The sound of the recording cannot be written: " + error + "\n").c_str());
+            recordingFailed = true;
+        }
+        for (const std::string& wav : wavs)
+            files.push_back(quoted(wav));
+        soundRecording.reset();
+    }
+    if (recordingFailed)
+        return;
+    recordingInterrupted = interrupted;
+    std::string list;
+    for (const std::string& file : files)
+        list += (list.empty() ? "" : ", ") + file;
+    const bool german = language == 0x407;
+    const std::string count = std::to_string(frames);
+    if (files.empty())
+        recordingSummary = german ? "Aufnahme: " + count + " Bilder, keine Datei geschrieben."
+                                  : "Recording: " + count + " frames, no file written.";
+    else if (interrupted)
+        recordingSummary = german ? "Aufnahme nach " + count + " von " + std::to_string(frameLimit) +
+                                        " Bildern unterbrochen: " + list
+                                  : "Recording interrupted after " + count + " of " + std::to_string(frameLimit) +
+                                        " frames: " + list;
+    else
+        recordingSummary = german ? count + " Bilder aufgenommen: " + list : "Recorded " + count + " frames: " + list;
 }
 
 bool Demo::onDeviceLost()
@@ -395,6 +544,7 @@ bool Demo::frame(ProjectSettings& settings)
     if (isRecording() && time >= double(settings.VideoEndTime))
     {
         quit = true;
+        presentationEnded = true;
         return true;
     }
     // Animated textures follow the presentation: while recording that is
@@ -404,6 +554,13 @@ bool Demo::frame(ProjectSettings& settings)
     const double ms = std::trunc(time * 1000.0);
     const int32_t nowMs = ms >= double(INT32_MAX) ? INT32_MAX : int32_t(ms);
     if (!runCommands(nowMs, settings))
+    {
+        quit = true;
+        return false;
+    }
+    // The recording's sound up to this frame's time, before the frame
+    // moves the sounds.
+    if (soundRecording && !advanceSound(soundRecording->sampleOfFrame(frameCount)))
     {
         quit = true;
         return false;

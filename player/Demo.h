@@ -23,6 +23,7 @@ class Music;
 class ProjectSettings;
 class Scene;
 class SoundChannel;
+class SoundRecording;
 class Surface;
 class Text;
 class Texture;
@@ -107,6 +108,11 @@ public:
     bool isRecording() const;
     // Render passes of one frame in the current stereo mode.
     int32_t passCount(const ProjectSettings& settings) const;
+    // Frames the recording's end time allows (the presentation may end sooner).
+    int64_t recordingFrameLimit() const { return frameLimit; }
+    // Mixes the recording's sound up to sample `until` of the presentation.
+    // False when the sound could not be written (reported).
+    bool advanceSound(int64_t until);
 
     // --- the script executor (DemoCommands.cpp) --------------------------------
     // Runs every command due at `nowMs` in file order. False, with the
@@ -172,6 +178,9 @@ public:
     int32_t hotkeyCamera = -2;      // −2: none chosen yet
     std::unique_ptr<File> contentArchive;
     std::unique_ptr<File> resourceArchive;
+    // An exported player's own presentation, handed in before `init`: it
+    // becomes the content archive in place of the one "SceneFile" names.
+    std::unique_ptr<File> embeddedArchive;
     bool quit = false;
     bool drawFps = false;
     int32_t restartIndex = -1;
@@ -235,6 +244,19 @@ public:
     bool captureEnabled = true;
     std::unique_ptr<VideoExporter> videoExporters[2];
     std::string bmpPrefix[2];  // empty: no BMP sequence for that eye
+    // The recording's sound: its mixer pulled by the frame clock.
+    std::unique_ptr<SoundRecording> soundRecording;
+    // A benchmark's switch: false records the pictures alone (the sounds
+    // still play into the silent device, which nothing mixes).
+    bool recordSound = true;
+    // The presentation reached its end while recording ("stopdemo" or the
+    // end time): the recording is complete. Anything else that ends a
+    // recording (a quit request, Escape, a failed command) interrupts it.
+    bool presentationEnded = false;
+    // After `shutdown`, for a run that recorded: the line that tells the user
+    // what was written, and whether the recording was interrupted.
+    std::string recordingSummary;
+    bool recordingInterrupted = false;
     bool bmpFailed = false;    // a BMP of the recording could not be written
     // A recorder failed (a frame, or finishing its file): the run failed.
     bool recordingFailed = false;
@@ -268,6 +290,11 @@ public:
 private:
     // Sets up the recorders for the project's video output name.
     bool startRecording(const ProjectSettings& settings);
+    // The silent device the recording's sound plays into, and its recorder.
+    bool startRecordingSound(const ProjectSettings& settings);
+    // Ends the recorders and the sound files and sets `recordingSummary`.
+    void finishRecording();
+    int64_t frameLimit = 0;
     // The presentation time of this frame.
     void updateClock(const ProjectSettings& settings);
     // Renders the active meta for the pass; `clear` except over a first

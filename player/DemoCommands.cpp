@@ -5,6 +5,7 @@
 #include "platform/gfx/Device.h"
 #include "player/LoadingScreen.h"
 #include "player/ProjectSettings.h"
+#include "player/export/SoundRecording.h"
 #include "render/Engine.h"
 #include "render/Surface.h"
 #include "render/TextureLayer.h"
@@ -84,6 +85,10 @@ bool Demo::runCommands(int32_t nowMs, ProjectSettings& settings)
 {
     while (nextCommand < commands.size() && commands[nextCommand].time <= nowMs)
     {
+        // A recording's sound runs up to the command's own time first, so
+        // what it starts or stops does so on its sample.
+        if (soundRecording && !advanceSound(SoundRecording::sampleAtMs(commands[nextCommand].time)))
+            return false;
         if (!runCommand(commands[nextCommand], settings))
             return false;
         ++nextCommand;
@@ -390,7 +395,7 @@ bool Demo::runCommand(const ScriptCommand& command, ProjectSettings& settings)
     const ScriptArg* a = command.args;
     // Every command but the end needs the renderer.
     if (!engine)
-        return command.id == SCRIPT_STOPDEMO ? (quit = true) : true;
+        return command.id == SCRIPT_STOPDEMO ? (quit = presentationEnded = true) : true;
     if (const SceneCommand* sceneOne = sceneCommand(command.id))
     {
         Scene* scene = findScene(argText(a[0]));
@@ -403,6 +408,7 @@ bool Demo::runCommand(const ScriptCommand& command, ProjectSettings& settings)
     case SCRIPT_STOPDEMO:
         // The commands due with it still run.
         quit = true;
+        presentationEnded = true;
         return true;
     case SCRIPT_CREATEQZMETA:
     {
@@ -419,10 +425,24 @@ bool Demo::runCommand(const ScriptCommand& command, ProjectSettings& settings)
     {
         if (loadingScreen)
             loadingScreen->update(0.0f);
+        // What the loaders report while the reports are collected is the
+        // cause, which the failure names after the meta script.
+        const String before = lastError;
+        lastError = "";
         std::unique_ptr<Meta> meta =
             Meta::loadMetaScript(argText(a[0]), engine, contentArchive.get(), loadingScreen.get());
+        if (meta && lastError.empty())
+            lastError = before;
         if (!meta)
-            return fail("Failed loading metascript!");
+        {
+            std::string text = std::string("Failed loading metascript!\n\"") + argText(a[0]) + "\"";
+            std::string cause = lastError.c_str();
+            while (!cause.empty() && (cause.back() == '\n' || cause.back() == '\r'))
+                cause.pop_back();
+            if (!cause.empty())
+                text += "\n" + cause;
+            return fail(text.c_str());
+        }
         metas.push_back(std::move(meta));
         return true;
     }

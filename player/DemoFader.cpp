@@ -135,11 +135,10 @@ void Demo::drawPictureFade()
 {
     const FadeStep step = fadeStep(fadeMode, time, fadeStart, fadeDuration, blurMinAlpha);
     fadeMode = step.mode;
+    if (step.draw)
+        drawFadeQuad(fadeTexture, fadeMode == FADE_BLUR ? WHITE : fadeColor, step.opacity);
     if (step.crossFadeEnded)
         endCrossFade(*this);
-    if (!step.draw)
-        return;
-    drawFadeQuad(fadeTexture, fadeMode == FADE_BLUR ? WHITE : fadeColor, step.opacity);
 }
 
 float Demo::fadeOpacity() const

@@ -17,8 +17,13 @@ FadeStep fadeStep(int32_t mode, double time, double start, double duration, floa
         step.mode = M::FADE_NONE;
     if (step.mode == M::FADE_CROSS && !(elapsed <= duration))
     {
+        // The frame has drawn the old scenes already: the faded-to scene's
+        // picture covers them once more, whole, before the switch.
         step.mode = M::FADE_NONE;
         step.crossFadeEnded = true;
+        step.draw = true;
+        step.opacity = 1.0f;
+        return step;
     }
     double a = 0.0;
     switch (step.mode)

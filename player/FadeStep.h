@@ -9,7 +9,8 @@ struct FadeStep
     int32_t mode = 0;  // a `Demo::FadeMode`
     bool draw = false;
     float opacity = 0.0f;  // 0 to 1
-    // The cross-fade ran out in this pass: the faded-to scene alone stays.
+    // The cross-fade ran out in this pass: its picture is drawn whole once
+    // more, then the faded-to scene alone stays.
     bool crossFadeEnded = false;
 };
 

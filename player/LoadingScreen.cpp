@@ -1,6 +1,8 @@
 #include "player/LoadingScreen.h"
 
 #include "foundation/File.h"
+#include "foundation/Report.h"
+#include "foundation/String.h"
 #include "platform/gfx/Device.h"
 #include "platform/window/Window.h"
 #include "player/ProjectSettings.h"
@@ -101,7 +103,12 @@ LoadingScreen::LoadingScreen(Engine* engine, File* archive, const char* pictureN
         return;
     auto picture = std::make_unique<ImageTexture>(engine, TEXTURE_STAGED | TEXTURE_MIPMAPPED);
     if (!picture->setFile(pictureName, *archive, false))
+    {
+        // A picture that is there and fails to decode has been reported by its reader.
+        if (!archive->exists(pictureName))
+            reportError(REPORT_LOAD, String::format("Missing loading image \"%s\" !!!\n", pictureName));
         return;
+    }
     // Kept at its own size and in colour, without mip levels.
     picture->setFlags(TEXTURE_COLOR | TEXTURE_NON_POW2);
     picture->load();

@@ -73,4 +73,6 @@ enum StringId : uint16_t
     STR_NOT_SAVED = 222,
     STR_QUOTE_IN_PROJECT = 223,
     STR_VALUES_REPLACED = 224,
+    STR_THE_ADDRESS = 240,
+    STR_NOT_OPENED = 241,
 };

@@ -385,11 +385,17 @@ std::string projectFileText(const ProjectSettings& s)
     return w.result;
 }
 
+std::string projectStoreProblem(const ProjectSettings& settings)
+{
+    const char* key = keyWithQuote(settings);
+    return key ? std::string(loadLocalizedString(STR_QUOTE_IN_PROJECT)) + " (" + key + ")" : std::string();
+}
+
 bool saveProjectFile(const char* name, const ProjectSettings& settings, File* file)
 {
-    if (const char* key = keyWithQuote(settings))
+    if (const std::string problem = projectStoreProblem(settings); !problem.empty())
     {
-        showError(std::string(loadLocalizedString(STR_QUOTE_IN_PROJECT)) + " (" + key + ")");
+        showError(problem);
         return false;
     }
     const std::string text = projectFileText(settings);

@@ -33,6 +33,10 @@ bool loadProjectFile(ProjectSettings& settings, File* file, const char* name);
 // As `loadProjectFile`, on a text already in memory.
 bool loadProjectText(ProjectSettings& settings, const char* data, uint32_t size, const char* name);
 
+// The message that refuses to store `settings` (a value holding a double
+// quote, which the format cannot store), or "" when they can be stored.
+std::string projectStoreProblem(const ProjectSettings& settings);
+
 // The front end's wrappers over a `DiskFile` with the search path ".\;..\".
 bool saveProject(const char* name, const ProjectSettings& settings);
 bool loadProject(const char* name, ProjectSettings& settings);

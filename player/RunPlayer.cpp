@@ -1,22 +1,28 @@
 #include "player/RunPlayer.h"
 
 #include "foundation/Clock.h"
+#include "foundation/File.h"
 #include "foundation/LoadingProgress.h"
 #include "foundation/Log.h"
 #include "foundation/Profiler.h"
 #include "foundation/Report.h"
 #include "lightwave/LightWaveLoader.h"
+#include "platform/config/Config.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/GfxTypes.h"
 #include "platform/window/Window.h"
 #include "player/Demo.h"
+#include "player/EmbeddedPresentation.h"
 #include "player/FrameRateEstimate.h"
 #include "player/LocalizedString.h"
+#include "player/ProjectFile.h"
 #include "player/ProjectSettings.h"
 #include "player/SetupOptions.h"
+#include "player/export/RecordingProgress.h"
 #include "player/input/DIInput.h"
 #include "player/input/GDIInput.h"
 #include "render/Display.h"
+#include "render/DisplaySettings.h"
 #include "render/Engine.h"
 #include "scene/SceneInteraction.h"
 
@@ -25,6 +31,10 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <tuple>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -78,6 +88,37 @@ void showFailureDefault(const std::string& text, const std::string& caption)
     window::showMessageBox(text.c_str(), caption.c_str(), window::MessageIcon::Warning);
 }
 
+void showFailure(const PlayerRun& run, const std::string& text)
+{
+    const std::string caption = loadLocalizedString(STRING_ERROR_CAPTION);
+    if (run.showFailure)
+        run.showFailure(text, caption);
+    else
+        showFailureDefault(text, caption);
+}
+
+int failBeforeStart(const PlayerRun& run, const std::string& text)
+{
+    showFailure(run, text);
+    return EXIT_RUN_FAILED;
+}
+
+std::string ownProgramPath()
+{
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    return length > 0 ? std::string(path, size_t(length)) : "glimmerhold";
+}
+
+// Names the program whose embedded presentation cannot be played, and why.
+std::string damagedPresentationText(const char* programPath, const std::string& why)
+{
+    const std::string program = programPath ? programPath : ownProgramPath();
+    if (g_language == LANGUAGE_GERMAN)
+        return "Die in \"" + program + "\" eingebettete Präsentation ist beschädigt (" + why + ").";
+    return "The presentation embedded in \"" + program + "\" is damaged (" + why + ").";
+}
+
 // Sets the quit flags back and installs itself as the report sink, the
 // window event handler and the content loader for one run; undoes it all.
 class RunScope
@@ -112,6 +153,39 @@ private:
     bool m_collect = false;
 };
 
+// What the configuration store tells of a user file it leaves alone: kept
+// until the run's report sink is in place, then shown once.
+std::vector<std::string> g_configProblems;
+
+void keepConfigProblem(const std::string& message)
+{
+    g_configProblems.push_back(message);
+}
+
+class ConfigProblems
+{
+public:
+    ConfigProblems() : m_previous(config::setProblemHandler(keepConfigProblem)) { g_configProblems.clear(); }
+    ~ConfigProblems()
+    {
+        show();
+        config::setProblemHandler(m_previous);
+    }
+    ConfigProblems(const ConfigProblems&) = delete;
+    ConfigProblems& operator=(const ConfigProblems&) = delete;
+
+    // Shows what has been told so far, each once.
+    void show()
+    {
+        for (const std::string& message : g_configProblems)
+            showMessage(message.c_str(), "Error");
+        g_configProblems.clear();
+    }
+
+private:
+    config::ProblemHandler m_previous;
+};
+
 enum class RunEnd
 {
     Ended,    // the presentation ended well (or the user quit)
@@ -122,7 +196,7 @@ enum class RunEnd
 // The main loop: frames while the device is ready and a window active, a
 // blocking wait while it is lost or minimised, a reset when it can be reset.
 bool runLoop(Demo& demo, Display& display, Engine& engine, Input& input, ProjectSettings& project,
-             LoopState& state, const PlayerRun& run)
+             LoopState& state, const PlayerRun& run, RecordingProgress* progress)
 {
     bool success = true;
     bool endOfMessages = false;
@@ -148,6 +222,8 @@ bool runLoop(Demo& demo, Display& display, Engine& engine, Input& input, Project
                 success = false;
             if (run.afterFrame)
                 run.afterFrame(demo, display);
+            if (progress && recording)
+                progress->update(demo.frameCount, demo.time, clockNanoseconds());
             fps.tick(clockNanoseconds(), engine.frameCounter);
             demo.fps = fps.fps;
             input.poll();
@@ -176,6 +252,25 @@ bool runLoop(Demo& demo, Display& display, Engine& engine, Input& input, Project
     return success;
 }
 
+// Whether the first head's back buffer has the size "-size" asked for;
+// says which size it could not make when not.
+bool sizeMade(const Display& display, const SetupOptions& options)
+{
+    if (!options.frameSize)
+        return true;
+    const auto [width, height] = *options.frameSize;
+    const HeadInfo* head = display.heads.empty() ? nullptr : &display.heads[0];
+    const bool made = head && !head->presentParameters.empty() &&
+                      head->presentParameters[0].backBufferWidth == uint32_t(width) &&
+                      head->presentParameters[0].backBufferHeight == uint32_t(height);
+    if (!made)
+        showMessage(("The display cannot make frames of " + std::to_string(width) + "x" + std::to_string(height) +
+                     " pixels.")
+                        .c_str(),
+                    "Error");
+    return made;
+}
+
 std::unique_ptr<Input> makeInput(bool windowed, window::Window* first)
 {
     std::unique_ptr<Input> input;
@@ -195,17 +290,42 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
     Profiler::clear();
     for (const char* name : PROFILER_COUNTERS)
         Profiler::addCounter(name);
+    ConfigProblems configProblems;
     g_language = chooseLanguage();
+
+    // An exported player carries its presentation; a damaged one is never
+    // replaced by whatever lies on the disk.
+    std::string payloadError;
+    const embedded::State presentation = embedded::findPresentation(&payloadError, run.programPath);
+    if (presentation == embedded::State::Damaged)
+        return failBeforeStart(run, damagedPresentationText(run.programPath, payloadError));
 
     auto project = std::make_unique<ProjectSettings>();
     auto display = std::make_unique<Display>();
     SetupOptions options(display->settings.get(), project.get());
-    loadSetupRegistry(options);
-    if (!parseSetupCommandLine(argc, argv, options, run.out ? *run.out : std::cout))
-        return options.exitStatus;
+    std::unique_ptr<File> embeddedArchive;
+    if (run.readOptions)
+    {
+        loadSetupRegistry(options);
+        if (presentation == embedded::State::Present)
+        {
+            // Its project is read as a project file named on the command
+            // line would be; the options then apply over it.
+            embeddedArchive = embedded::openArchive();
+            if (!embeddedArchive)
+                return failBeforeStart(run, damagedPresentationText(run.programPath, "its archive cannot be read"));
+            if (!loadProjectFile(*project, embeddedArchive.get(), embedded::PROJECT_ENTRY))
+                return EXIT_RUN_FAILED;
+        }
+        if (!parseSetupCommandLine(argc, argv, options, run.out ? *run.out : std::cout))
+            return options.exitStatus;
+        if (options.sceneFileGiven)
+            embeddedArchive.reset();
+    }
 
     LoopState state;
     RunScope scope(state);
+    configProblems.show();
     window::catchQuitSignals();
     window::clearQuitRequest();
 
@@ -218,7 +338,7 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
     else
     {
         const SetupOutcome outcome =
-            run.setup ? run.setup(*display, *project, options.skipDialog) : SetupOutcome::Play;
+            run.setup ? run.setup(*display, *project, options.choice()) : SetupOutcome::Play;
         if (outcome == SetupOutcome::Unavailable)
             status = EXIT_RUN_FAILED;
         if (outcome == SetupOutcome::Play)
@@ -229,7 +349,16 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
             lastError = "";
             const bool recording = project->VideoFile && !project->VideoFile->empty();
             display->setStereoMode(recording ? 1 : 0, project->StereoModeEnable, project->StereoMode);
-            if (!display->createWindows())
+            // "-size": this run's frames, in a window and full screen; the
+            // stored size goes back before the settings are saved.
+            DisplaySettings& shown = *display->settings;
+            const std::pair<int32_t, int32_t> storedSize(shown.fullscreenWidth, shown.fullscreenHeight);
+            if (options.frameSize)
+            {
+                std::tie(shown.windowWidth, shown.windowHeight) = *options.frameSize;
+                std::tie(shown.fullscreenWidth, shown.fullscreenHeight) = *options.frameSize;
+            }
+            if (!display->createWindows() || !sizeMade(*display, options))
             {
                 // The display has said why; nothing more is shown.
                 status = EXIT_RUN_FAILED;
@@ -240,6 +369,7 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
                 // The user camera: the interactive rig the player's keys drive.
                 installSceneInteraction(*engine);
                 auto demo = std::make_unique<Demo>(engine.get());
+                demo->embeddedArchive = std::move(embeddedArchive);
                 window::Window* first = nullptr;
                 for (HeadInfo& head : display->heads)
                     for (window::Window* w : head.windows)
@@ -255,6 +385,9 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
                 state.input = input.get();
 
                 bool success = false;
+                std::unique_ptr<RecordingProgress> progress;
+                if (run.created)
+                    run.created(*demo);
                 try
                 {
                     success = demo->init(first, *project);
@@ -263,7 +396,9 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
                         logStream << "entering main loop..." << std::endl;
                         if (run.started)
                             run.started(*demo, *display);
-                        success = runLoop(*demo, *display, *engine, *input, *project, state, run);
+                        if (demo->isRecording())
+                            progress = std::make_unique<RecordingProgress>(run.err, demo->recordingFrameLimit());
+                        success = runLoop(*demo, *display, *engine, *input, *project, state, run, progress.get());
                     }
                 }
                 catch (const LoadingAbortedException&)
@@ -287,6 +422,20 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
                 demo->shutdown();
                 if (demo->recordingFailed)
                     success = false;
+                // What the recording wrote, always; an interrupted one fails the run.
+                if (!demo->recordingSummary.empty())
+                {
+                    if (!progress)
+                        progress = std::make_unique<RecordingProgress>(run.err, demo->recordingFrameLimit());
+                    progress->finish(demo->recordingSummary);
+                    logStream << demo->recordingSummary << std::endl;
+                }
+                else if (progress)
+                {
+                    progress->finish("");
+                }
+                if (demo->recordingInterrupted && success)
+                    status = EXIT_RUN_FAILED;
                 if (end != RunEnd::Aborted && !success)
                     end = RunEnd::Failed;
                 engine.reset();
@@ -295,6 +444,8 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
                 demo.reset();
             }
             display->release();
+            if (options.frameSize)
+                std::tie(shown.fullscreenWidth, shown.fullscreenHeight) = storedSize;
         }
     }
 
@@ -318,15 +469,12 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
             logStream << "loading aborted..." << std::endl;
             text = loadLocalizedString(STRING_START_FAILED);
         }
-        const std::string caption = loadLocalizedString(STRING_ERROR_CAPTION);
-        if (run.showFailure)
-            run.showFailure(text, caption);
-        else
-            showFailureDefault(text, caption);
+        showFailure(run, text);
     }
     // The stored options read the display settings, which are saved as
     // the display goes.
-    saveSetupRegistry(options);
+    if (run.readOptions)
+        saveSetupRegistry(options);
     display.reset();
     project.reset();
     Profiler::report();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "player/SetupOptions.h"
+
+#include <cstdio>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -21,20 +24,32 @@ enum class SetupOutcome
 // defaults for the program, which tests replace.
 struct PlayerRun
 {
-    // Settles the display settings; `skipDialog` is "-nosetup". Null plays
-    // with the settings as loaded.
-    std::function<SetupOutcome(Display& display, ProjectSettings& project, bool skipDialog)> setup;
+    // Settles the display settings with the setup the command line chose.
+    // Null plays with the settings as loaded.
+    std::function<SetupOutcome(Display& display, ProjectSettings& project, SetupChoice choice)> setup;
     // Shows the text of a failed run. Null: written to stderr, and shown in a
     // message box where there is a display.
     std::function<void(const std::string& text, const std::string& caption)> showFailure;
+    // Called once the player is made, before it starts.
+    std::function<void(Demo& demo)> created;
     // Called once the player has started, before the first frame.
     std::function<void(Demo& demo, Display& display)> started;
     // Called after every frame (tests force device losses and the like).
     std::function<void(Demo& demo, Display& display)> afterFrame;
     // Where "-help" and "-version" print; null for stdout.
     std::ostream* out = nullptr;
+    // Where a recording's progress (on a terminal only) and closing line go;
+    // null for stderr.
+    std::FILE* err = nullptr;
     // The log file; empty leaves the log where it is.
     std::string logFile;
+    // The program whose appended presentation is played; null for the
+    // running program itself.
+    const char* programPath = nullptr;
+    // Whether the run reads its own command line and the stored setup
+    // options, and stores them again at its end. A program with a command
+    // line and a setup of its own (the project front end) turns it off.
+    bool readOptions = true;
 };
 
 // Exit status of a failed run.
@@ -45,6 +60,6 @@ inline constexpr int EXIT_RUN_FAILED = 1;
 // the main loop and the shut-down in order. Returns the exit status: 0 for a
 // presentation that ended well, for "-help" and "-version", for leaving the
 // setup and for a load that the user aborted; non-zero for a refused command
-// line, a setup that could not be shown and a failed run, whose collected
-// error text is shown (`PlayerRun::showFailure`).
+// line, a setup that could not be shown, an interrupted recording and a
+// failed run, whose collected error text is shown (`PlayerRun::showFailure`).
 int runPlayer(int argc, const char* const* argv, const PlayerRun& run);

@@ -209,6 +209,8 @@ bool Display::createDevice(HeadInfo& head)
             p.fullScreenRefreshRate = 0;
         }
     }
+    if (!settings->windowed && settings->sizeReplaced)
+        reportReplacedSize("it is outside 16 to 16384");
     logStream << "trying to create the d3d device for adapter " << head.adapterIndex << "... ";
     gfx::Result r = direct3D->createDevice(head.adapterIndex, head.deviceType, head.windows[0], 0,
                                            &head.presentParameters[0], &head.device);
@@ -218,15 +220,46 @@ bool Display::createDevice(HeadInfo& head)
         logStream << "CreateDevice first attempt failed, starting second attempt... ";
         r = direct3D->createDevice(head.adapterIndex, head.deviceType, head.windows[0], 0, &head.presentParameters[0],
                                    &head.device);
-        if (gfx::failed(r))
+    }
+    // A full-screen size the device refuses gives way to the default size,
+    // once: a stored size the display cannot give must not end every run.
+    if (gfx::failed(r) && !settings->windowed &&
+        (settings->fullscreenWidth != DisplaySettings::DEFAULT_WIDTH ||
+         settings->fullscreenHeight != DisplaySettings::DEFAULT_HEIGHT))
+    {
+        logStream << "failed! (" << resultText(r) << ")" << std::endl;
+        settings->replaceSize();
+        reportReplacedSize("the display refuses it");
+        for (gfx::PresentParameters& p : head.presentParameters)
         {
-            logStream << "failed! (" << resultText(r) << ")" << std::endl;
-            logStream << "CreateDevice failed... exiting..." << std::endl;
-            return false;
+            p.backBufferWidth = uint32_t(settings->fullscreenWidth);
+            p.backBufferHeight = uint32_t(settings->fullscreenHeight);
         }
+        logStream << "CreateDevice with the default size... ";
+        r = direct3D->createDevice(head.adapterIndex, head.deviceType, head.windows[0], 0, &head.presentParameters[0],
+                                   &head.device);
+    }
+    if (gfx::failed(r))
+    {
+        logStream << "failed! (" << resultText(r) << ")" << std::endl;
+        logStream << "CreateDevice failed... exiting..." << std::endl;
+        return false;
     }
     logStream << "succeeded!" << std::endl;
     return true;
+}
+
+void Display::reportReplacedSize(const char* why)
+{
+    if (m_sizeReported)
+        return;
+    m_sizeReported = true;
+    char text[256];
+    std::snprintf(text, sizeof text, "The stored display size %d x %d cannot be used (%s); %d x %d is used instead.",
+                  int(settings->storedWidth), int(settings->storedHeight), why, int(settings->fullscreenWidth),
+                  int(settings->fullscreenHeight));
+    logStream << text << std::endl;
+    showMessage(text, "Error");
 }
 
 gfx::Result Display::resetDevices()

@@ -70,7 +70,7 @@ public:
     // Creates the settings with their defaults and loads them.
     Display();
     // Releases what exists, then saves the settings.
-    ~Display();
+    virtual ~Display();
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
 
@@ -86,11 +86,12 @@ public:
 
     // Capability queries for the display setup. `listModes` and `findFormats`
     // also settle the settings' display and back-buffer formats on listed ones.
-    void findFormats(uint32_t adapter, uint32_t deviceType, uint32_t displayFormat, bool windowed);
-    void findDepthStencilFormats(uint32_t adapter, uint32_t deviceType, uint32_t displayFormat,
-                                 uint32_t backBufferFormat);
-    void findMultisampleTypes(uint32_t adapter, uint32_t deviceType, uint32_t format, bool windowed);
-    void listModes(uint32_t adapter);
+    // Virtual so that tests can answer them for adapters the machine lacks.
+    virtual void findFormats(uint32_t adapter, uint32_t deviceType, uint32_t displayFormat, bool windowed);
+    virtual void findDepthStencilFormats(uint32_t adapter, uint32_t deviceType, uint32_t displayFormat,
+                                         uint32_t backBufferFormat);
+    virtual void findMultisampleTypes(uint32_t adapter, uint32_t deviceType, uint32_t format, bool windowed);
+    virtual void listModes(uint32_t adapter);
 
     // The requirement that chooses a device's depth-stencil format.
     static FormatRequirement depthStencilRequirement();
@@ -99,4 +100,8 @@ public:
 
 private:
     bool createDevice(HeadInfo& head);
+    // Says once that the stored full-screen size gave way to the default, and why.
+    void reportReplacedSize(const char* why);
+
+    bool m_sizeReported = false;
 };

@@ -21,13 +21,31 @@ void DisplaySettings::load()
         multisampleType = *v;
     if (auto v = config::readInt(section, QUALITY))
         multisampleQuality = *v;
+    const auto inRange = [](int32_t side) { return side >= MIN_SIDE && side <= MAX_SIDE; };
+    if (!inRange(fullscreenWidth) || !inRange(fullscreenHeight))
+        replaceSize();
+}
+
+void DisplaySettings::replaceSize()
+{
+    if (!sizeReplaced)
+    {
+        storedWidth = fullscreenWidth;
+        storedHeight = fullscreenHeight;
+    }
+    sizeReplaced = true;
+    fullscreenWidth = DEFAULT_WIDTH;
+    fullscreenHeight = DEFAULT_HEIGHT;
 }
 
 void DisplaySettings::save() const
 {
     const std::string section = config::MACHINE_SECTION;
-    config::writeInt(section, WIDTH, uint32_t(fullscreenWidth));
-    config::writeInt(section, HEIGHT, uint32_t(fullscreenHeight));
+    if (!sizeReplaced || fullscreenWidth != DEFAULT_WIDTH || fullscreenHeight != DEFAULT_HEIGHT)
+    {
+        config::writeInt(section, WIDTH, uint32_t(fullscreenWidth));
+        config::writeInt(section, HEIGHT, uint32_t(fullscreenHeight));
+    }
     config::writeInt(section, TYPE, multisampleType);
     config::writeInt(section, QUALITY, multisampleQuality);
 }

@@ -20,35 +20,6 @@ namespace
 // Degrees per radian, doubled: a field of view is twice its half angle.
 constexpr double FULL_ANGLE_DEGREES = 114.59155902616465;
 
-// Colour formats of 5 to 8 bits per channel, flag 0x10 allowed but avoided.
-FormatRequirement renderTargetRequirement()
-{
-    FormatRequirement r;
-    r.minimum[1] = r.minimum[2] = r.minimum[3] = channel(5);
-    for (uint32_t& p : r.preferred)
-        p = channel(8);
-    for (uint32_t& m : r.maximum)
-        m = channel(32, 2, 2);
-    r.requiredFlags = 0;
-    r.allowedFlags = 0x11;
-    r.m_preferredFlags = {~uint32_t(FORMAT_NEWER_SET)};
-    return r;
-}
-
-// Depth formats of 15 bits or more, preferably 32-bit float and unlockable.
-FormatRequirement shadowDepthRequirement()
-{
-    FormatRequirement r;
-    r.minimum[1] = channel(15);
-    r.preferred[1] = channel(32, 0, 2);
-    for (uint32_t& m : r.maximum)
-        m = channel(32, 2, 2);
-    r.requiredFlags = FORMAT_DEPTH;
-    r.allowedFlags = 0x7;
-    r.m_preferredFlags = {FORMAT_DEPTH_UNLOCKABLE};
-    return r;
-}
-
 gfx::Caps zeroedCaps()
 {
     return std::bit_cast<gfx::Caps>(std::array<std::byte, sizeof(gfx::Caps)>{});
@@ -78,6 +49,35 @@ Engine::ShaderProfiles Engine::chooseShaderProfiles(const gfx::Caps& caps, const
     p.vertex = hardware && p.hwVertexShaders ? profileName("vs", std::min(vs, 0x200u)) : "vs_2_sw";
     p.pixel = hardware && p.pixelShaders ? profileName("ps", std::min(ps, 0x200u)) : "ps_2_sw";
     return p;
+}
+
+// Colour formats of 5 to 8 bits per channel, flag 0x10 allowed but avoided.
+FormatRequirement Engine::renderTargetRequirement()
+{
+    FormatRequirement r;
+    r.minimum[1] = r.minimum[2] = r.minimum[3] = channel(5);
+    for (uint32_t& p : r.preferred)
+        p = channel(8);
+    for (uint32_t& m : r.maximum)
+        m = channel(32, 2, 2);
+    r.requiredFlags = 0;
+    r.allowedFlags = 0x11;
+    r.m_preferredFlags = {~uint32_t(FORMAT_NEWER_SET)};
+    return r;
+}
+
+// Depth formats of 15 bits or more, preferably 32-bit float and unlockable.
+FormatRequirement Engine::shadowDepthRequirement()
+{
+    FormatRequirement r;
+    r.minimum[1] = channel(15);
+    r.preferred[1] = channel(32, 0, 2);
+    for (uint32_t& m : r.maximum)
+        m = channel(32, 2, 2);
+    r.requiredFlags = FORMAT_DEPTH;
+    r.allowedFlags = 0x7;
+    r.m_preferredFlags = {FORMAT_DEPTH_UNLOCKABLE};
+    return r;
 }
 
 Engine::Engine(Display* display)

@@ -3,6 +3,7 @@
 #include "platform/gfx/GfxTypes.h"
 #include "render/CameraRig.h"
 #include "render/DisplaySettings.h"
+#include "render/FormatRequirement.h"
 #include "render/ReflectionRenderer.h"
 #include "render/shaders/EffectParameters.h"
 #include "render/shaders/ShaderStateFlags.h"
@@ -68,6 +69,11 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
+    // The requirements by which the render-target colour format and the
+    // shadow-map depth format are chosen from the adapter's render-target
+    // texture formats.
+    static FormatRequirement renderTargetRequirement();
+    static FormatRequirement shadowDepthRequirement();
     // Shader versions above 2.0 count as 2.0; a reference device, and
     // software vertex processing for the vertex side, take the software
     // profiles.

@@ -37,7 +37,10 @@ int channelSlot(int32_t channel)
     }
 }
 
-// Position of a channel in the order of `activeLayers`.
+// Position of a channel in the order of `activeLayers`: the counted
+// channels in the order the effect files number their coordinate sets, BUMP
+// last of them, then the channels counted nowhere (the effects sample no
+// texture of theirs, so their sets must not come before any counted one).
 int slotRank(int32_t channel)
 {
     switch (channel)
@@ -57,9 +60,9 @@ int slotRank(int32_t channel)
     case TextureLayer::CHANNEL_TRNL:
         return 6;
     case TextureLayer::CHANNEL_BUMP:
-        return 8;
-    default:
         return 7;
+    default:
+        return 8;
     }
 }
 

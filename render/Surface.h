@@ -43,8 +43,10 @@ public:
     // Takes the layer when it is enabled, has a texture and a slot is free
     // (at most eight); a rejected layer is destroyed. Returns the accepted
     // layer, or null. An accepted layer on channel TRAN makes the surface
-    // blended. The layer's slot in `activeLayers` follows the channel order
-    // there.
+    // blended. The layer's slot in `activeLayers` follows the order in
+    // which the effect files number their coordinate sets (COLR, LUMI, DIFF,
+    // REFL, SPEC, TRAN, TRNL, BUMP), then come the channels they count
+    // nowhere (GLOS, RIND); within a channel the order of acceptance.
     TextureLayer* addLayer(std::unique_ptr<TextureLayer> layer);
     // The n-th (from 1) enabled layer with a texture on the channel; null
     // when there are fewer.
@@ -89,6 +91,9 @@ public:
     // Not owned.
     Meta* owner;
     std::string name;
+    // The surface's source name in its object file (SURF), kept for writing
+    // the file back.
+    std::string sourceName;
     // By object layer number; an entry is empty where that layer has no map
     // of the surface's name.
     std::vector<CountedRef<PolyMesh::VertexColorMap>> vertexColorMaps;

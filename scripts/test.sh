@@ -19,11 +19,15 @@ run_build() {
 
 bash scripts/fuzz.sh
 run_build build ""
-# LeakSanitizer's own tracer crashes at exit under load after every test of
-# a program has passed (signal 11 inside the tracer, with SDL's and the GL
-# driver's threads still running), so the leak check is off in this run;
-# ASAN_OPTIONS=detect_leaks=1 turns it on for a run by hand. A program that
-# fails is run again, up to three times in all.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
-run_build build-asan "--repeat until-pass:3" \
+# The sanitizer build runs every test with the leak check on; a test that
+# fails, fails the run. The sanitizer runtime of GCC up to 13 misreads the
+# dynamic TLS blocks of Mesa's GL driver in its __tls_get_addr interceptor,
+# which crashed the leak checker's tracer at exit under load:
+# intercept_tls_get_addr=0 is the remedy. What the GL driver and system
+# libraries keep until the process ends is suppressed in
+# tests/leaks.supp (a test may name a file of its own instead). Options
+# given in the environment come first, so these win.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1:intercept_tls_get_addr=0"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$PWD/tests/leaks.supp:print_suppressions=0"
+run_build build-asan "" \
   -DGLIMMERHOLD_SANITIZE=ON -DGLIMMERHOLD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug

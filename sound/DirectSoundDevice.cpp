@@ -3,12 +3,19 @@
 #include "sound/TimerChannel.h"
 #include "sound/VorbisChannel.h"
 
+#include <algorithm>
+
 std::unique_ptr<DirectSoundDevice> DirectSoundDevice::open(const std::string& name, std::string* error)
 {
     std::shared_ptr<audio::Device> device = audio::Device::open(name.empty() ? nullptr : name.c_str(), error);
     if (!device)
         return nullptr;
     return std::make_unique<DirectSoundDevice>(std::move(device));
+}
+
+std::unique_ptr<DirectSoundDevice> DirectSoundDevice::openSilent()
+{
+    return std::make_unique<DirectSoundDevice>(audio::Device::createPull(44100, 2));
 }
 
 DirectSoundDevice::DirectSoundDevice(std::shared_ptr<audio::Device> device)
@@ -66,6 +73,25 @@ void DirectSoundDevice::setListener(const Vector3& position, const Vector3& fron
     listenerParams.top = {top.x, top.y, top.z};
     listenerParams.velocity = {velocity.x, velocity.y, velocity.z};
     directSound->setListener(listenerParams, audio::Apply::Deferred);
+}
+
+bool DirectSoundDevice::render(int16_t* out, int frames)
+{
+    if (!directSound->isPullMode())
+        return false;
+    // Well below a refill's chunk, so a ring topped up before a piece
+    // always holds the whole piece.
+    constexpr int kPiece = 2048;
+    const int channelCount = directSound->channels();
+    for (int done = 0; done < frames;)
+    {
+        const int n = std::min(kPiece, frames - done);
+        worker->fillAll();
+        if (!directSound->mix(out + size_t(done) * size_t(channelCount), n))
+            return false;
+        done += n;
+    }
+    return true;
 }
 
 void DirectSoundDevice::update()

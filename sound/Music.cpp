@@ -9,10 +9,12 @@ namespace
 {
 const char* const kCannotPlay = "Audio-Datei kann nicht geladen bzw. wiedergegeben werden.";
 
+// The message names the file and the cause on a line after it.
 std::nullptr_t fail(const char* fileName, const std::string& why)
 {
-    logStream << "music \"" << (fileName ? fileName : "") << "\": " << why << std::endl;
-    reportError(REPORT_LOAD, kCannotPlay);
+    const std::string line = "\"" + std::string(fileName ? fileName : "") + "\": " + why;
+    logStream << "music " << line << std::endl;
+    reportError(REPORT_LOAD, (std::string(kCannotPlay) + "\n" + line).c_str());
     return nullptr;
 }
 }
@@ -31,14 +33,17 @@ std::unique_ptr<Music> Music::open(SoundDevice& device, File* archive, const cha
     if (!fileName || !*fileName)
         return fail(fileName, "no file name");
     // Asked first, so that a file found only on disk reports nothing missing.
-    SoundBytes bytes = archive && archive->exists(fileName) ? readSoundFile(*archive, fileName) : nullptr;
+    bool empty = false;
+    SoundBytes bytes = archive && archive->exists(fileName) ? readSoundFile(*archive, fileName, &empty) : nullptr;
     if (!bytes)
     {
         DiskFile disk;
-        bytes = readSoundFile(disk, fileName);
+        bool emptyOnDisk = false;
+        bytes = readSoundFile(disk, fileName, &emptyOnDisk);
+        empty = empty || emptyOnDisk;
     }
     if (!bytes)
-        return fail(fileName, "not found");
+        return fail(fileName, empty ? "it is empty" : "not found");
     std::string error;
     std::unique_ptr<MediaSource> source = MediaSource::load(bytes, fileName, &error);
     if (!source)

@@ -51,9 +51,14 @@ void RefillWorker::run()
                 return;
             m_signalled = false;
         }
-        std::lock_guard<std::mutex> lock(m_channelsMutex);
-        for (VorbisChannel* channel : m_channels)
-            if (channel->playing)
-                channel->Fill();
+        fillAll();
     }
+}
+
+void RefillWorker::fillAll()
+{
+    std::lock_guard<std::mutex> lock(m_channelsMutex);
+    for (VorbisChannel* channel : m_channels)
+        if (channel->playing)
+            channel->Fill();
 }

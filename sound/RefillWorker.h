@@ -25,6 +25,9 @@ public:
     // Returns once no refill of the channel runs or will run.
     void remove(VorbisChannel* channel);
     void notify();
+    // One refill pass over the playing channels on the caller's thread:
+    // a device mixed on demand tops its rings up before every piece.
+    void fillAll();
 
 private:
     void run();

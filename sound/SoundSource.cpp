@@ -32,8 +32,10 @@ Kind kindOf(const char* name)
 }
 }
 
-SoundBytes readSoundFile(File& from, const char* name)
+SoundBytes readSoundFile(File& from, const char* name, bool* empty)
 {
+    if (empty)
+        *empty = false;
     std::unique_ptr<File> file(from.clone());
     if (!file || !file->open(name))
         return nullptr;
@@ -41,7 +43,11 @@ SoundBytes readSoundFile(File& from, const char* name)
     const uint32_t read = bytes->empty() ? 0 : file->read(bytes->data(), file->size);
     file->close();
     if (read == 0)
+    {
+        if (empty)
+            *empty = true;
         return nullptr;
+    }
     bytes->resize(read);
     return bytes;
 }
@@ -66,7 +72,11 @@ std::unique_ptr<SoundSource> createSoundSource(File& archive, const char* name)
 {
     if (kindOf(name) == Kind::None)
         return nullptr;
-    // A missing file is the caller's to log (an archive reports it itself).
-    SoundBytes bytes = readSoundFile(archive, name);
+    // A missing file is the caller's to log (an archive reports it itself);
+    // one that is there but holds nothing is reported here.
+    bool empty = false;
+    SoundBytes bytes = readSoundFile(archive, name, &empty);
+    if (empty)
+        reportError(REPORT_LOAD, String::format("Sound file \"%s\" cannot be played: it is empty\n", name));
     return bytes ? createSoundSource(std::move(bytes), name) : nullptr;
 }

@@ -49,5 +49,5 @@ std::unique_ptr<SoundSource> createSoundSource(File& archive, const char* name);
 std::unique_ptr<SoundSource> createSoundSource(SoundBytes bytes, const char* name);
 
 // The whole file `name` read through a clone of `from`; null when it
-// cannot be opened or read.
-SoundBytes readSoundFile(File& from, const char* name);
+// cannot be opened or read, or holds nothing (then `empty`, if given, is set).
+SoundBytes readSoundFile(File& from, const char* name, bool* empty = nullptr);

@@ -10,7 +10,9 @@
 // Entries are named by their path relative to DIR (default: the working
 // directory), stored with '\' separators; a directory adds every file below
 // it, in name order. Exit status 0 on success, 1 when an archive or a file
-// cannot be read or written, 2 on wrong usage.
+// cannot be read or written, 2 on wrong usage. Extracted files are written
+// whole or not at all: a file already there stays as it was when its
+// replacement cannot be written.
 #include "foundation/ArchiveFile.h"
 #include "foundation/ArchiveWriter.h"
 #include "foundation/DiskFile.h"
@@ -26,6 +28,9 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -254,6 +259,56 @@ fs::path extractPath(const fs::path& dir, const std::string& name)
     return dir / path;
 }
 
+// Writes a file under a temporary name in its folder and renames it into
+// place once it is complete, so a full disk or a failed write leaves the
+// file that was there untouched and nothing half-written behind. False with
+// the cause otherwise.
+bool writeWholeFile(const fs::path& path, const void* data, size_t size, std::string* cause)
+{
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    int fd = -1;
+    std::string temp;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt)
+    {
+        temp = (folder / ("." + path.filename().string() + ".part" + std::to_string(getpid()) + "-" +
+                          std::to_string(attempt)))
+                   .string();
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+    {
+        *cause = std::strerror(errno);
+        return false;
+    }
+    const char* bytes = static_cast<const char*>(data);
+    int error = 0;
+    for (size_t done = 0; !error && done < size;)
+    {
+        const ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            error = n < 0 ? errno : ENOSPC;
+        else
+            done += size_t(n);
+    }
+    if (!error && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (!error && ::rename(temp.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error)
+    {
+        ::unlink(temp.c_str());
+        *cause = std::strerror(error);
+        return false;
+    }
+    return true;
+}
+
 int extract(const char* name, const fs::path& dir)
 {
     DiskFile disk("");
@@ -282,11 +337,13 @@ int extract(const char* name, const fs::path& dir)
         }
         std::error_code ec;
         fs::create_directories(path.parent_path(), ec);
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(content.data), content.size);
-        out.close();
-        if (!out)
-            rc = failure("cannot write \"" + path.string() + "\"");
+        std::string cause;
+        if (ec)
+            cause = "cannot create the folder \"" + path.parent_path().string() + "\": " + ec.message();
+        else
+            writeWholeFile(path, content.data, content.size, &cause);
+        if (!cause.empty())
+            rc = failure("entry \"" + e.name + "\" cannot be written to \"" + path.string() + "\": " + cause);
     }
     return rc;
 }
@@ -299,14 +356,9 @@ int key(const char* name, const char* keyFile)
     uint8_t digest[8];
     Md5().hash8(bytes.data(), bytes.size(), digest);
     std::printf("%s\n", ResourceFile::keyName(digest).c_str());
-    if (keyFile)
-    {
-        std::ofstream out(keyFile, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(digest), sizeof digest);
-        out.close();
-        if (!out)
-            return failure("cannot write \"" + std::string(keyFile) + "\"");
-    }
+    std::string cause;
+    if (keyFile && !writeWholeFile(keyFile, digest, sizeof digest, &cause))
+        return failure("cannot write \"" + std::string(keyFile) + "\": " + cause);
     return 0;
 }
 }

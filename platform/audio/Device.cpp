@@ -118,6 +118,12 @@ bool Device::mix(int16_t* out, int frames)
     return true;
 }
 
+bool Device::hasPlayed() const
+{
+    std::lock_guard<std::mutex> lock(m_mixer->mutex());
+    return m_mixer->hasPlayed();
+}
+
 std::shared_ptr<Buffer> Device::createBuffer(const BufferDesc& desc, std::string* error)
 {
     if (!validFormat(desc.format))

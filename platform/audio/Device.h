@@ -49,6 +49,9 @@ public:
     // Pull mode: mixes the next `frames` frames into `out` (interleaved).
     // False on a device that plays by itself.
     bool mix(int16_t* out, int frames);
+    // Whether any buffer has played since the device was made: a recording
+    // of a presentation that never played a sound carries none.
+    bool hasPlayed() const;
 
     // Null, with `error` set, when the description is not one this mixer plays.
     std::shared_ptr<Buffer> createBuffer(const BufferDesc& desc, std::string* error = nullptr);

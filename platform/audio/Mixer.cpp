@@ -258,6 +258,7 @@ void Mixer::mixBuffer(Buffer& b, float* accumulator, int frames)
 {
     if (!b.m_playing)
         return;
+    m_played = true;
     const uint32_t hertz = b.m_frequency == FREQUENCY_ORIGINAL ? uint32_t(b.m_format.rate) : b.m_frequency;
     const uint64_t step = (uint64_t(hertz) << 32) / uint64_t(m_rate);
     Voice v{b.m_memory->data(),          b.m_frames,   b.m_looping,

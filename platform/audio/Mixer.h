@@ -39,6 +39,8 @@ public:
     void updateGains(Buffer& buffer) const;
     // How far into the current pass the output is heard now, 0..1; 1 in pull mode.
     double passProgress() const;
+    // Whether any pass so far mixed a playing buffer (silent or not).
+    bool hasPlayed() const { return m_played; }
 
 private:
     void mixBuffer(Buffer& buffer, float* accumulator, int frames);
@@ -52,6 +54,7 @@ private:
     ListenerParams m_listener;
     ListenerParams m_pendingListener;
     bool m_hasPendingListener = false;
+    bool m_played = false;
     int64_t m_passStart = 0;     // steady clock, nanoseconds
     int64_t m_passDuration = 0;  // nanoseconds of output of the last pass
 };

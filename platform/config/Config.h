@@ -9,6 +9,13 @@
 // /etc/xdg, "glimmerhold.conf") is read first and the user file
 // ($XDG_CONFIG_HOME, default ~/.config) over it; writes go to the user file
 // only, atomically. A value stored with another type reads as absent.
+//
+// A write changes only the line of the value it sets and keeps every other
+// line (comments, unknown keys and sections) as it was; it goes through a
+// symbolic link to its target, keeps the file's mode (a new file is 0600),
+// and does not touch the file when the value is already stored. A user file
+// that cannot be read or is not text is never written: its values read as
+// absent, and the problem handler hears once why it was left alone.
 namespace config
 {
 // Section names used by the program.
@@ -22,4 +29,9 @@ bool writeString(const std::string& section, const std::string& name, const std:
 bool remove(const std::string& section, const std::string& name);
 std::string userFilePath();    // where writes go
 std::string machineFilePath(); // read before the user file
+
+// Told once per process and reason that the user file is left alone; with no
+// handler the message goes to stderr. Returns the previous handler.
+using ProblemHandler = void (*)(const std::string& message);
+ProblemHandler setProblemHandler(ProblemHandler handler);
 }

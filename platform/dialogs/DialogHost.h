@@ -15,6 +15,8 @@ inline constexpr uint32_t WM_INITDIALOG = 0x0110;  // lParam: the value given to
 inline constexpr uint32_t WM_COMMAND = 0x0111;     // wParam: control id | notification << 16
 inline constexpr uint32_t WM_SYSCOMMAND = 0x0112;  // wParam: SC_CLOSE when the window is closed
 inline constexpr uint32_t SC_CLOSE = 0xF060;
+inline constexpr uint32_t WM_HSCROLL = 0x0114;     // the user moved a slider: lParam is its control id
+inline constexpr uint32_t WM_DROPFILES = 0x0233;   // files dropped: lParam is the first local file's whole path (const char*)
 
 // Command ids of the standard buttons (Escape sends IDCANCEL).
 inline constexpr int IDOK = 1;
@@ -24,9 +26,11 @@ inline constexpr int IDRETRY = 4;
 inline constexpr int IDIGNORE = 5;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
+inline constexpr int IDHELP = 9;  // a picker's Help button, sent to its extra part
 
 // Notification codes.
 inline constexpr uint16_t BN_CLICKED = 0;        // push, check and radio buttons, menu items
+inline constexpr uint16_t STN_CLICKED = 0;       // a link
 inline constexpr uint16_t CBN_SELCHANGE = 1;     // the user changed a combo box's selection...
 inline constexpr uint16_t CBN_EDITCHANGE = 5;    // ...or typed into an editable combo box
 inline constexpr uint16_t CBN_SELENDOK = 9;      // sent after CBN_SELCHANGE: the selection is final
@@ -47,6 +51,7 @@ enum class ControlKind
     ComboBox,
     Edit,
     Slider,
+    TimePicker,  // hours, minutes and seconds of one day
     GroupBox,
     MenuItem,
 };
@@ -105,7 +110,45 @@ public:
     virtual void setSliderPos(int id, int position) = 0;
     virtual void setSliderRange(int id, int minimum, int maximum) = 0;
 
+    // Time pickers: seconds since midnight (0 to 86399).
+    virtual int timeValue(int id) const = 0;
+    virtual void setTimeValue(int id, int seconds) = 0;
+
+    // Turns a static text into a link: dark blue (#00005C), underlined while
+    // the pointer is over it, a hand cursor, reachable with Tab; a click or
+    // Enter on it sends WM_COMMAND (id, STN_CLICKED).
+    virtual void makeLink(int id) = 0;
+    virtual bool isLink(int id) const = 0;
+
+    // The busy cursor over the dialog while a long operation runs.
+    virtual void setBusy(bool busy) = 0;
+    // Whether files dropped on the dialog reach it as WM_DROPFILES.
+    virtual void acceptFiles(bool accept) = 0;
+    // Colours of the dialog as CSS (selectors by widget name and type).
+    virtual void setStyleSheet(const char* css) = 0;
+
 private:
     void* m_userData = nullptr;
+};
+
+// The busy cursor over a dialog for the lifetime of the object.
+class BusyCursor
+{
+public:
+    explicit BusyCursor(DialogHost* host) : m_host(host)
+    {
+        if (m_host)
+            m_host->setBusy(true);
+    }
+    ~BusyCursor()
+    {
+        if (m_host)
+            m_host->setBusy(false);
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    DialogHost* m_host;
 };
 }

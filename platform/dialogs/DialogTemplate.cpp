@@ -11,11 +11,16 @@
 
 namespace dialogs
 {
-std::optional<std::string_view> findTemplate(uint16_t id, uint16_t language)
+std::optional<std::string_view> findTemplate(const TemplateName& name, uint16_t language)
 {
     const std::string localized = "DIALOG" + std::to_string(language);
+    auto find = [&](const char* type, resources::Blob* blob) {
+        if (name.isNumber())
+            return name.number() <= 0xFFFF && resources::find(type, uint16_t(name.number()), blob);
+        return !name.empty() && resources::find(type, name.text().c_str(), blob);
+    };
     resources::Blob blob{};
-    if (!resources::find(localized.c_str(), id, &blob) && !resources::find("DIALOG", id, &blob))
+    if (!find(localized.c_str(), &blob) && !find("DIALOG", &blob))
         return std::nullopt;
     return std::string_view(reinterpret_cast<const char*>(blob.data), blob.size);
 }
@@ -141,7 +146,7 @@ ControlKind kindOf(const std::string& className)
         {"GtkSpinButton", ControlKind::Edit},         {"GtkLabel", ControlKind::Static},
         {"GtkScale", ControlKind::Slider},            {"GtkFrame", ControlKind::GroupBox},
         {"GtkMenuItem", ControlKind::MenuItem},       {"GtkCheckMenuItem", ControlKind::MenuItem},
-        {"GtkRadioMenuItem", ControlKind::MenuItem},
+        {"GtkRadioMenuItem", ControlKind::MenuItem},   {"GtkTextView", ControlKind::Edit},
     };
     const auto it = kinds.find(className);
     return it == kinds.end() ? ControlKind::NoControl : it->second;
@@ -164,6 +169,9 @@ TemplateControl describe(const Object& o, const std::map<std::string, const Obje
     TemplateControl c;
     c.id = numericId(o.id);
     c.kind = kindOf(o.className);
+    if (o.className == "GtkBox" && property(o, "name") == "time-picker")
+        c.kind = ControlKind::TimePicker;
+    c.multiLine = o.className == "GtkTextView";
     c.visible = flag(o, "visible", false);
     c.enabled = flag(o, "sensitive", true);
     c.checked = flag(o, "active", false);
@@ -271,13 +279,14 @@ bool TemplateDescription::parse(std::string_view text, std::string* error)
         else if (o.className == "GtkWindow" && window == -1)
             window = int(i);
     }
-    if (window == -1 || !numericId(reader.objects[size_t(window)].id))
+    const TemplateName name = window == -1 ? TemplateName() : TemplateName::fromWindowId(reader.objects[size_t(window)].id);
+    if (name.empty())
     {
         if (error)
-            *error = "the template has no window with a numeric id";
+            *error = "the template has no window with a number or a name as its id";
         return false;
     }
-    id = numericId(reader.objects[size_t(window)].id);
+    id = name;
     caption = property(reader.objects[size_t(window)], "title");
 
     // Every object inside the window, parents before children.

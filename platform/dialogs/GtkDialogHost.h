@@ -2,12 +2,14 @@
 
 #include "platform/dialogs/DialogHost.h"
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string_view>
 
 typedef struct _GtkBuilder GtkBuilder;
 typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkCssProvider GtkCssProvider;
 
 namespace dialogs
 {
@@ -15,7 +17,10 @@ namespace dialogs
 // from a GtkBuilder template. Escape sends IDCANCEL, Enter presses the
 // default button (IDOK when the template names none) unless a push button
 // has the focus, and the close box sends SC_CLOSE. A user's combo box choice
-// sends CBN_SELCHANGE then CBN_SELENDOK. Sliders draw no value.
+// sends CBN_SELCHANGE then CBN_SELENDOK. Sliders draw no value; the user
+// moving one sends WM_HSCROLL. While the dialog runs, the dialog it belongs
+// to is insensitive. A multi-line edit box shows "\n" line breaks and gives
+// and takes Win32's "\r\n".
 class GtkDialogHost : public DialogHost
 {
 public:
@@ -53,6 +58,23 @@ public:
     void setSliderPos(int id, int position) override;
     void setSliderRange(int id, int minimum, int maximum) override;
 
+    int timeValue(int id) const override;
+    void setTimeValue(int id, int seconds) override;
+    void makeLink(int id) override;
+    bool isLink(int id) const override;
+    void setBusy(bool busy) override;
+    void acceptFiles(bool accept) override;
+    void setStyleSheet(const char* css) override;
+
+    // Runs the dialog as a part of another window (a picker's extra part):
+    // WM_INITDIALOG with `param`, then the user's commands until
+    // `endEmbedded`. Returns the window's content, taken out of the window,
+    // with a reference for the caller; null when the dialog cannot run.
+    GtkWidget* startEmbedded(DialogProc proc, intptr_t param);
+    void endEmbedded();
+    // Sends a message from around the dialog while it runs.
+    void notify(uint32_t message, uintptr_t wParam, intptr_t lParam = 0) { dispatch(message, wParam, lParam); }
+
     // The window while the dialog exists (null once it has ended), and a control's widget.
     GtkWidget* window() const { return m_window; }
     GtkWidget* item(int id) const;
@@ -73,15 +95,20 @@ private:
     GtkDialogHost() = default;
     const Control* find(int id, ControlKind kind) const;
     void connect(Control& control);
-    void dispatch(uint32_t message, uintptr_t wParam);
+    void dispatch(uint32_t message, uintptr_t wParam, intptr_t lParam = 0);
+    void buildTimePicker(Control& control);
     void pressDefault();
     void destroyWindow();
 
     GtkBuilder* m_builder = nullptr;
     GtkWidget* m_window = nullptr;
     std::map<int, Control> m_controls;
+    std::map<int, std::array<GtkWidget*, 3>> m_timeFields;  // hours, minutes, seconds
+    GtkDialogHost* m_parent = nullptr;
+    GtkCssProvider* m_style = nullptr;
     int m_defaultId = IDOK;
     int m_quiet = 0;
+    bool m_acceptFiles = false;
     DialogProc m_proc = nullptr;
     bool m_running = false;
     bool m_ended = false;

@@ -144,10 +144,35 @@ std::optional<std::string> GtkPrompter::chooseFile(DialogHost* owner, const File
         gtk_file_chooser_set_current_folder(chooser, cwd.get());
     if (save && !request.name.empty())
         gtk_file_chooser_set_current_name(chooser, request.name.c_str());
+    if (request.helpButton)
+        gtk_dialog_add_button(GTK_DIALOG(dialog), german ? "_Hilfe" : "_Help", GTK_RESPONSE_HELP);
+    // The extra part: a dialog of its own whose content sits in the picker.
+    std::unique_ptr<GtkDialogHost> extra;
+    if (!request.extraTemplate.empty() && request.extraProc)
+    {
+        std::string error;
+        extra = GtkDialogHost::create(request.extraTemplate, nullptr, &error);
+        if (GtkWidget* content = extra ? extra->startEmbedded(request.extraProc, request.extraParam) : nullptr)
+        {
+            gtk_file_chooser_set_extra_widget(chooser, content);
+            g_object_unref(content);
+        }
+        else
+            std::fprintf(stderr, "the picker's extra part cannot be made: %s\n", error.c_str());
+    }
 
     std::optional<std::string> chosen;
-    while (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT)
+    for (;;)
     {
+        const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+        if (response == GTK_RESPONSE_HELP)
+        {
+            if (extra)
+                extra->notify(WM_COMMAND, makeCommand(IDHELP, BN_CLICKED));
+            continue;
+        }
+        if (response != GTK_RESPONSE_ACCEPT)
+            break;
         GString file{gtk_file_chooser_get_filename(chooser)};
         if (!file)
             continue;
@@ -166,7 +191,10 @@ std::optional<std::string> GtkPrompter::chooseFile(DialogHost* owner, const File
         chosen = std::move(path);
         break;
     }
+    if (extra)
+        extra->endEmbedded();
     gtk_widget_destroy(dialog);
+    extra.reset();
     settle();
     return chosen;
 }

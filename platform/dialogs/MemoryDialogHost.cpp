@@ -17,6 +17,11 @@ intptr_t MemoryDialogHost::runDialog(DialogProc proc, intptr_t param)
         return -1;
     m_proc = proc;
     m_running = true;
+    // The dialog under this one cannot be used while this one runs.
+    auto* under = dynamic_cast<MemoryDialogHost*>(m_parent);
+    const bool underEnabled = under && under->m_windowEnabled;
+    if (under)
+        under->m_windowEnabled = false;
     send(WM_INITDIALOG, 0, param);
     m_shown = true;
     if (!m_ended && m_script)
@@ -25,6 +30,8 @@ intptr_t MemoryDialogHost::runDialog(DialogProc proc, intptr_t param)
         close();
     m_shown = false;
     m_running = false;
+    if (under)
+        under->m_windowEnabled = underEnabled;
     const intptr_t result = m_ended ? m_result : -1;
     m_ended = true;
     return result;
@@ -250,9 +257,60 @@ void MemoryDialogHost::setSliderRange(int id, int minimum, int maximum)
     }
 }
 
+int MemoryDialogHost::timeValue(int id) const
+{
+    const TemplateControl* c = find(id);
+    return c && c->kind == ControlKind::TimePicker ? c->position : 0;
+}
+
+void MemoryDialogHost::setTimeValue(int id, int seconds)
+{
+    if (TemplateControl* c = find(id, ControlKind::TimePicker))
+        c->position = std::clamp(seconds, 0, 86399);
+}
+
+void MemoryDialogHost::makeLink(int id)
+{
+    if (TemplateControl* c = find(id, ControlKind::Static))
+        c->link = true;
+}
+
+bool MemoryDialogHost::isLink(int id) const
+{
+    const TemplateControl* c = find(id);
+    return c && c->link;
+}
+
 bool MemoryDialogHost::usable(const TemplateControl& c) const
 {
-    return isRunning() && c.enabled && isItemVisible(c.id);
+    return isRunning() && m_windowEnabled && c.enabled && isItemVisible(c.id);
+}
+
+bool MemoryDialogHost::slide(int id, int position)
+{
+    TemplateControl* c = find(id, ControlKind::Slider);
+    if (!c || !usable(*c))
+        return false;
+    setSliderPos(id, position);
+    send(WM_HSCROLL, 0, id);
+    return true;
+}
+
+bool MemoryDialogHost::setTime(int id, int seconds)
+{
+    TemplateControl* c = find(id, ControlKind::TimePicker);
+    if (!c || !usable(*c))
+        return false;
+    setTimeValue(id, seconds);
+    return true;
+}
+
+bool MemoryDialogHost::dropFile(const char* path)
+{
+    if (!isRunning() || !m_windowEnabled || !m_acceptsFiles || !path)
+        return false;
+    send(WM_DROPFILES, 0, reinterpret_cast<intptr_t>(path));
+    return true;
 }
 
 bool MemoryDialogHost::click(int id)
@@ -271,6 +329,10 @@ bool MemoryDialogHost::click(int id)
         break;
     case ControlKind::PushButton:
     case ControlKind::MenuItem:
+        break;
+    case ControlKind::Static:
+        if (!c.link)
+            return false;
         break;
     default:
         return false;

@@ -46,20 +46,38 @@ public:
     void setSliderPos(int id, int position) override;
     void setSliderRange(int id, int minimum, int maximum) override;
 
+    int timeValue(int id) const override;
+    void setTimeValue(int id, int seconds) override;
+    void makeLink(int id) override;
+    bool isLink(int id) const override;
+    void setBusy(bool busy) override { m_busy = busy; }
+    void acceptFiles(bool accept) override { m_acceptsFiles = accept; }
+    void setStyleSheet(const char* css) override { m_styleSheet = css ? css : ""; }
+
     // What the user does. Each acts only while the dialog runs, on a shown
     // and enabled control of its kind, and returns whether it did.
-    bool click(int id);                     // buttons, check boxes, radio buttons, menu items
+    bool click(int id);                     // buttons, check boxes, radio buttons, menu items, links
+    bool slide(int id, int position);       // a slider: moved and notified (WM_HSCROLL)
+    bool setTime(int id, int seconds);      // a time picker
+    bool dropFile(const char* path);        // a file dropped on the dialog (when it accepts files)
     bool select(int id, int index);         // a combo box item; choosing the selected one changes nothing
     bool type(int id, const char* text);    // a text field or an editable combo box
     void pressEnter();                      // the default button
     void pressEscape();
     void close();                           // the close box
+    // A message from around the dialog (a picker that holds it as its extra part).
+    void notify(uint32_t message, uintptr_t wParam, intptr_t lParam = 0) { send(message, wParam, lParam); }
 
-    int dialogId() const { return m_description.id; }
+    const TemplateName& dialogId() const { return m_description.id; }
     const std::string& caption() const { return m_description.caption; }
     DialogHost* parent() const { return m_parent; }
     bool isShown() const { return m_shown; }
     bool isRunning() const { return m_running && !m_ended; }
+    // False while a dialog over it runs: the user cannot reach it then.
+    bool isWindowEnabled() const { return m_windowEnabled; }
+    bool isBusy() const { return m_busy; }
+    bool acceptsFiles() const { return m_acceptsFiles; }
+    const std::string& styleSheet() const { return m_styleSheet; }
 
 private:
     TemplateControl* find(int id);
@@ -76,6 +94,10 @@ private:
     bool m_running = false;
     bool m_ended = false;
     bool m_shown = false;
+    bool m_windowEnabled = true;
+    bool m_busy = false;
+    bool m_acceptsFiles = false;
+    std::string m_styleSheet;
     intptr_t m_result = -1;
 };
 }

@@ -33,9 +33,22 @@ std::optional<std::string> nextAnswer(std::deque<std::optional<std::string>>& an
 }
 }
 
-std::optional<std::string> MemoryPrompter::chooseFile(DialogHost*, const FileRequest& request)
+std::optional<std::string> MemoryPrompter::chooseFile(DialogHost* owner, const FileRequest& request)
 {
     fileRequests.push_back(request);
+    if (!request.extraTemplate.empty() && request.extraProc)
+    {
+        TemplateDescription description;
+        MemoryDialogHost::Script script;
+        if (!extraScripts.empty())
+        {
+            script = std::move(extraScripts.front());
+            extraScripts.pop_front();
+        }
+        if (description.parse(request.extraTemplate, nullptr))
+            MemoryDialogHost(std::move(description), owner, std::move(script)).runDialog(request.extraProc,
+                                                                                         request.extraParam);
+    }
     std::optional<std::string> answer = nextAnswer(pickerAnswers);
     if (answer && request.kind == FileRequest::Kind::Save)
         answer = withDefaultExtension(*answer, request.defaultExtension);

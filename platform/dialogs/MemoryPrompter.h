@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/dialogs/MemoryDialogHost.h"
 #include "platform/dialogs/Prompter.h"
 
 #include <deque>
@@ -35,6 +36,9 @@ public:
     std::vector<FileRequest> fileRequests;
     std::vector<std::string> folderRequests;  // their titles
     std::deque<std::optional<std::string>> pickerAnswers;
+    // What the user does in a picker's extra part, one script per picker
+    // that has one, before the picker answers.
+    std::deque<MemoryDialogHost::Script> extraScripts;
 
     // Addresses asked to be opened, and whether each opens (true when none is queued).
     std::vector<std::string> openedUris;

@@ -2,7 +2,7 @@
 
 namespace dialogs
 {
-void MemoryToolkit::onRun(int dialogId, MemoryDialogHost::Script script)
+void MemoryToolkit::onRun(const TemplateName& dialogId, MemoryDialogHost::Script script)
 {
     m_scripts[dialogId].push_back(std::move(script));
 }

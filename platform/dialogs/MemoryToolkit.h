@@ -14,14 +14,14 @@ class MemoryToolkit : public Toolkit
 {
 public:
     // The script of the next run of dialog `dialogId`; scripts of one dialog run in the order queued.
-    void onRun(int dialogId, MemoryDialogHost::Script script);
+    void onRun(const TemplateName& dialogId, MemoryDialogHost::Script script);
 
     std::unique_ptr<DialogHost> createHost(std::string_view templateText, DialogHost* parent,
                                            std::string* error) override;
 
-    std::vector<int> built;  // ids of the dialogs made, in order
+    std::vector<TemplateName> built;  // names of the dialogs made, in order
 
 private:
-    std::map<int, std::deque<MemoryDialogHost::Script>> m_scripts;
+    std::map<TemplateName, std::deque<MemoryDialogHost::Script>> m_scripts;
 };
 }

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "platform/dialogs/DialogHost.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dialogs
 {
-class DialogHost;
 
 // Message box types: buttons in the low bits, an icon above them.
 inline constexpr uint32_t MB_OK = 0x00;
@@ -44,6 +46,14 @@ struct FileRequest
     std::string name;              // the proposed file name
     bool mustExist = false;        // open: only an existing file can be chosen
     bool overwritePrompt = false;  // save: ask before an existing file is replaced
+    // An extra part below the picker's own controls: the dialog template
+    // `extraTemplate`, driven by `extraProc` as a dialog (WM_INITDIALOG with
+    // `extraParam`, then the user's commands). With `helpButton` the picker
+    // has a Help button, which sends the extra part WM_COMMAND (IDHELP).
+    std::string_view extraTemplate;
+    DialogProc extraProc = nullptr;
+    intptr_t extraParam = 0;
+    bool helpButton = false;
 };
 
 // True when `name` matches one of the ';'-separated `patterns`, ignoring case

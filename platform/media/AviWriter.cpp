@@ -10,6 +10,9 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -28,6 +31,38 @@ constexpr int kQuantiser = 3;
 constexpr int kSoundPiece = 4096;
 // Pictures waiting for the encoder; the caller waits when there are more.
 constexpr size_t kQueuedPictures = 2;
+
+// What FFmpeg logs at error level on this thread while an encoder opens:
+// its reason for refusing, which the error code alone does not tell.
+thread_local std::string* t_openLog = nullptr;
+
+void logCallback(void* object, int level, const char* format, va_list arguments)
+{
+    if (t_openLog && level <= AV_LOG_ERROR)
+    {
+        char line[512];
+        int prefix = 1;
+        va_list copy;
+        va_copy(copy, arguments);
+        av_log_format_line2(nullptr, level, format, copy, line, sizeof line, &prefix);
+        va_end(copy);
+        std::string text = line;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+            text.pop_back();
+        if (t_openLog->empty() && !text.empty())
+            *t_openLog = text;
+    }
+    av_log_default_callback(object, level, format, arguments);
+}
+
+// Routes FFmpeg's log through `logCallback` (once, for the whole process);
+// everything else stays as quiet as `quietLogging` made it.
+void captureOpenLog()
+{
+    quietLogging();
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_callback(&logCallback); });
+}
 
 const AVOutputFormat* aviFormat()
 {
@@ -77,10 +112,13 @@ AVCodecContext* openEncoder(const AVCodec* codec, int width, int height, int fra
     context->thread_count = threads;
     if (globalHeader)
         context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    std::string logged;
+    t_openLog = &logged;
     const int opened = avcodec_open2(context, codec, nullptr);
+    t_openLog = nullptr;
     if (opened < 0)
     {
-        setError(error, errorText(opened));
+        setError(error, logged.empty() ? errorText(opened) : logged);
         avcodec_free_context(&context);
     }
     return context;
@@ -97,8 +135,9 @@ struct AviWriter::Impl
     struct Picture
     {
         std::vector<uint8_t> bgra;  // rows of width × 4 bytes
-        int width = 0;
+        int width = 0;              // 0: no picture, only sound
         int height = 0;
+        std::vector<int16_t> sound;  // handed in after the picture, interleaved
     };
 
     ~Impl()
@@ -117,13 +156,17 @@ struct AviWriter::Impl
         sws_freeContext(scaler);
     }
 
-    bool openSound(std::string* error);
+    bool openSound(int rate, int channels, std::string* error);
     void run();
     void stopWorker();
     // On the worker (or once it has stopped): false with `why` set on failure.
     bool encode(const Picture& p, std::string& why);
     bool send(AVCodecContext* encoder, AVStream* stream, const AVFrame* frame, std::string& why);
     bool writeSound(int64_t until, std::string& why);
+    bool writeHandedSound(const std::vector<int16_t>& samples, std::string& why);
+    bool sendSound(const int16_t* samples, int count, std::string& why);
+    // Rewrites the finished file with its video stream alone.
+    bool removeSoundStream(std::string& why);
 
     AVFormatContext* format = nullptr;
     AVCodecContext* video = nullptr;
@@ -131,6 +174,9 @@ struct AviWriter::Impl
     AVCodecContext* sound = nullptr;
     AVStream* soundStream = nullptr;
     std::unique_ptr<AudioDecoder> audio;
+    bool handedSound = false;  // sound comes from `writeSound`
+    bool dropSound = false;
+    std::string path;
     SwsContext* scaler = nullptr;
     int scalerWidth = 0, scalerHeight = 0;
     AVFrame* picture = nullptr;
@@ -194,7 +240,7 @@ void AviWriter::Impl::stopWorker()
     worker.join();
 }
 
-bool AviWriter::Impl::openSound(std::string* error)
+bool AviWriter::Impl::openSound(int rate, int channels, std::string* error)
 {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
     sound = codec ? avcodec_alloc_context3(codec) : nullptr;
@@ -204,9 +250,9 @@ bool AviWriter::Impl::openSound(std::string* error)
         return false;
     }
     sound->sample_fmt = AV_SAMPLE_FMT_S16;
-    sound->sample_rate = audio->rate();
-    av_channel_layout_default(&sound->ch_layout, audio->channels());
-    sound->time_base = AVRational{1, audio->rate()};
+    sound->sample_rate = rate;
+    av_channel_layout_default(&sound->ch_layout, channels);
+    sound->time_base = AVRational{1, rate};
     int result = avcodec_open2(sound, codec, nullptr);
     soundStream = result >= 0 ? avformat_new_stream(format, nullptr) : nullptr;
     if (soundStream)
@@ -224,6 +270,8 @@ bool AviWriter::Impl::openSound(std::string* error)
 
 bool AviWriter::Impl::encode(const Picture& p, std::string& why)
 {
+    if (p.width == 0)
+        return writeHandedSound(p.sound, why);
     if (!scaler || p.width != scalerWidth || p.height != scalerHeight)
     {
         sws_freeContext(scaler);
@@ -247,8 +295,11 @@ bool AviWriter::Impl::encode(const Picture& p, std::string& why)
     const int strides[4] = {p.width * 4, 0, 0, 0};
     sws_scale(scaler, planes, strides, 0, p.height, picture->data, picture->linesize);
     picture->pts = encoded++;
-    return send(video, videoStream, picture, why) &&
-           writeSound(encoded * (sound ? sound->sample_rate : 0) / framesPerSecond, why);
+    if (!send(video, videoStream, picture, why))
+        return false;
+    if (handedSound)
+        return writeHandedSound(p.sound, why);
+    return writeSound(encoded * (sound ? sound->sample_rate : 0) / framesPerSecond, why);
 }
 
 // Encodes `frame` (null drains the encoder) and writes what comes out.
@@ -316,6 +367,117 @@ bool AviWriter::Impl::writeSound(int64_t until, std::string& why)
     return true;
 }
 
+// Sends `count` frames of interleaved sound, stamped after what went before.
+bool AviWriter::Impl::sendSound(const int16_t* samples, int count, std::string& why)
+{
+    int64_t written = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        written = this->samples;
+    }
+    const int channels = sound->ch_layout.nb_channels;
+    for (int done = 0; done < count;)
+    {
+        const int n = std::min(count - done, kSoundPiece);
+        av_frame_unref(soundFrame);
+        soundFrame->format = sound->sample_fmt;
+        soundFrame->sample_rate = sound->sample_rate;
+        soundFrame->nb_samples = n;
+        if (av_channel_layout_copy(&soundFrame->ch_layout, &sound->ch_layout) < 0 ||
+            av_frame_get_buffer(soundFrame, 0) < 0)
+        {
+            why = "out of memory";
+            return false;
+        }
+        std::memcpy(soundFrame->data[0], samples + size_t(done) * size_t(channels),
+                    size_t(n) * size_t(channels) * sizeof(int16_t));
+        soundFrame->pts = written;
+        if (!send(sound, soundStream, soundFrame, why))
+            return false;
+        written += n;
+        done += n;
+        std::lock_guard<std::mutex> lock(mutex);
+        this->samples = written;
+    }
+    return true;
+}
+
+bool AviWriter::Impl::writeHandedSound(const std::vector<int16_t>& samples, std::string& why)
+{
+    if (!sound || samples.empty())
+        return true;
+    return sendSound(samples.data(), int(samples.size() / size_t(sound->ch_layout.nb_channels)), why);
+}
+
+bool AviWriter::Impl::removeSoundStream(std::string& why)
+{
+    const std::string temporary = path + ".video";
+    AVFormatContext* in = nullptr;
+    AVFormatContext* out = nullptr;
+    AVPacket* p = av_packet_alloc();
+    int result = p ? avformat_open_input(&in, ("file:" + path).c_str(), nullptr, nullptr) : AVERROR(ENOMEM);
+    if (result >= 0)
+        result = avformat_find_stream_info(in, nullptr);
+    const int videoIndex = result >= 0 ? av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0) : -1;
+    if (result >= 0 && videoIndex < 0)
+        result = videoIndex;
+    if (result >= 0)
+        result = avformat_alloc_output_context2(&out, aviFormat(), nullptr, nullptr);
+    AVStream* stream = result >= 0 ? avformat_new_stream(out, nullptr) : nullptr;
+    if (result >= 0 && !stream)
+        result = AVERROR(ENOMEM);
+    if (result >= 0)
+    {
+        const AVStream* source = in->streams[videoIndex];
+        result = avcodec_parameters_copy(stream->codecpar, source->codecpar);
+        stream->time_base = source->time_base;
+        stream->avg_frame_rate = source->avg_frame_rate;
+    }
+    if (result >= 0)
+        result = avio_open2(&out->pb, ("file:" + temporary).c_str(), AVIO_FLAG_WRITE, nullptr, nullptr);
+    if (result >= 0)
+        result = avformat_write_header(out, nullptr);
+    while (result >= 0)
+    {
+        const int read = av_read_frame(in, p);
+        if (read == AVERROR_EOF)
+            break;
+        if (read < 0)
+        {
+            result = read;
+            break;
+        }
+        if (p->stream_index == videoIndex)
+        {
+            av_packet_rescale_ts(p, in->streams[videoIndex]->time_base, stream->time_base);
+            p->stream_index = 0;
+            p->pos = -1;
+            result = av_interleaved_write_frame(out, p);
+        }
+        av_packet_unref(p);
+    }
+    if (result >= 0)
+        result = av_write_trailer(out);
+    if (out && out->pb)
+    {
+        const int closed = avio_closep(&out->pb);
+        if (result >= 0)
+            result = closed;
+    }
+    avformat_free_context(out);
+    avformat_close_input(&in);
+    av_packet_free(&p);
+    if (result >= 0 && std::rename(temporary.c_str(), path.c_str()) != 0)
+        result = AVERROR(errno);
+    if (result < 0)
+    {
+        std::remove(temporary.c_str());
+        why = "writing failed: " + errorText(result);
+        return false;
+    }
+    return true;
+}
+
 AviWriter::AviWriter(std::unique_ptr<Impl> impl, std::string encoder)
     : m_impl(std::move(impl)), m_encoder(std::move(encoder))
 {
@@ -325,7 +487,7 @@ AviWriter::~AviWriter() = default;
 
 std::vector<std::string> AviWriter::encoders(int width, int height)
 {
-    quietLogging();
+    captureOpenLog();
     std::vector<std::string> names;
     const AVOutputFormat* avi = aviFormat();
     if (!avi || width <= 0 || height <= 0)
@@ -350,7 +512,35 @@ std::unique_ptr<AviWriter> AviWriter::open(const std::string& path, int width, i
                                            const std::string& encoder, std::unique_ptr<AudioDecoder> audio,
                                            std::string* error)
 {
-    quietLogging();
+    const int rate = audio ? audio->rate() : 0;
+    const int channels = audio ? audio->channels() : 0;
+    return create(path, width, height, framesPerSecond, encoder, std::move(audio), rate, channels, error, nullptr);
+}
+
+std::unique_ptr<AviWriter> AviWriter::openWithSound(const std::string& path, int width, int height,
+                                                    int framesPerSecond, const std::string& encoder, int soundRate,
+                                                    int soundChannels, std::string* error, Failure* failure)
+{
+    if (soundRate != 0 && (soundRate < 8000 || soundRate > 192000 || soundChannels < 1 || soundChannels > 2))
+    {
+        setError(error, "no sound format");
+        if (failure)
+            *failure = Failure::Other;
+        return nullptr;
+    }
+    return create(path, width, height, framesPerSecond, encoder, nullptr, soundRate, soundChannels, error, failure);
+}
+
+std::unique_ptr<AviWriter> AviWriter::create(const std::string& path, int width, int height, int framesPerSecond,
+                                             const std::string& encoder, std::unique_ptr<AudioDecoder> audio,
+                                             int soundRate, int soundChannels, std::string* error, Failure* failure)
+{
+    captureOpenLog();
+    auto failAs = [failure](Failure kind) {
+        if (failure)
+            *failure = kind;
+    };
+    failAs(Failure::Other);
     const AVOutputFormat* avi = aviFormat();
     const AVCodec* codec = avcodec_find_encoder_by_name(encoder.c_str());
     if (!avi || !codec || !offerable(codec, avi))
@@ -365,6 +555,8 @@ std::unique_ptr<AviWriter> AviWriter::open(const std::string& path, int width, i
     }
     auto impl = std::make_unique<Impl>();
     impl->framesPerSecond = framesPerSecond;
+    impl->path = path;
+    impl->handedSound = !audio && soundRate > 0;
     impl->audio = std::move(audio);
     impl->packet = av_packet_alloc();
     impl->picture = av_frame_alloc();
@@ -380,7 +572,10 @@ std::unique_ptr<AviWriter> AviWriter::open(const std::string& path, int width, i
     impl->video = openEncoder(codec, width, height, framesPerSecond, 0,
                               (format->oformat->flags & AVFMT_GLOBALHEADER) != 0, error);
     if (!impl->video)
+    {
+        failAs(Failure::Encoder);
         return nullptr;
+    }
     impl->videoStream = avformat_new_stream(format, nullptr);
     if (!impl->videoStream || avcodec_parameters_from_context(impl->videoStream->codecpar, impl->video) < 0)
     {
@@ -389,7 +584,7 @@ std::unique_ptr<AviWriter> AviWriter::open(const std::string& path, int width, i
     }
     impl->videoStream->time_base = impl->video->time_base;
     impl->videoStream->avg_frame_rate = impl->video->framerate;
-    if (impl->audio && !impl->openSound(error))
+    if (soundRate > 0 && !impl->openSound(soundRate, soundChannels, error))
         return nullptr;
 
     AVFrame* picture = impl->picture;
@@ -408,8 +603,10 @@ std::unique_ptr<AviWriter> AviWriter::open(const std::string& path, int width, i
     if (result < 0)
     {
         setError(error, errorText(result));
+        failAs(Failure::Output);
         return nullptr;
     }
+    failAs(Failure::None);
     Impl* worker = impl.get();
     impl->worker = std::thread([worker] { worker->run(); });
     return std::unique_ptr<AviWriter>(new AviWriter(std::move(impl), codec->name));
@@ -443,11 +640,41 @@ bool AviWriter::writeFrame(const uint8_t* bgra, int width, int height, int strid
         std::memcpy(p.bgra.data() + row * size_t(y), bgra + size_t(stride) * size_t(y), row);
     p.width = width;
     p.height = height;
+    p.sound.clear();
     lock.lock();
     d.queue.push_back(std::move(p));
     ++d.frames;
     d.changed.notify_all();
     return true;
+}
+
+bool AviWriter::writeSound(const int16_t* samples, int frames, std::string* error)
+{
+    Impl& d = *m_impl;
+    if (d.finished || !d.handedSound || frames < 0 || (frames > 0 && !samples))
+    {
+        setError(error, d.finished ? "the file is finished" : "no sound to write");
+        return false;
+    }
+    const size_t count = size_t(frames) * size_t(d.sound->ch_layout.nb_channels);
+    std::lock_guard<std::mutex> lock(d.mutex);
+    if (d.failed)
+    {
+        setError(error, d.problem);
+        return false;
+    }
+    // After the last picture waiting, else on its own.
+    if (d.queue.empty())
+        d.queue.emplace_back();
+    std::vector<int16_t>& sound = d.queue.back().sound;
+    sound.insert(sound.end(), samples, samples + count);
+    d.changed.notify_all();
+    return true;
+}
+
+void AviWriter::dropSound()
+{
+    m_impl->dropSound = m_impl->sound != nullptr;
 }
 
 bool AviWriter::finish(std::string* error)
@@ -470,6 +697,8 @@ bool AviWriter::finish(std::string* error)
         why = "writing failed: " + errorText(result);
     else if (const int closed = avio_closep(&d.format->pb); closed < 0)
         why = "writing failed: " + errorText(closed);
+    else if (d.dropSound)
+        d.removeSoundStream(why);
     if (why.empty())
         return true;
     d.failed = true;

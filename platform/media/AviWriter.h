@@ -8,10 +8,10 @@
 #include <vector>
 
 // Records an AVI file: pictures of BGRA bytes encoded by one of FFmpeg's
-// video encoders, and optionally a soundtrack of 16-bit PCM pulled from an
-// audio decoder in step with the pictures (after picture k the sound runs
-// to (k + 1) ÷ frames per second, so it is as long as the video and no
-// longer).
+// video encoders, and optionally a soundtrack of 16-bit PCM, either pulled
+// from an audio decoder in step with the pictures (after picture k the
+// sound runs to (k + 1) ÷ frames per second, so it is as long as the video
+// and no longer) or handed in by the caller as it is made.
 namespace media
 {
 class AviWriter
@@ -31,6 +31,23 @@ public:
     static std::unique_ptr<AviWriter> open(const std::string& path, int width, int height, int framesPerSecond,
                                            const std::string& encoder, std::unique_ptr<AudioDecoder> audio = nullptr,
                                            std::string* error = nullptr);
+
+    // What kept `openWithSound` from starting the file.
+    enum class Failure
+    {
+        None,
+        Encoder,  // the encoder does not open at that size or rate
+        Output,   // the file cannot be created or written
+        Other,
+    };
+    // The same with a soundtrack of `soundChannels` channels at `soundRate`
+    // handed in by `writeSound` (none when `soundRate` is 0). The reason of a failure is the encoder's
+    // own text where it gives one ("MPEG-1/2 does not support 1/1 fps"),
+    // else FFmpeg's text for the error.
+    static std::unique_ptr<AviWriter> openWithSound(const std::string& path, int width, int height,
+                                                    int framesPerSecond, const std::string& encoder, int soundRate,
+                                                    int soundChannels, std::string* error = nullptr,
+                                                    Failure* failure = nullptr);
     // Without `finish` the file is closed as it stands: not a complete AVI.
     ~AviWriter();
     AviWriter(const AviWriter&) = delete;
@@ -44,6 +61,16 @@ public:
     // encoding or writing has failed (noticed a picture or two late); every
     // later call then fails too.
     bool writeFrame(const uint8_t* bgra, int width, int height, int stride, std::string* error = nullptr);
+    // Appends `frames` interleaved frames to the soundtrack of a writer made
+    // by `openWithSound`; they follow the sound handed in before, whatever
+    // pictures came between. The file interleaves pictures and sound by
+    // time, so pictures are held until the sound of their time has come:
+    // hand sound in as the pictures go (a frame's worth each). False, with
+    // `error` set, once writing has failed.
+    bool writeSound(const int16_t* samples, int frames, std::string* error = nullptr);
+    // The file is to carry no soundtrack after all (nothing was ever to be
+    // heard): `finish` writes it with the video stream alone.
+    void dropSound();
     // Encodes what is waiting, drains the encoders and writes the index.
     // False, with `error` set, when anything could not be written. The
     // writer takes no more frames.
@@ -57,6 +84,9 @@ public:
 
 private:
     struct Impl;
+    static std::unique_ptr<AviWriter> create(const std::string& path, int width, int height, int framesPerSecond,
+                                             const std::string& encoder, std::unique_ptr<AudioDecoder> audio,
+                                             int soundRate, int soundChannels, std::string* error, Failure* failure);
     explicit AviWriter(std::unique_ptr<Impl> impl, std::string encoder);
     std::unique_ptr<Impl> m_impl;
     std::string m_encoder;

@@ -80,24 +80,36 @@ bool readPayloadDirectory(const uint8_t* file, uint64_t fileSize, std::vector<Pa
     return true;
 }
 
-std::string makePayload(uint64_t programSize, const std::vector<PayloadBlob>& blobs)
+std::string makePayloadTail(uint64_t programSize, const std::vector<PayloadItem>& items)
 {
-    std::string out, directory;
-    for (const PayloadBlob& blob : blobs)
+    std::string out;
+    for (const PayloadItem& item : items)
     {
-        directory += static_cast<char>(blob.type.size());
-        directory += blob.type.substr(0, 255);
-        store(directory, blob.id, 2);
-        store(directory, out.size(), 8);
-        store(directory, blob.bytes.size(), 8);
-        out += blob.bytes;
+        const std::string type = item.type.substr(0, 255);
+        out += static_cast<char>(type.size());
+        out += type;
+        store(out, item.id, 2);
+        store(out, item.offset, 8);
+        store(out, item.size, 8);
     }
-    out += directory;
+    const uint64_t directorySize = out.size();
     store(out, programSize, 8);
-    store(out, directory.size(), 4);
-    store(out, blobs.size(), 4);
+    store(out, directorySize, 4);
+    store(out, items.size(), 4);
     out.append(kMagic, 8);
     return out;
+}
+
+std::string makePayload(uint64_t programSize, const std::vector<PayloadBlob>& blobs)
+{
+    std::string out;
+    std::vector<PayloadItem> items;
+    for (const PayloadBlob& blob : blobs)
+    {
+        items.push_back({blob.type, blob.id, out.size(), blob.bytes.size()});
+        out += blob.bytes;
+    }
+    return out + makePayloadTail(programSize, items);
 }
 
 bool loadPayload(const char* path, std::string* error)

@@ -43,6 +43,10 @@ bool readPayloadDirectory(const uint8_t* file, uint64_t fileSize, std::vector<Pa
 
 // The bytes to append to a program of `programSize` bytes to carry `blobs`.
 std::string makePayload(uint64_t programSize, const std::vector<PayloadBlob>& blobs);
+// The directory and footer that follow blobs already written after the
+// program, for a writer that streams the blobs itself (`items` give each
+// blob's offset from the first and its size).
+std::string makePayloadTail(uint64_t programSize, const std::vector<PayloadItem>& items);
 
 // Maps the file read-only for the rest of the run and registers every blob
 // of its payload as a resource (see Resources.h). True when there was no

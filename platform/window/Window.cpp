@@ -1,6 +1,7 @@
 #include "platform/window/Window.h"
 
 #include "platform/window/EventHook.h"
+#include "platform/window/X11Placement.h"
 
 #include <SDL2/SDL.h>
 
@@ -19,6 +20,9 @@ public:
     bool closeRequested = false;
     int swapInterval = 0;         // wanted: 1 waits for vertical sync
     int appliedSwapInterval = 0;  // what the window's surface was last given
+    bool fullscreen = false;      // asked to cover its display
+    bool placedByUs = false;      // the window layer, not a window manager, made it cover the display
+    Rect windowedPlace;           // its place before it went full screen
 };
 
 class GlContext
@@ -50,6 +54,21 @@ Window* findWindow(uint32_t id)
         if (SDL_GetWindowID(w->sdl) == id)
             return w;
     return nullptr;
+}
+
+// A full-screen window covers its display whatever SDL believes: where no
+// window manager has made it as large as the screen (SDL reports the
+// screen's size at once either way), the window layer moves and sizes it.
+void coverDisplay(Window* w)
+{
+    if (!w || !w->fullscreen)
+        return;
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(w->sdl));
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(display, &bounds) != 0)
+        return;
+    if (x11::moveTo(w->sdl, {bounds.x, bounds.y, bounds.w, bounds.h}))
+        w->placedByUs = true;
 }
 
 // The context attributes must be set before the windows are created so that
@@ -178,6 +197,7 @@ void destroyWindow(Window* window)
 void showWindow(Window* window)
 {
     SDL_ShowWindow(window->sdl);
+    coverDisplay(window);
 }
 
 void hideWindow(Window* window)
@@ -234,11 +254,20 @@ void setFullscreen(Window* window, bool fullscreen, int width, int height)
         SDL_DisplayMode want{SDL_PIXELFORMAT_RGB888, width, height, 0, nullptr};
         if (SDL_GetClosestDisplayMode(display, &want, &mode))
             SDL_SetWindowDisplayMode(window->sdl, &mode);
+        if (!window->fullscreen)
+            window->windowedPlace = windowRect(window);
         SDL_SetWindowFullscreen(window->sdl, SDL_WINDOW_FULLSCREEN);
+        window->fullscreen = true;
+        coverDisplay(window);
     }
     else
     {
         SDL_SetWindowFullscreen(window->sdl, 0);
+        // What the window layer placed it gives back: the size and place it had.
+        if (window->fullscreen && window->placedByUs)
+            x11::moveTo(window->sdl, window->windowedPlace);
+        window->fullscreen = false;
+        window->placedByUs = false;
     }
 }
 
@@ -286,6 +315,19 @@ void setVerticalSync(Window* window, bool wait)
 
 void drawableSize(Window* window, int* width, int* height)
 {
+    // A full-screen window covers its display (see `coverDisplay`), also
+    // while SDL still has a size in hand that another program gave it.
+    if (window->fullscreen)
+    {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window->sdl)), &bounds) == 0 &&
+            bounds.w > 0 && bounds.h > 0)
+        {
+            *width = bounds.w;
+            *height = bounds.h;
+            return;
+        }
+    }
     SDL_GL_GetDrawableSize(window->sdl, width, height);
 }
 
@@ -342,6 +384,12 @@ void handleWindowEvent(const SDL_WindowEvent& e)
         break;
     case SDL_WINDOWEVENT_MINIMIZED:
         notify(e.windowID, WindowEvent::Minimised);
+        break;
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_MOVED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        // A full-screen window whose size or place was changed covers its display again.
+        coverDisplay(findWindow(e.windowID));
         break;
     default:
         break;

@@ -1,25 +1,21 @@
 #include "player/export/VideoExporter.h"
 
-#include "foundation/DiskFile.h"
 #include "foundation/Log.h"
 #include "foundation/Report.h"
 #include "foundation/String.h"
 #include "platform/gfx/Device.h"
-#include "platform/media/AudioDecoder.h"
 #include "platform/media/AviWriter.h"
+#include "player/LocalizedString.h"
 #include "player/ProjectSettings.h"
+#include "player/export/RecordingFiles.h"
 #include "render/Engine.h"
-#include "sound/SoundSource.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace
 {
 const char* const kCodecMessage = "Der gewählte Videocodec konnte nicht initialisiert werden.\n";
-const char* const kAudioMessage = "Audio-Datei kann nicht geladen bzw. wiedergegeben werden.";
-// The soundtrack's format: what the presentation's sound runs at.
-constexpr int kSoundRate = 44100;
-constexpr int kSoundChannels = 2;
 
 void logLine(const std::string& text)
 {
@@ -27,16 +23,22 @@ void logLine(const std::string& text)
     logStream.flush();
 }
 
-// Skips `frames` sample frames of `audio` by reading them.
-void skipSound(media::AudioDecoder& audio, int64_t frames)
+// The line after the codec message: why the file could not be started, in
+// the user's language; empty when there is nothing more to say.
+std::string reasonLine(media::AviWriter::Failure failure, const std::string& encoder, const std::string& file,
+                       const std::string& why)
 {
-    std::vector<int16_t> scrap(4096 * size_t(audio.channels()));
-    while (frames > 0)
+    const bool german = g_language == LANGUAGE_GERMAN;
+    switch (failure)
     {
-        const int n = audio.read(scrap.data(), int(std::min<int64_t>(frames, 4096)));
-        if (n <= 0)
-            break;
-        frames -= n;
+    case media::AviWriter::Failure::Encoder:
+        return (german ? "Videocodec \"" : "Compressor \"") + encoder + "\": " + why;
+    case media::AviWriter::Failure::Output:
+        return (german ? "Die Datei \"" + file + "\" kann nicht geschrieben werden: "
+                       : "The file \"" + file + "\" cannot be written: ") +
+               why;
+    default:
+        return "";
     }
 }
 }
@@ -65,56 +67,32 @@ std::string VideoExporter::eyeFileName(const std::string& name, int eye)
     return name.substr(0, dot) + (eye == 0 ? "_left" : "_right") + name.substr(dot);
 }
 
-std::unique_ptr<media::AudioDecoder> VideoExporter::openAudio(const ProjectSettings& settings, File* archive)
-{
-    if (!settings.AudioActivated || !settings.AudioFile || settings.AudioFile->empty())
-        return nullptr;
-    const char* fileName = settings.AudioFile->c_str();
-    SoundBytes bytes = archive && archive->exists(fileName) ? readSoundFile(*archive, fileName) : nullptr;
-    if (!bytes)
-    {
-        DiskFile disk;
-        bytes = readSoundFile(disk, fileName);
-    }
-    std::string error = "it cannot be read";
-    std::unique_ptr<media::AudioDecoder> audio;
-    if (bytes && !bytes->empty())
-    {
-        auto input = media::MediaInput::open(media::memoryInput(bytes), fileName, &error);
-        if (input)
-            audio = media::AudioDecoder::open(std::move(input), kSoundRate, kSoundChannels, &error);
-    }
-    if (!audio)
-    {
-        logLine(std::string("Audio file \"") + fileName + "\" of the video: " + error);
-        reportError(REPORT_LOAD, kAudioMessage);
-        return nullptr;
-    }
-    const double start = settings.VideoStartTime;
-    if (start > 0.0 && !audio->seek(start))
-        skipSound(*audio, int64_t(start * kSoundRate));
-    return audio;
-}
-
 bool VideoExporter::init(const ProjectSettings& settings, const std::string& outputFile, int width, int height,
-                         File* archive)
+                         bool withSound)
 {
     finish();
     m_failed = false;
     m_width = width;
     m_height = height;
     m_outputFile = outputFile;
-    m_partFile = outputFile + ".part";
+    m_partFile = recording::partFileName(outputFile);
+    m_finishedFile.clear();
+    m_soundWritten = 0;
     const int32_t fps = settings.VideoFps;
     const int32_t compressor = settings.VideoCompressor;
     std::string error = "no such compressor";
+    std::string encoder;
+    media::AviWriter::Failure failure = media::AviWriter::Failure::Other;
     if (compressor > 0 && fps > 0 && width > 0 && height > 0 && !outputFile.empty())
     {
         const std::vector<std::string> encoders = media::AviWriter::encoders(width, height);
         if (size_t(compressor) <= encoders.size())
         {
-            m_writer = media::AviWriter::open(m_partFile, width, height, fps, encoders[size_t(compressor) - 1],
-                                              openAudio(settings, archive), &error);
+            // What a recording killed on its way left behind goes first.
+            std::remove(m_partFile.c_str());
+            encoder = encoders[size_t(compressor) - 1];
+            m_writer = media::AviWriter::openWithSound(m_partFile, width, height, fps, encoder,
+                                                       withSound ? SOUND_RATE : 0, SOUND_CHANNELS, &error, &failure);
             if (!m_writer)
                 std::remove(m_partFile.c_str());
         }
@@ -122,13 +100,35 @@ bool VideoExporter::init(const ProjectSettings& settings, const std::string& out
     if (!m_writer)
     {
         logLine("Video \"" + outputFile + "\" cannot be recorded: " + error);
-        reportError(REPORT_LOAD, kCodecMessage);
+        const std::string reason = reasonLine(failure, encoder, outputFile, error);
+        reportError(REPORT_LOAD, (kCodecMessage + (reason.empty() ? reason : reason + "\n")).c_str());
         return false;
     }
     const int64_t seconds = int64_t(settings.VideoEndTime) - settings.VideoStartTime;
     m_frameLimit = seconds > 0 ? seconds * fps : 0;
+    m_soundLimit = seconds > 0 ? seconds * SOUND_RATE : 0;
     logLine("recording \"" + outputFile + "\" through " + m_writer->encoderName());
     return true;
+}
+
+bool VideoExporter::writeSound(const int16_t* samples, int frames)
+{
+    if (!m_writer)
+        return !m_failed;
+    const int n = int(std::clamp<int64_t>(m_soundLimit - m_soundWritten, 0, frames));
+    if (n == 0)
+        return true;
+    std::string error;
+    if (!m_writer->writeSound(samples, n, &error))
+        return fail(error);
+    m_soundWritten += n;
+    return true;
+}
+
+void VideoExporter::dropSound()
+{
+    if (m_writer)
+        m_writer->dropSound();
 }
 
 bool VideoExporter::fail(const std::string& why)
@@ -163,9 +163,22 @@ bool VideoExporter::captureFrame(int frame)
 
 bool VideoExporter::finish()
 {
+    return finishAs(m_outputFile);
+}
+
+bool VideoExporter::finishInterrupted()
+{
+    return finishAs(recording::interruptedFileName(m_outputFile));
+}
+
+bool VideoExporter::finishAs(const std::string& name)
+{
     if (!m_writer)
         return !m_failed;
     const int64_t frames = m_writer->framesWritten();
+    // A soundtrack that never got a sample is no soundtrack.
+    if (m_soundWritten == 0)
+        m_writer->dropSound();
     std::string error;
     if (!m_writer->finish(&error))
         return fail(error);
@@ -176,9 +189,10 @@ bool VideoExporter::finish()
         std::remove(m_partFile.c_str());
         return true;
     }
-    if (std::rename(m_partFile.c_str(), m_outputFile.c_str()) != 0)
+    if (std::rename(m_partFile.c_str(), name.c_str()) != 0)
         return fail("it cannot be put in place");
-    logLine("recorded " + std::to_string(frames) + " frames into \"" + m_outputFile + "\"");
+    m_finishedFile = name;
+    logLine("recorded " + std::to_string(frames) + " frames into \"" + name + "\"");
     return true;
 }
 

@@ -7,27 +7,27 @@
 #include <vector>
 
 class Engine;
-class File;
 class ProjectSettings;
 
 namespace media
 {
-class AudioDecoder;
 class AviWriter;
 }
 
 // Records the presentation into an AVI file, frame by frame, through one of
-// the installed compressors, with the project's audio file as the
-// soundtrack. The player owns one per eye (two in a stereo recording, each
-// with its own file: `eyeFileName`), calls `init` at start-up, `captureFrame`
-// after each frame is rendered and before it is presented, and `finish` on
-// every way out of the run.
+// the installed compressors, with the presentation's sound (16-bit stereo
+// at 44100 Hz, handed in by `writeSound` as the recording's mixer makes it)
+// as the soundtrack. The player owns one per eye (two in a stereo
+// recording, each with its own file: `eyeFileName`), calls `init` at
+// start-up, `captureFrame` after each frame is rendered and before it is
+// presented, and `finish` on every way out of the run.
 //
 // The file is written under the output name with ".part" appended and
 // renamed over the output only when the recording finishes well, so an
 // earlier file of that name survives a recording that fails or records
-// nothing. Failures are reported at level 1; a recording that failed takes
-// no more frames and leaves no file.
+// nothing; an interrupted recording goes to `interruptedFileName` instead.
+// Failures are reported at level 1; a recording that failed takes no more
+// frames and leaves no file.
 class VideoExporter
 {
 public:
@@ -37,19 +37,28 @@ public:
     VideoExporter(const VideoExporter&) = delete;
     VideoExporter& operator=(const VideoExporter&) = delete;
 
+    // The soundtrack's format.
+    static constexpr int SOUND_RATE = 44100;
+    static constexpr int SOUND_CHANNELS = 2;
+
     // Starts recording `outputFile` with frames of width × height through
     // compressor "VideoCompressor" (n > 0: the n-th of `listVideoCodecs`)
     // at "VideoFps", from "VideoStartTime" to "VideoEndTime" of the
-    // presentation. With "AudioActivated" and an "AudioFile" (read from
-    // `archive`, which reads loose files where it has no such entry, or from
-    // disk through the search path), the sound from the start time on goes
-    // with it; an audio file that cannot be read is reported and the video
-    // is recorded without sound. False, after reporting "Der gewählte
-    // Videocodec konnte nicht initialisiert werden.\n", when the compressor
-    // number is not one of the list (0 means a BMP sequence, which this
-    // class does not write) or the file cannot be started.
+    // presentation, with a soundtrack when `withSound` (then hand the sound
+    // in as the frames go). A stale ".part" file of that name is removed
+    // first. False, after reporting "Der gewählte Videocodec konnte
+    // nicht initialisiert werden.\n" (followed, when the compressor or the
+    // file gave a reason, by a line in the user's language naming it), when
+    // the compressor number is not one of the list (0 means a BMP sequence,
+    // which this class does not write) or the file cannot be started.
     bool init(const ProjectSettings& settings, const std::string& outputFile, int width, int height,
-              File* archive = nullptr);
+              bool withSound = false);
+    // Appends `frames` frames of interleaved stereo sound to the soundtrack,
+    // up to the recording's end. False when the recording has failed.
+    bool writeSound(const int16_t* samples, int frames);
+    // The presentation played no sound: the file is finished without an
+    // audio stream.
+    void dropSound();
     // Reads the back buffer of the owner's current device into the file as
     // frame `frame` (counted from 0 at the start time). A frame already
     // captured is not captured again; frames skipped since the last capture
@@ -60,6 +69,12 @@ public:
     // Ends the recording and puts the file in place. False when it failed
     // (reported); true when nothing was recording.
     bool finish();
+    // Ends an interrupted recording: what was recorded is finished as a
+    // playable file under `interruptedFileName`, the output name untouched.
+    // False when it failed (reported).
+    bool finishInterrupted();
+    // The file the last finish put in place; empty when none.
+    const std::string& finishedFile() const { return m_finishedFile; }
 
     bool recording() const { return m_writer != nullptr; }
     bool failed() const { return m_failed; }
@@ -72,7 +87,7 @@ public:
     static std::string eyeFileName(const std::string& name, int eye);
 
 private:
-    std::unique_ptr<media::AudioDecoder> openAudio(const ProjectSettings& settings, File* archive);
+    bool finishAs(const std::string& name);
     bool fail(const std::string& why);
 
     Engine* m_owner;
@@ -82,7 +97,10 @@ private:
     std::unique_ptr<media::AviWriter> m_writer;
     std::string m_outputFile;
     std::string m_partFile;
+    std::string m_finishedFile;
     int64_t m_frameLimit = 0;
+    int64_t m_soundLimit = 0;    // sample frames of the soundtrack at the end time
+    int64_t m_soundWritten = 0;
     bool m_failed = false;
     std::vector<uint8_t> m_pixels;
 };

@@ -32,6 +32,7 @@ bool DIInput::poll()
         readMouse();
         readKeyboard();
     }
+    keysDelivered();
     return true;
 }
 
@@ -54,13 +55,18 @@ void DIInput::readKeyboard()
     if (!m_devices->readKeyboard(records, count))
     {
         // Changes were lost: the keyboard as it is now, so no key stays stuck.
+        // Taps among them are lost with the rest.
+        forgetTaps();
         std::memcpy(m_keys, m_devices->keyState().data(), sizeof m_keys);
         m_lastKey = m_devices->lastKey();
         return;
     }
     for (size_t i = 0; i < count; ++i)
     {
-        m_keys[records[i].key] = records[i].down ? 1 : 0;
+        if (records[i].down)
+            pressKey(records[i].key);
+        else
+            releaseKey(records[i].key);
         m_lastKey = records[i].key;
     }
 }

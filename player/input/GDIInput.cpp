@@ -99,12 +99,12 @@ void GDIInput::handleMessage(const input::Event& message)
     case EventType::KeyDown:
     {
         const uint8_t code = scanCode(message);
-        m_keys[code] = 1;
+        pressKey(code);
         m_lastKey = code;
         break;
     }
     case EventType::KeyUp:
-        m_keys[scanCode(message)] = 0;
+        releaseKey(scanCode(message));
         break;
     case EventType::MouseMove:
         if (m_mouseTracked)
@@ -155,6 +155,7 @@ bool GDIInput::poll()
         }
     }
     m_mouseMoved = false;
+    keysDelivered();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 
 namespace input
@@ -41,4 +42,18 @@ public:
 
 protected:
     void clear();   // the whole record to "nothing held, nothing moved"
+
+    // Key changes as the implementations receive them. A press stays in
+    // `m_keys` until the frame that reads the keyboard after it has seen it,
+    // even when the key is released before that frame (a tap shorter than a
+    // frame): its release then takes effect at the start of the next poll.
+    void pressKey(uint8_t code);
+    void releaseKey(uint8_t code);
+    // At the end of a poll: every press so far is seen by the frame that follows.
+    void keysDelivered() { m_unseenPress.reset(); }
+    void forgetTaps();   // before `m_keys` is set as a whole
+
+private:
+    std::bitset<256> m_unseenPress;   // pressed since the end of the last poll
+    std::bitset<256> m_releaseDue;    // released, still shown down until the next poll
 };

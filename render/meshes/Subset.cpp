@@ -227,7 +227,7 @@ void StaticSubset::computeTangentFrames()
         return;
     const size_t stride = format->stride;
     const uint32_t frame = format->tangentFrameOffset;
-    const uint32_t uOffset = format->lastTexCoordOffset;
+    const uint32_t uOffset = format->tangentTexCoordOffset;
     auto vertex = [&](uint32_t i) { return vertexData.data() + stride * i; };
     auto u = [&](uint32_t i) {
         float value;

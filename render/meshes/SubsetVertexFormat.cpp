@@ -3,6 +3,7 @@
 #include "platform/gfx/Device.h"
 #include "render/Engine.h"
 #include "render/Surface.h"
+#include "render/TextureLayer.h"
 #include "render/meshes/PolyMesh.h"
 
 #include <algorithm>
@@ -26,11 +27,16 @@ SubsetVertexFormat::SubsetVertexFormat(Engine* engine, const Surface& surface, i
 
     uint32_t offset = color ? COLOR_OFFSET + 4 : COLOR_OFFSET;
     m_texCoordOffset = offset;
+    bool bumpSetFound = false;
     for (int32_t i = 0; i < texCoordSets; ++i)
     {
         const TextureLayer* layer = surface.activeLayers[i];
         m_texCoordWidths[i] = layer && layer->isTransformAnimated() ? 3 : 2;
         lastTexCoordOffset = offset;
+        // The bump layers bend the normal in the frame of the first one's set.
+        if (!bumpSetFound)
+            tangentTexCoordOffset = offset;
+        bumpSetFound = bumpSetFound || (layer && layer->channel == TextureLayer::CHANNEL_BUMP);
         offset += 4u * m_texCoordWidths[i];
     }
     tangentFrameOffset = offset;

@@ -68,8 +68,11 @@ public:
     bool tangentFrame = false;
     bool color = false;
     int32_t boneWeightCount = 0;
-    // Offset of the last texture-coordinate set, whose u the tangent frame follows.
+    // Offset of the last texture-coordinate set.
     uint32_t lastTexCoordOffset = 0;
+    // Offset of the set whose u the tangent frame follows: the first BUMP
+    // layer's (the last set when there is none).
+    uint32_t tangentTexCoordOffset = 0;
     uint32_t tangentFrameOffset = 0;
 
 private:

@@ -84,6 +84,8 @@ Image* loadImage(const char* name, File& file, bool bottomUp)
         image = loadBMP(name, *ClonedFile(file).stream, bottomUp);
     else if (hasExtension(name, "jpg"))
         image = loadJPEG(name, *ClonedFile(file).stream, bottomUp);
+    else if (hasExtension(name, "pcx"))
+        image = loadPCX(name, *ClonedFile(file).stream, bottomUp);
     if (image)
         sharedImages().push_back(image);
     return image;

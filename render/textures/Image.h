@@ -60,7 +60,7 @@ RawImage* findImage(const char* name);
 // Entries in the list, in load order (for diagnostics and tests).
 size_t sharedImageCount();
 
-// A BMP or JPEG image by the last three characters of its name, decoded
+// A BMP, JPEG or PCX image by the last three characters of its name, decoded
 // through a clone of `file`; shared by name. `bottomUp` stores the picture's
 // bottom row first. The caller owns one reference to the result.
 Image* loadImage(const char* name, File& file, bool bottomUp);
@@ -71,6 +71,7 @@ RawImage* loadRawFile(const char* name, File& file);
 // new, unshared image or null after at most one report.
 Image* loadBMP(const char* name, File& file, bool bottomUp);
 Image* loadJPEG(const char* name, File& file, bool bottomUp);
+Image* loadPCX(const char* name, File& file, bool bottomUp);
 
 // Whether `name` ends in `extension`, compared without regard to ASCII case.
 bool hasExtension(const char* name, const char* extension);

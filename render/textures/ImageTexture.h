@@ -10,7 +10,7 @@ class Image;
 class RawImage;
 
 // A texture made from one image file: a ready-made ".dds" companion (the
-// name with ".dds" appended) when there is one, else a BMP or JPEG image,
+// name with ".dds" appended) when there is one, else a BMP, JPEG or PCX image,
 // optionally with the intensity of a second image texture as alpha.
 class ImageTexture : public Texture
 {

@@ -42,6 +42,8 @@ struct ErrorHandler
     jmp_buf jump;
     // The report to give once the decode has been abandoned.
     char message[JMSG_LENGTH_MAX + 16];
+    // The first warning (a truncated file, corrupt data), empty when there was none.
+    char warning[JMSG_LENGTH_MAX];
 };
 
 void initSource(j_decompress_ptr cinfo)
@@ -101,12 +103,16 @@ void termSource(j_decompress_ptr)
     abandon(cinfo);
 }
 
-// Warnings (a truncated file, corrupt data) go to the log, not to the user.
+// Warnings (a truncated file, corrupt data) go to the log; the first is kept
+// for the one report the user gets once the picture has been decoded.
 void outputMessage(j_common_ptr cinfo)
 {
+    auto* handler = reinterpret_cast<ErrorHandler*>(cinfo->err);
     char text[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, text);
     logStream << "JPEG warning: " << text << '\n';
+    if (!handler->warning[0])
+        std::snprintf(handler->warning, sizeof handler->warning, "%s", text);
 }
 
 void limitScans(j_common_ptr cinfo)
@@ -130,6 +136,7 @@ public:
         errors.pub.error_exit = fatalError;
         errors.pub.output_message = outputMessage;
         errors.message[0] = '\0';
+        errors.warning[0] = '\0';
         progress.progress_monitor = limitScans;
         source.file = &file;
     }
@@ -196,6 +203,8 @@ public:
 
     // The fatal error's report, empty when there was none.
     const char* message() const { return errors.message; }
+    // The first warning, empty when there was none.
+    const char* warning() const { return errors.warning; }
 
     jpeg_decompress_struct cinfo{};
 
@@ -265,5 +274,9 @@ Image* loadJPEG(const char* name, File& file, bool bottomUp)
     }
     if (!decoder.finish())
         return fail(decoder);
+    // A damaged picture is still shown as far as it decoded, but the user
+    // learns which file it was.
+    if (*decoder.warning())
+        reportError(REPORT_LOAD, formatStatic("Damaged JPEG file \"%s\": %s\n", name, decoder.warning()));
     return image.release();
 }

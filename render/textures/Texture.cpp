@@ -207,27 +207,33 @@ bool Texture::create(const char* newName, uint32_t newFlags, int32_t newWidth, i
     return t != nullptr;
 }
 
+FormatRequirement Texture::formatRequirement(uint32_t flags, bool hasAlphaTexture, int32_t alphaMode)
+{
+    const uint32_t c = ((flags & TEXTURE_COLOR) || !(flags & TEXTURE_ALPHA_ONLY)) ? 5 : 0;
+    const uint32_t a = ((flags & TEXTURE_ALPHA_ONLY) || hasAlphaTexture) ? 4 : (alphaMode == 0 ? 1 : 0);
+    FormatRequirement requirement;
+    const uint32_t minimumColor = c != 0 ? 1 : 0;
+    const uint32_t minimum[4] = {a != 0 ? 1u : 0u, minimumColor, minimumColor, minimumColor};
+    const uint32_t preferred[4] = {a, c, c, c};
+    for (int i = 0; i < 4; ++i)
+    {
+        requirement.minimum[i] = minimum[i];
+        requirement.preferred[i] = preferred[i];
+        requirement.maximum[i] = channel(32, 2, 2);
+    }
+    requirement.requiredFlags = 0;
+    requirement.allowedFlags = FORMAT_DISPLAY;
+    requirement.allowButAvoid(FORMAT_INTERPOLATED_ALPHA);
+    requirement.allowButAvoid(FORMAT_NOT_PLAIN);
+    requirement.allowButAvoid(FORMAT_NEWER_SET);
+    return requirement;
+}
+
 void Texture::chooseFormat()
 {
     if (flags & TEXTURE_STAGED)
     {
-        const uint32_t c = ((flags & TEXTURE_COLOR) || !(flags & TEXTURE_ALPHA_ONLY)) ? 5 : 0;
-        const uint32_t a = ((flags & TEXTURE_ALPHA_ONLY) || alphaTexture) ? 4 : (alphaMode == 0 ? 1 : 0);
-        FormatRequirement requirement;
-        const uint32_t minimumColor = c != 0 ? 1 : 0;
-        const uint32_t minimum[4] = {a != 0 ? 1u : 0u, minimumColor, minimumColor, minimumColor};
-        const uint32_t preferred[4] = {a, c, c, c};
-        for (int i = 0; i < 4; ++i)
-        {
-            requirement.minimum[i] = minimum[i];
-            requirement.preferred[i] = preferred[i];
-            requirement.maximum[i] = channel(32, 2, 2);
-        }
-        requirement.requiredFlags = 0;
-        requirement.allowedFlags = FORMAT_DISPLAY;
-        requirement.allowButAvoid(FORMAT_INTERPOLATED_ALPHA);
-        requirement.allowButAvoid(FORMAT_NOT_PLAIN);
-        requirement.allowButAvoid(FORMAT_NEWER_SET);
+        const FormatRequirement requirement = formatRequirement(flags, alphaTexture != nullptr, alphaMode);
         const FormatDescription* best =
             engine && engine->adapterInfo ? requirement.chooseBest(engine->adapterInfo->textureFormats) : nullptr;
         format = best ? best->format : 0;

@@ -3,6 +3,7 @@
 #include "animation/DynamicValue.h"
 #include "platform/gfx/Texture.h"
 #include "render/EngineResource.h"
+#include "render/FormatRequirement.h"
 
 #include <cstdint>
 #include <memory>
@@ -83,6 +84,10 @@ public:
     bool create(const char* newName, uint32_t newFlags, int32_t newWidth, int32_t newHeight);
     // Picks `format` for a staged texture, and `pool`.
     void chooseFormat();
+    // The requirement by which a staged texture's format is chosen from the
+    // adapter's texture formats; an ordinary picture has flags without
+    // TEXTURE_ALPHA_ONLY, no alpha texture and alpha mode 0.
+    static FormatRequirement formatRequirement(uint32_t flags, bool hasAlphaTexture, int32_t alphaMode);
     // Finishes a texture whose level 0 is filled on device 0: mip levels,
     // normal map, format choice, the move out of staging, the copies.
     void generateMips();

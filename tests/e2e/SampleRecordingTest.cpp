@@ -7,7 +7,9 @@
 #include "platform/media/MediaInput.h"
 #include "platform/media/VideoDecoder.h"
 #include "player/ProjectSettings.h"
+#include "player/Demo.h"
 #include "player/RunPlayer.h"
+#include "player/export/SoundRecording.h"
 #include "player/export/VideoExporter.h"
 #include "render/Display.h"
 #include "render/DisplaySettings.h"
@@ -86,6 +88,9 @@ protected:
     WorkingDir cwd{dir.path()};
     std::optional<std::string> failure;
     std::function<void(ProjectSettings&)> project;
+    // The mix as the recording's mixer made it.
+    std::vector<int16_t> mix;
+    std::string end = "40";
 
     void SetUp() override { ASSERT_TRUE(std::filesystem::exists(GLIM_SAMPLE_ARCHIVE)) << GLIM_SAMPLE_ARCHIVE; }
 
@@ -93,7 +98,7 @@ protected:
     int record(const std::string& video, int codec)
     {
         PlayerRun run;
-        run.setup = [this](Display& display, ProjectSettings& settings, bool) {
+        run.setup = [this](Display& display, ProjectSettings& settings, SetupChoice) {
             DisplaySettings& s = *display.settings;
             s.windowed = 1;
             s.windowWidth = W;
@@ -104,12 +109,18 @@ protected:
             return SetupOutcome::Play;
         };
         run.showFailure = [this](const std::string& text, const std::string&) { failure = text; };
+        run.started = [this](Demo& demo, Display&) {
+            if (demo.soundRecording)
+                demo.soundRecording->tap = [this](const int16_t* samples, int frames) {
+                    mix.insert(mix.end(), samples, samples + size_t(frames) * 2);
+                };
+        };
         std::ostringstream out;
         run.out = &out;
         run.logFile = dir / "player.log";
         const std::vector<std::string> args = {"glimmerhold", "-nosetup", "-s",   GLIM_SAMPLE_ARCHIVE,
                                                "-video",      video,      "-codec", std::to_string(codec),
-                                               "-fps",        std::to_string(FPS),  "-start", "0", "-end", "40"};
+                                               "-fps",        std::to_string(FPS),  "-start", "0", "-end", end};
         std::vector<const char*> argv;
         for (const std::string& a : args)
             argv.push_back(a.c_str());
@@ -207,54 +218,75 @@ TEST_F(SampleRecordingTest, BmpRecordingShowsEveryScene)
     EXPECT_LE(recorded.back().maximum(), 8);
 }
 
-TEST_F(SampleRecordingTest, AviRecordingHoldsTheFramesAndTheTune)
+// Loudness in dB of full scale of samples [from, to) of interleaved stereo.
+double loudness(const std::vector<int16_t>& samples, size_t from, size_t to)
 {
+    double sum = 0;
+    for (size_t i = from * 2; i < to * 2 && i < samples.size(); ++i)
+        sum += double(samples[i]) * samples[i];
+    const double rms = std::sqrt(sum / double(std::max<size_t>(1, (to - from) * 2)));
+    return 20 * std::log10(std::max(rms, 1e-3) / 32768.0);
+}
+
+TEST_F(SampleRecordingTest, AviRecordingHoldsTheFramesAndTheWholeSound)
+{
+    // The compressors by name, at the recording's size, as a user finds them.
     std::map<std::string, int> codecs;
     ASSERT_TRUE(listVideoCodecs(W, H, codecs));
-    ASSERT_TRUE(codecs.count("ffv1"));
-    // The tune of the script is the soundtrack of the file.
-    project = [](ProjectSettings& settings) {
-        settings.AudioFile = "tune.ogg";
-        settings.AudioActivated = true;
-    };
-    const std::string path = dir / "sample.avi";
-    ASSERT_EQ(record(path, codecs["ffv1"]), 0) << failure.value_or("");
-    EXPECT_FALSE(failure) << *failure;
-    EXPECT_EQ(complaintsInLog(), "");
-
-    auto bytes = std::make_shared<std::vector<uint8_t>>();
+    // The whole presentation, which ends at 36 s.
+    end = "36";
+    for (const char* codec : {"ffv1", "mjpeg"})
     {
-        std::ifstream in(path, std::ios::binary);
-        bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    ASSERT_FALSE(bytes->empty());
-    std::string error;
+        SCOPED_TRACE(codec);
+        ASSERT_TRUE(codecs.count(codec));
+        mix.clear();
+        const std::string path = dir / (std::string(codec) + ".avi");
+        ASSERT_EQ(record(path, codecs[codec]), 0) << failure.value_or("");
+        EXPECT_FALSE(failure) << *failure;
+        EXPECT_EQ(complaintsInLog(), "");
 
-    auto video = media::VideoDecoder::open(media::MediaInput::open(media::memoryInput(bytes), path, &error), &error);
-    ASSERT_TRUE(video) << error;
-    EXPECT_EQ(video->width(), W);
-    EXPECT_EQ(video->height(), H);
-    EXPECT_DOUBLE_EQ(video->frameRate(), double(FPS));
-    int frames = 0;
-    media::VideoFrame picture;
-    RecordedFrame last;
-    while (video->read(picture))
-    {
-        EXPECT_EQ(picture.number, frames);
-        ++frames;
-        last.fromBgra(picture.bgra.data(), W, H);
-    }
-    EXPECT_EQ(frames, expectedFrames());
-    EXPECT_LE(last.maximum(), 8);
+        auto bytes = std::make_shared<std::vector<uint8_t>>();
+        {
+            std::ifstream in(path, std::ios::binary);
+            bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        ASSERT_FALSE(bytes->empty());
+        std::string error;
 
-    // The sound runs with the pictures until the tune ends with the show.
-    auto audio = media::AudioDecoder::open(media::MediaInput::open(media::memoryInput(bytes), path, &error), 44100, 2,
-                                           &error);
-    ASSERT_TRUE(audio) << error;
-    std::vector<int16_t> block(4096 * 2);
-    int64_t samples = 0;
-    for (int got; (got = audio->read(block.data(), 4096)) > 0;)
-        samples += got;
-    const double tuneEnd = scriptTimes("stopdemo").front().time;
-    EXPECT_NEAR(double(samples) / 44100.0, std::min(tuneEnd, double(frames) / FPS), 0.05);
+        auto video = media::VideoDecoder::open(media::MediaInput::open(media::memoryInput(bytes), path, &error), &error);
+        ASSERT_TRUE(video) << error;
+        EXPECT_EQ(video->width(), W);
+        EXPECT_EQ(video->height(), H);
+        EXPECT_DOUBLE_EQ(video->frameRate(), double(FPS));
+        int frames = 0;
+        media::VideoFrame picture;
+        while (video->read(picture))
+        {
+            EXPECT_EQ(picture.number, frames);
+            ++frames;
+        }
+        // The end time comes before "stopdemo" can run: 36 s of frames.
+        EXPECT_EQ(frames, 36 * FPS);
+
+        // The sound: as long as the video to the sample, and the mix itself.
+        auto audio = media::AudioDecoder::open(media::MediaInput::open(media::memoryInput(bytes), path, &error),
+                                               44100, 2, &error);
+        ASSERT_TRUE(audio) << error;
+        std::vector<int16_t> sound;
+        std::vector<int16_t> block(4096 * 2);
+        for (int got; (got = audio->read(block.data(), 4096)) > 0;)
+            sound.insert(sound.end(), block.begin(), block.begin() + got * 2);
+        EXPECT_EQ(sound.size() / 2, size_t(frames) * 44100 / FPS);
+        ASSERT_EQ(mix.size(), sound.size());
+        int loudSeconds = 0;
+        for (size_t second = 0; second < 36; ++second)
+        {
+            const double heard = loudness(mix, second * 44100, (second + 1) * 44100);
+            const double recorded = loudness(sound, second * 44100, (second + 1) * 44100);
+            EXPECT_NEAR(recorded, heard, 1.0) << "second " << second;
+            loudSeconds += heard > -40 ? 1 : 0;
+        }
+        // The tune plays through the show (it was missing from the file once).
+        EXPECT_GE(loudSeconds, 30);
+    }
 }

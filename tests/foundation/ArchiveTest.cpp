@@ -8,6 +8,8 @@
 #include "platform/resources/Resources.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <memory>
 #include <random>
 
@@ -261,6 +263,40 @@ TEST_F(ArchiveDir, AppendingKeepsEarlierEntries)
     EXPECT_EQ(readEntry(a, "first"), "one");
     EXPECT_EQ(readEntry(a, "second"), std::string(5000, 'z'));
     EXPECT_EQ(readEntry(a, "third"), "three");
+}
+
+TEST_F(ArchiveDir, ANewEntryReplacesOneOfTheSameName)
+{
+    ASSERT_TRUE(pack("swap.sar", {{"Data/Tune.ogg", "old"}, {"keep", "k"}}));
+    ASSERT_TRUE(pack("swap.sar", {{"data\\TUNE.OGG", "new"}}));
+    DiskFile disk("");
+    ArchiveFile a(&disk);
+    ASSERT_TRUE(a.openArchive("swap.sar"));
+    EXPECT_EQ(a.entryCount, 2);
+    EXPECT_EQ(readEntry(a, "data/tune.ogg"), "new");
+    EXPECT_EQ(readEntry(a, "keep"), "k");
+}
+
+TEST_F(ArchiveDir, ACopyTakesNewEntriesAndLeavesItsSourceAlone)
+{
+    ASSERT_TRUE(pack("source.sar", {{"first", "one"}, {"project.qzp", "stale"}}, 0x5A51));
+    const std::string before = readWholeFile(dir / "source.sar");
+    DiskFile disk("");
+    ArchiveWriter w(&disk);
+    w.setDurable(false);
+    ASSERT_TRUE(w.openCopy("source.sar", "copy.sar")) << w.error();
+    w.create("project.qzp");
+    w.write("fresh", 5);
+    ASSERT_TRUE(w.close());
+    ASSERT_TRUE(w.finish()) << w.error();
+    EXPECT_EQ(readWholeFile(dir / "source.sar"), before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "copy.sar.part"));
+    ArchiveFile a(&disk);
+    ASSERT_TRUE(a.openArchive("copy.sar"));
+    EXPECT_EQ(a.versionWord, 0x01005A51u);
+    EXPECT_EQ(a.entryCount, 2);
+    EXPECT_EQ(readEntry(a, "first"), "one");
+    EXPECT_EQ(readEntry(a, "project.qzp"), "fresh");
 }
 
 TEST_F(ArchiveDir, AppendingUpdatesTheArchiveWhereItWasFound)

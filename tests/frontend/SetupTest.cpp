@@ -30,7 +30,7 @@ TEST_F(SetupFixture, StartAtOnceKeepsTheResolutionAndSettlesEveryFormat)
     toolkit.onRun(DuskwheelSetup::TEMPLATE, [](MemoryDialogHost& h) { h.click(DuskwheelSetup::ID_START); });
     DuskwheelSetup setup(display.get(), &toolkit, DuskwheelSetup::TEMPLATE, &project);
     EXPECT_TRUE(setup.run(nullptr));
-    EXPECT_EQ(toolkit.built, std::vector<int>{120});
+    EXPECT_EQ(toolkit.built, std::vector<TemplateName>{120});
     EXPECT_EQ(settings().fullscreenWidth, 1024);
     EXPECT_EQ(settings().fullscreenHeight, 768);
     EXPECT_EQ(settings().displayFormat, X8R8G8B8);
@@ -212,7 +212,7 @@ TEST_F(SetupFixture, TheStartDialogEndsAsItsButtonsAndTheCloseBoxSay)
     {
         std::vector<std::function<void(MemoryDialogHost&)>> scripts;  // 120, then 123 when it opens
         bool result;
-        std::vector<int> built;
+        std::vector<TemplateName> built;
     };
     const auto click = [](int id) { return [id](MemoryDialogHost& h) { h.click(id); }; };
     const auto close = [](MemoryDialogHost& h) { h.close(); };

@@ -1,5 +1,9 @@
 #include "lightwave/LightWaveLoader.h"
 
+#include "lightwave/LwsReader.h"
+#include "lightwave/LwsSceneReader.h"
+#include "scene/Light.h"
+
 #include "LwsTestSupport.h"
 #include "ReportCapture.h"
 #include "animation/Envelope.h"
@@ -10,9 +14,12 @@
 #include "scene/Meta.h"
 #include "scene/Scene.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 // Scene files read through the program's content loader, with their object
 // files from the scene's folder.
@@ -90,5 +97,70 @@ TEST(LwsSceneFiles, SamplePresentationScenes)
             }
         }
     }
+}
+#endif
+
+#ifdef SAMPLE_CONTENT_DIR
+// The hall's "Glow" light writes its colour as one "(envelope)" followed by
+// the blocks of red, green and blue; a file that puts "(envelope)" before
+// each block reads the same colour.
+TEST(LwsSceneFiles, HallGlowColourEnvelopes)
+{
+    std::ifstream in(std::string(SAMPLE_CONTENT_DIR) + "/hall.lws", std::ios::binary);
+    ASSERT_TRUE(in);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string hall = text.str();
+    // The three blocks after the Glow light's "LightColor (envelope)".
+    const size_t glow = hall.find("LightName Glow");
+    ASSERT_NE(glow, std::string::npos);
+    const std::string keyword = "LightColor (envelope)\n";
+    const size_t colour = hall.find(keyword, glow);
+    ASSERT_NE(colour, std::string::npos);
+    std::vector<std::string> blocks;
+    size_t at = colour + keyword.size();
+    for (int i = 0; i < 3; ++i)
+    {
+        const size_t end = hall.find("}\n", at);
+        ASSERT_NE(end, std::string::npos);
+        blocks.push_back(hall.substr(at, end + 2 - at));
+        at = end + 2;
+    }
+    AnimatedFloat expected[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        LwsReader reader(blocks[size_t(i)]);
+        reader.readEnvelope(expected[i], false);
+        ASSERT_NE(expected[i].envelope, nullptr);
+    }
+
+    InstalledLoader loader;
+    SceneInFolder loaded(SAMPLE_CONTENT_DIR, "hall.lws");
+    ASSERT_TRUE(loaded.ok);
+    Light* light = nullptr;
+    for (const auto& l : loaded.scene->lights)
+        if (l && l->name == "Glow")
+            light = l.get();
+    ASSERT_NE(light, nullptr);
+
+    Engine engine{nullptr};
+    Meta meta{"other", &engine};
+    Scene* other = meta.addScene(std::make_unique<Scene>(&meta));
+    LwsSceneReader reader(*other, nullptr, nullptr, 0.0f, 1.0f);
+    ASSERT_TRUE(reader.readText("LWSC\n3\nAddLight\nLightName Glow\nLightColor (envelope)\n" + blocks[0] +
+                                    "(envelope)\n" + blocks[1] + "(envelope)\n" + blocks[2] +
+                                    "LightIntensity 1.2\nAddCamera\nCameraMotion\nNumChannels 0\n",
+                                "other.lws"));
+    Light& oldForm = *other->lights[0];
+
+    for (double t : {0.0, 0.5, 1.6, 2.25, 3.2, 4.0, 4.8, 7.1})
+        for (int i = 0; i < 3; ++i)
+        {
+            SCOPED_TRACE(testing::Message() << "t " << t << " channel " << i);
+            const double want = expected[i].get(t);
+            EXPECT_DOUBLE_EQ(light->colour[i].get(t), want);
+            EXPECT_DOUBLE_EQ(oldForm.colour[i].get(t), want);
+        }
+    EXPECT_FLOAT_EQ(oldForm.intensity.value, 1.2f);
 }
 #endif

@@ -577,6 +577,52 @@ TEST(LwsSceneReader, LightColorEnvelopes)
         }
 }
 
+TEST(LwsSceneReader, LightColorAfterOneEnvelopeToken)
+{
+    // One "(envelope)", then the blocks of red, green and blue; blocks of
+    // 1, 2 and 3 keys in every position.
+    const std::string blocks[] = {
+        "{ Envelope\n  1\n  Key 0.25 0 0 0 0 0 0 0 0\n  Behaviors 1 1\n}\n",
+        "{ Envelope\n  2\n  Key 0 0 0 0 0 0 0 0 0\n  Key 1 1 3 0 0 0 0 0 0\n  Behaviors 1 2\n}\n",
+        "{ Envelope\n  3\n  Key 0 0 0 0 0 0 0 0 0\n  Key 1 1 1 0 0 0 0.5 0.5 0\n"
+        "  Key 0 2 2 0 0 0 1 1 0\n  Behaviors 4 3\n}\n",
+    };
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b)
+        {
+            const int c = (a + 2 * b) % 3;
+            const auto loaded = loadBody("AddLight\nLightColor (envelope)\n" + blocks[a] + blocks[b] + blocks[c] +
+                                         "LightIntensity 0.75\n");
+            ASSERT_TRUE(loaded->ok);
+            const Light& light = *loaded->scene->lights[0];
+            const int kinds[3] = {a, b, c};
+            for (int i = 0; i < 3; ++i)
+            {
+                const AnimatedFloat& value = light.colour[i];
+                SCOPED_TRACE(testing::Message() << a << b << c << " channel " << i);
+                if (kinds[i] == 0)
+                {
+                    EXPECT_EQ(value.value, 0.25f);
+                    EXPECT_EQ(value.envelope, nullptr);
+                }
+                else
+                {
+                    ASSERT_NE(envelopeOf(value), nullptr);
+                    EXPECT_EQ(envelopeOf(value)->keys.size(), size_t(kinds[i] + 1));
+                }
+            }
+            EXPECT_EQ(light.intensity.value, 0.75f);
+        }
+    // Mixed plain and enveloped components read as before.
+    const auto mixed = loadBody("AddLight\nLightColor 0.5 (envelope)\n" + blocks[1] + "0.125\nLightType 2\n");
+    ASSERT_TRUE(mixed->ok);
+    const Light& light = *mixed->scene->lights[0];
+    EXPECT_EQ(light.colour[0].value, 0.5f);
+    EXPECT_NE(envelopeOf(light.colour[1]), nullptr);
+    EXPECT_EQ(light.colour[2].value, 0.125f);
+    EXPECT_EQ(light.lightType, 2);
+}
+
 TEST(LwsSceneReader, ObjectAndSceneKeywords)
 {
     LwsFakeLoader loader;

@@ -38,7 +38,10 @@ TEST(FadeStep, OpacityTable)
         {M::FADE_OUT, 60.0, 3.0, 1.0, 0.0f, M::FADE_OUT, true, 1.0f},
         // Cross-fade: grows, then ends.
         {M::FADE_CROSS, 1.5, 1.0, 2.0, 0.0f, M::FADE_CROSS, true, 0.25f},
-        {M::FADE_CROSS, 3.5, 1.0, 2.0, 0.0f, M::FADE_NONE, false, 0.0f},
+        // The pass that ends it shows the faded-to scene whole.
+        {M::FADE_CROSS, 3.5, 1.0, 2.0, 0.0f, M::FADE_NONE, true, 1.0f},
+        {M::FADE_CROSS, 2.0, 2.0, 0.0, 0.0f, M::FADE_CROSS, true, 1.0f},
+        {M::FADE_CROSS, 2.1, 2.0, 0.0, 0.0f, M::FADE_NONE, true, 1.0f},
         // Blur: shrinks to its minimum and stays there.
         {M::FADE_BLUR, 0.0, 0.0, 4.0, 0.3f, M::FADE_BLUR, true, 1.0f},
         {M::FADE_BLUR, 1.0, 0.0, 4.0, 0.3f, M::FADE_BLUR, true, 0.75f},

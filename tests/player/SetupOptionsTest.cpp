@@ -5,10 +5,13 @@
 #include "player/ProjectFile.h"
 #include "player/ProjectSettings.h"
 #include "player/SetupOptions.h"
+#include "player/export/VideoExporter.h"
 #include "render/DisplaySettings.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -52,20 +55,22 @@ TEST_F(SetupOptionsTest, OptionsAreMatchedWithoutRegardToCase)
     struct Case
     {
         std::vector<const char*> args;
-        bool skipDialog;
+        SetupChoice choice;
     } cases[] = {
-        {{}, false},
-        {{"-NOSETUP"}, true},
-        {{"-nosetup"}, true},
-        {{"-NoSetup", "-SETUP"}, false},
-        {{"-setup", "-nosetup"}, true},
-        {{"demo.sar", "-nosetup", "anything"}, true},  // words without "-" are passed over
+        {{}, SetupChoice::DisplaySetup},
+        {{"-NOSETUP"}, SetupChoice::NoDialog},
+        {{"-nosetup"}, SetupChoice::NoDialog},
+        {{"-setup"}, SetupChoice::OldStyle},
+        {{"-NoSetup", "-SETUP"}, SetupChoice::OldStyle},
+        {{"-setup", "-nosetup"}, SetupChoice::NoDialog},
+        {{"demo.sar", "-nosetup", "anything"}, SetupChoice::NoDialog},  // words without "-" are passed over
     };
     for (const Case& c : cases)
     {
-        setup.skipDialog = false;
+        setup.skipDialog = setup.oldStyleDialog = false;
         EXPECT_TRUE(parse(c.args)) << shown();
-        EXPECT_EQ(setup.skipDialog, c.skipDialog) << (c.args.empty() ? "(none)" : c.args[0]);
+        EXPECT_EQ(setup.choice(), c.choice) << (c.args.empty() ? "(none)" : c.args[0]);
+        EXPECT_EQ(setup.skipDialog, c.choice == SetupChoice::NoDialog);
     }
     EXPECT_TRUE(ReportCapture::shown().empty());
     EXPECT_TRUE(out.str().empty());
@@ -110,13 +115,21 @@ TEST_F(SetupOptionsTest, RefusedCommandLinesSayWhy)
         {{"-start", "1x"}, std::string(INVALID) + "\n-start 1x"},
         {{"-end", "99999999999"}, std::string(INVALID) + "\n-end 99999999999"},
         {{"-end"}, std::string(INVALID) + "\n-end"},
+        {{"-fps", "1000000"}, std::string(INVALID) + "\n-fps 1000000"},
+        {{"-fps", "241"}, std::string(INVALID) + "\n-fps 241"},
+        {{"-start", "10", "-end", "5"}, std::string(INVALID) + "\n-start 10 -end 5"},
+        {{"-end", "3", "-start", "3"}, std::string(INVALID) + "\n-start 3 -end 3"},
+        {{"-start", "300"}, std::string(INVALID) + "\n-start 300"},
+        {{"-end", "0"}, std::string(INVALID) + "\n-end 0"},
         {{"-fps", "0"}, fpsMessage},
         {{"-fps", "-25"}, fpsMessage},
     };
+    const ProjectSettings before = project;
     for (const Case& c : cases)
     {
         ReportCapture::shown().clear();
         EXPECT_FALSE(parse(c.args)) << c.args[0];
+        EXPECT_EQ(project, before) << c.args[0];
         EXPECT_EQ(setup.exitStatus, EXIT_BAD_COMMAND_LINE) << c.args[0];
         ASSERT_EQ(ReportCapture::shown().size(), 1u) << c.args[0];
         EXPECT_EQ(shown(), c.message);
@@ -177,6 +190,15 @@ TEST_F(SetupOptionsTest, AProjectFileGivesTheSettingsAndTheOtherOptionsWin)
     ASSERT_TRUE(saveSetupRegistry(setup));
     EXPECT_EQ(stored("nosound"), 0u);
 
+    // The span is checked after the project file: its end of 40 with a
+    // start of 40 from the command line records nothing.
+    ReportCapture::shown().clear();
+    EXPECT_FALSE(parse({path.c_str(), "-start", "40"}));
+    EXPECT_EQ(setup.exitStatus, EXIT_BAD_COMMAND_LINE);
+    EXPECT_EQ(shown(), std::string(INVALID) + "\n-start 40");
+    ASSERT_TRUE(parse({path.c_str(), "-start", "39", "-fps", "240"})) << shown();
+    EXPECT_EQ(project.VideoStartTime, 39);
+
     const ProjectSettings before = project;
     EXPECT_FALSE(parse({(config / "missing.qzp").c_str()}));
     EXPECT_NE(setup.exitStatus, 0);
@@ -227,4 +249,80 @@ TEST_F(SetupOptionsTest, StoredOptionsAreReadAndWrittenInTheUserSection)
     EXPECT_EQ(display3.windowed, 0);
     EXPECT_EQ(display3.fixedFunction, 1);
     EXPECT_TRUE(ReportCapture::shown().empty());
+}
+
+TEST_F(SetupOptionsTest, SizeGivesThisRunsFramesWithinBounds)
+{
+    const struct
+    {
+        const char* value;
+        std::optional<std::pair<int32_t, int32_t>> size;
+    } cases[] = {
+        {"320x240", std::pair(320, 240)}, {"16X16", std::pair(16, 16)},  {"16384x16384", std::pair(16384, 16384)},
+        {"10x10", std::nullopt},          {"20000x100", std::nullopt},   {"x", std::nullopt},
+        {"320", std::nullopt},            {"320x", std::nullopt},        {"x240", std::nullopt},
+        {"320x240x1", std::nullopt},      {"-320x240", std::nullopt},    {"320.5x240", std::nullopt},
+        {" 320x240", std::nullopt},       {"16x15", std::nullopt},       {"16385x16", std::nullopt},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        ReportCapture::shown().clear();
+        setup.frameSize.reset();
+        EXPECT_EQ(parse({"-size", c.value}), c.size.has_value());
+        EXPECT_EQ(setup.frameSize, c.size);
+        if (!c.size)
+        {
+            EXPECT_EQ(setup.exitStatus, EXIT_BAD_COMMAND_LINE);
+            EXPECT_EQ(shown(), std::string(INVALID) + "\n-size " + c.value);
+        }
+    }
+    ReportCapture::shown().clear();
+    EXPECT_FALSE(parse({"-size"}));
+    EXPECT_EQ(shown(), std::string(INVALID) + "\n-size");
+    // The size is this run's only: the stored display settings stay.
+    ASSERT_TRUE(parse({"-size", "320x240"}));
+    EXPECT_EQ(display.fullscreenWidth, 1024);
+    EXPECT_EQ(display.windowWidth, 960);
+}
+
+TEST_F(SetupOptionsTest, HelpEndsWithTheCompressorsAtTheSizeOfThisRun)
+{
+    const struct
+    {
+        std::vector<const char*> args;
+        int width, height;
+    } cases[] = {
+        {{"-size", "16x16", "-help"}, 16, 16},
+        // Without "-size" the stored settings' size: the full-screen mode, or a window's.
+        {{"-help"}, 1024, 768},
+    };
+    for (const auto& c : cases)
+    {
+        out.str("");
+        setup.frameSize.reset();
+        EXPECT_FALSE(parse(c.args));
+        EXPECT_EQ(setup.exitStatus, 0);
+        std::map<std::string, int> codecs;
+        ASSERT_TRUE(listVideoCodecs(c.width, c.height, codecs));
+        const std::string heading =
+            "\nVideo compressors for -codec N at " + std::to_string(c.width) + "x" + std::to_string(c.height) + ":\n";
+        const std::string text = out.str();
+        ASSERT_NE(text.find(heading), std::string::npos) << text;
+        // Every one, numbered as "-codec" counts them, one a line in number order.
+        std::string list;
+        std::vector<std::string> byNumber(codecs.size());
+        for (const auto& [name, number] : codecs)
+            byNumber[size_t(number - 1)] = name;
+        for (size_t i = 0; i < byNumber.size(); ++i)
+        {
+            char line[64];
+            std::snprintf(line, sizeof line, "%3d  %s\n", int(i + 1), byNumber[i].c_str());
+            list += line;
+        }
+        EXPECT_EQ(text.substr(text.find(heading) + heading.size()), list);
+        EXPECT_NE(list.find("  ffv1\n"), std::string::npos);
+    }
+    // With none at a size the text says so.
+    EXPECT_NE(compressorListText(0, 0).find("No video compressor records 0x0"), std::string::npos);
 }

@@ -60,6 +60,38 @@ TEST_F(DisplayFixture, SettingsDefaultAndSurviveSaveAndLoad)
     EXPECT_EQ(typed.fullscreenWidth, 1280);
 }
 
+TEST_F(DisplayFixture, AStoredSizeOutOfRangeGivesWayToTheDefaultAndStaysStored)
+{
+    struct Case
+    {
+        uint32_t width, height;
+        bool replaced;
+    };
+    for (const Case c : {Case{100000, 100000, true}, Case{0, 0, true}, Case{15, 768, true}, Case{1024, 16385, true},
+                         Case{16, 16384, false}, Case{4294967295u, 768, true}})
+    {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        ASSERT_TRUE(config::writeInt(SECTION, "ResolutionWidth", c.width));
+        ASSERT_TRUE(config::writeInt(SECTION, "ResolutionHeight", c.height));
+        DisplaySettings s;
+        s.load();
+        EXPECT_EQ(s.sizeReplaced, c.replaced);
+        EXPECT_EQ(s.fullscreenWidth, c.replaced ? 1024 : int32_t(c.width));
+        EXPECT_EQ(s.fullscreenHeight, c.replaced ? 768 : int32_t(c.height));
+        s.save();
+        EXPECT_EQ(config::readInt(SECTION, "ResolutionWidth"), c.width) << "the default is never saved";
+        EXPECT_EQ(config::readInt(SECTION, "ResolutionHeight"), c.height);
+    }
+    // A size that a setup chooses is stored, even the default itself.
+    DisplaySettings s;
+    s.load();
+    s.sizeReplaced = false;
+    s.fullscreenWidth = 1024;
+    s.fullscreenHeight = 768;
+    s.save();
+    EXPECT_EQ(config::readInt(SECTION, "ResolutionWidth"), 1024u);
+}
+
 TEST_F(DisplayFixture, DisplaySavesItsSettingsWhenDestroyed)
 {
     {

@@ -133,13 +133,30 @@ TEST(Music, AFileThatDoesNotPlayIsReported)
 {
     TempDir dir;
     const std::string garbage = dir.write("noise.mp3", std::string(5000, 'x'));
-    for (const std::string& name : {dir / "missing.mp3", garbage, std::string()})
+    const std::string empty = dir.write("empty.ogg", "");
+    struct Case
+    {
+        std::string name, cause;
+    };
+    for (const Case& c : {Case{dir / "missing.mp3", "not found"}, Case{empty, "it is empty"}, Case{garbage, ""},
+                          Case{"", "no file name"}})
     {
         ReportCapture capture(1);
         PullRig rig;
-        EXPECT_FALSE(Music::open(rig.device, nullptr, name.c_str())) << name;
-        ASSERT_EQ(ReportCapture::shown().size(), 1u) << name;
-        EXPECT_EQ(ReportCapture::shown()[0].message, kCannotPlay);
+        EXPECT_FALSE(Music::open(rig.device, nullptr, c.name.c_str())) << c.name;
+        ASSERT_EQ(ReportCapture::shown().size(), 1u) << c.name;
+        // The message, then the file and why on a line of their own.
+        const std::string& message = ReportCapture::shown()[0].message;
+        const std::string named = std::string(kCannotPlay) + "\n\"" + c.name + "\": ";
+        EXPECT_EQ(message.substr(0, named.size()), named);
+        if (!c.cause.empty())
+        {
+            EXPECT_EQ(message, named + c.cause);
+        }
+        else
+        {
+            EXPECT_GT(message.size(), named.size()) << "the decoder's reason";
+        }
         EXPECT_EQ(ReportCapture::shown()[0].caption, "Error");
     }
 }

@@ -1,7 +1,12 @@
 #include "TestSupport.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <vector>
 #include <sys/wait.h>
 
 namespace
@@ -129,4 +134,88 @@ TEST_F(SarcFixture, WrongUsageExitsWithTwo)
 {
     for (const char* args : {"", "pack", "pack x.sar", "pack x.sar --id 70000 f", "frobnicate a b", "list a b"})
         EXPECT_EQ(sarc(args).status, 2) << args;
+}
+
+namespace
+{
+// A small file system of its own (root only), unmounted at the end.
+struct SmallDisk
+{
+    TempDir dir;
+    bool mounted = false;
+    explicit SmallDisk(const char* size)
+    {
+        if (::geteuid() == 0)
+            mounted = std::system(("mount -t tmpfs -o size=" + std::string(size) + " tmpfs " + dir.path() +
+                                   " 2>/dev/null")
+                                      .c_str()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted)
+        {
+            EXPECT_EQ(std::system(("umount " + dir.path()).c_str()), 0);
+        }
+    }
+};
+
+// Bytes that do not pack smaller.
+std::string noise(size_t size)
+{
+    std::string s(size, '\0');
+    uint32_t x = 2463534242u;
+    for (char& c : s)
+    {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        c = char(x);
+    }
+    return s;
+}
+}
+
+TEST_F(SarcFixture, AFullDiskLeavesTheFilesThatWereThere)
+{
+    SmallDisk disk("256k");
+    if (!disk.mounted)
+        GTEST_SKIP() << "a small file system needs root and tmpfs";
+    dir.write("big/show.avi", noise(452534));
+    dir.write("big/notes.txt", "new notes");
+    const std::string archive = path("big.sar");
+    ASSERT_EQ(sarc("pack " + archive + " -C " + path("big") + " show.avi notes.txt").status, 0);
+    const std::string oldShow = disk.dir.write("show.avi", noise(100000));
+    disk.dir.write("notes.txt", "old notes");
+
+    const Result r = sarc("extract " + archive + " " + disk.dir.path());
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("entry \"show.avi\" cannot be written to \"" + disk.dir / "show.avi" +
+                            "\": No space left on device"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(readWholeFile(disk.dir / "show.avi"), noise(100000)) << "the existing file is untouched";
+    EXPECT_EQ(readWholeFile(disk.dir / "notes.txt"), "new notes") << "an entry that fits is still extracted";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(disk.dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"notes.txt", "show.avi"})) << "no temporary file remains";
+}
+
+TEST_F(SarcFixture, AnEntryThatCannotBeWrittenIsNamedWithTheCause)
+{
+    const std::string archive = path("out.sar");
+    ASSERT_EQ(sarc("pack " + archive + " -C " + path("src") + " readme.txt Shaders").status, 0);
+    // "Shaders" is a file where the entry needs a folder.
+    dir.write("target/Shaders", "a file");
+    Result r = sarc("extract " + archive + " " + path("target"));
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("entry \"Shaders\\standard.fx\" cannot be written to \"" + path("target/Shaders/standard.fx") +
+                            "\": cannot create the folder"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(readWholeFile(path("target/Shaders")), "a file");
+    EXPECT_EQ(readWholeFile(path("target/readme.txt")), "read me");
+    // A key file on a device that takes nothing.
+    r = sarc("key " + archive + " /dev/full/key");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("cannot write \"/dev/full/key\": Not a directory"), std::string::npos) << r.output;
 }

@@ -4,6 +4,7 @@
 #include "player/Demo.h"
 #include "player/ProjectSettings.h"
 #include "player/RunPlayer.h"
+#include "player/export/VideoExporter.h"
 #include "render/Display.h"
 #include "render/DisplaySettings.h"
 
@@ -17,6 +18,8 @@
 #include <filesystem>
 #include <fstream>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <map>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -43,7 +46,7 @@ struct SampleRun
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-        run.setup = [width, height](Display& display, ProjectSettings&, bool) {
+        run.setup = [width, height](Display& display, ProjectSettings&, SetupChoice) {
             DisplaySettings& s = *display.settings;
             s.windowed = 1;
             s.windowWidth = width;
@@ -126,6 +129,46 @@ void SampleFrames(benchmark::State& state)
     state.counters["fps"] = 1000.0 / mean;
 }
 BENCHMARK(SampleFrames)->Unit(benchmark::kSecond)->Iterations(1);
+
+// Recording the sample's first 8 s at 640 × 480 and 25 frames a second
+// through ffv1, with its sound (argument 1: the mixer pulled by the frame
+// clock, the PCM stream in the file) and without (argument 0: the sounds
+// play into the silent device and nothing mixes them, the file has no
+// soundtrack). The time is the whole run, start-up included.
+void SampleRecording(benchmark::State& state)
+{
+    SampleRun sample;
+    const bool withSound = state.range(0) != 0;
+    sample.run.created = [withSound](Demo& demo) { demo.recordSound = withSound; };
+    std::FILE* quiet = std::fopen("/dev/null", "w");
+    sample.run.err = quiet;
+    std::map<std::string, int> codecs;
+    listVideoCodecs(640, 480, codecs);
+    const std::string ffv1 = std::to_string(codecs["ffv1"]);
+    // The processor time of every thread of the process: the machine's
+    // load stretches the wall time far more than the work.
+    const auto processSeconds = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    };
+    double processTime = 0;
+    for (auto _ : state)
+    {
+        const double before = processSeconds();
+        if (sample.play({"-video", sample.dir / "sample.avi", "-codec", ffv1, "-fps", "25", "-start", "0", "-end",
+                         "8"}) != 0)
+        {
+            state.SkipWithError("the run failed");
+            break;
+        }
+        processTime += processSeconds() - before;
+    }
+    state.counters["process_cpu_s"] = processTime;
+    std::fclose(quiet);
+}
+BENCHMARK(SampleRecording)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5);
 
 // The resident memory of this process in bytes.
 double residentBytes()

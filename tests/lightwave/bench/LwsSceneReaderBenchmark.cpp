@@ -1,6 +1,8 @@
 #include "lightwave/LwsSceneReader.h"
 
 #include "lightwave/LwsFakeLoader.h"
+#include "lightwave/LwsWriter.h"
+#include "TestSupport.h"
 #include "render/Engine.h"
 #include "scene/Meta.h"
 #include "scene/Scene.h"
@@ -58,4 +60,27 @@ void BM_ReadScene(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_ReadScene)->Unit(benchmark::kMillisecond);
+
+// The scene of BM_ReadScene, read once, written to a file.
+void BM_WriteScene(benchmark::State& state)
+{
+    const std::string text = generatedScene();
+    Engine engine(nullptr);
+    LwsFakeLoader loader;
+    Meta meta("bench", &engine);
+    Scene* scene = meta.addScene(std::make_unique<Scene>(&meta));
+    LwsSceneReader reader(*scene, nullptr, nullptr, 0.0f, 1.0f);
+    if (!reader.readText(text, "bench.lws"))
+    {
+        state.SkipWithError("the scene was not read");
+        return;
+    }
+    TempDir dir;
+    const std::string path = dir / "written.lws";
+    for (auto _ : state)
+        if (!saveLWS(*scene, path))
+            state.SkipWithError("the scene was not written");
+    state.SetItemsProcessed(state.iterations() * OBJECTS);
+}
+BENCHMARK(BM_WriteScene)->Unit(benchmark::kMillisecond);
 }

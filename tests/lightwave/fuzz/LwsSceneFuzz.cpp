@@ -2,12 +2,14 @@
 
 #include "foundation/Report.h"
 #include "lightwave/LwsFakeLoader.h"
+#include "lightwave/LwsWriter.h"
 #include "render/Engine.h"
 #include "scene/Meta.h"
 #include "scene/Scene.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -29,8 +31,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Meta meta("fuzz", &engine);
     Scene* scene = meta.addScene(std::make_unique<Scene>(&meta));
     LwsSceneReader reader(*scene, nullptr, nullptr, 0.0f, 1.0f);
-    if (reader.readText(text, "fuzz.lws"))
-        for (const auto& object : scene->objects)
-            object->getMatrix(0.5);
+    if (!reader.readText(text, "fuzz.lws"))
+        return 0;
+    for (const auto& object : scene->objects)
+        object->getMatrix(0.5);
+
+    // What is written reads back and, written again, gives the same text.
+    std::string written;
+    LwsWriter(written).writeScene(*scene);
+    Meta fresh("fresh", &engine);
+    Scene* again = fresh.addScene(std::make_unique<Scene>(&fresh));
+    LwsSceneReader second(*again, nullptr, nullptr, 0.0f, 1.0f);
+    if (!second.readText(written, "fuzz.lws"))
+        std::abort();
+    std::string rewritten;
+    LwsWriter(rewritten).writeScene(*again);
+    if (rewritten != written)
+        std::abort();
     return 0;
 }

@@ -65,6 +65,21 @@ TEST(Mixer, UnityGainAtTheDeviceRateIsBitExact)
     EXPECT_EQ(buffer->framesPlayed(), 5000u);
 }
 
+TEST(Mixer, KnowsWhetherAnyBufferHasPlayed)
+{
+    auto device = Device::createPull(44100, 2);
+    auto buffer = makeBuffer(*device, constant(100, 2, 0), 2, 44100);
+    pull(*device, 50);
+    EXPECT_FALSE(device->hasPlayed()) << "made but never played";
+    // A silent buffer that plays counts: it is the presentation's sound.
+    buffer->setVolume(VOLUME_MIN);
+    buffer->play(false);
+    pull(*device, 50);
+    EXPECT_TRUE(device->hasPlayed());
+    pull(*device, 200);
+    EXPECT_TRUE(device->hasPlayed()) << "and stays so after it ended";
+}
+
 TEST(Mixer, VolumeIsHundredthsOfADecibel)
 {
     struct Case

@@ -58,7 +58,10 @@ TEST(MemoryDialogHost, TemplatesThatAreNotDialogsAreRefused)
     const char* bad[] = {
         "",
         "<interface><object class=\"GtkWindow\" id=\"7\">",
-        "<interface><object class=\"GtkWindow\" id=\"seven\"/></interface>",
+        "<interface><object class=\"GtkWindow\" id=\"7even\"/></interface>",
+        "<interface><object class=\"GtkWindow\" id=\"se-ven\"/></interface>",
+        "<interface><object class=\"GtkWindow\" id=\"\"/></interface>",
+        "<interface><object class=\"GtkWindow\"/></interface>",
         "<interface><object class=\"GtkWindow\" id=\"0120\"/></interface>",
         "<interface><object class=\"GtkWindow\" id=\"70000\"/></interface>",
         "<interface><object class=\"GtkBox\" id=\"7\"/></interface>",
@@ -83,6 +86,53 @@ TEST(MemoryDialogHost, TemplatesAreFoundByLanguageThenLanguageNeutral)
     EXPECT_EQ(findTemplate(7001, 1033), "neutral");
     EXPECT_EQ(findTemplate(7002, 1031), "other");
     EXPECT_FALSE(findTemplate(7003, 1033).has_value());
+}
+
+TEST(MemoryDialogHost, TemplatesMayBeNamedByAString)
+{
+    struct Case
+    {
+        const char* id;
+        TemplateName name;
+        bool isNumber;
+    } cases[] = {{"SETUP", "SETUP", false}, {"seven", "seven", false}, {"_A1", "_A1", false}, {"120", 120, true}};
+    for (const Case& c : cases)
+    {
+        const std::string text = std::string("<interface><object class=\"GtkWindow\" id=\"") + c.id +
+                                 "\"><property name=\"title\">T</property></object></interface>";
+        TemplateDescription d;
+        std::string error;
+        ASSERT_TRUE(d.parse(text, &error)) << c.id << ": " << error;
+        EXPECT_EQ(d.id, c.name) << c.id;
+        EXPECT_EQ(d.id.text(), c.id);
+        EXPECT_EQ(d.id.isNumber(), c.isNumber) << c.id;
+    }
+    EXPECT_NE(TemplateName("120"), TemplateName(121));
+    EXPECT_EQ(TemplateName("120").number(), 0) << "a name that looks like a number stays a name";
+
+    // Found by name, in a language or language-neutral, the name without regard to case.
+    static const uint8_t german[] = "german", neutral[] = "neutral";
+    resources::add("DIALOG1031", "NAMED", german, 6);
+    resources::add("DIALOG", "NAMED", neutral, 7);
+    EXPECT_EQ(findTemplate("NAMED", 1031), "german");
+    EXPECT_EQ(findTemplate("named", 1033), "neutral");
+    EXPECT_FALSE(findTemplate("NAMED2", 1033).has_value());
+    EXPECT_FALSE(findTemplate(TemplateName(), 1033).has_value());
+
+    // The in-memory toolkit runs and records named dialogs as numbered ones.
+    MemoryToolkit toolkit;
+    int ran = 0;
+    toolkit.onRun("seven", [&](MemoryDialogHost& h) {
+        ++ran;
+        EXPECT_EQ(h.dialogId(), TemplateName("seven"));
+        h.end(4);
+    });
+    std::string error;
+    auto host = toolkit.createHost("<interface><object class=\"GtkWindow\" id=\"seven\"/></interface>", nullptr, &error);
+    ASSERT_NE(host, nullptr) << error;
+    EXPECT_EQ(host->runDialog([](DialogHost*, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; }, 0), 4);
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(toolkit.built, std::vector<TemplateName>{"seven"});
 }
 
 TEST(MemoryDialogHost, ChangesTheProgramMakesSendNothing)
@@ -236,7 +286,7 @@ TEST(MemoryToolkit, RunsEachDialogsScriptsInTurn)
         EXPECT_EQ(recorder.run(*host), expected);
     }
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
-    EXPECT_EQ(toolkit.built, (std::vector<int>{500, 500, 500}));
+    EXPECT_EQ(toolkit.built, (std::vector<TemplateName>{500, 500, 500}));
     EXPECT_EQ(toolkit.createHost("<interface/>", nullptr, &error), nullptr);
     EXPECT_FALSE(error.empty());
 }

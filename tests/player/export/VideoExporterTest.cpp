@@ -8,6 +8,7 @@
 #include "foundation/DiskFile.h"
 #include "platform/gfx/Device.h"
 #include "platform/window/Window.h"
+#include "player/LocalizedString.h"
 #include "player/ProjectSettings.h"
 #include "support/AudioTestFiles.h"
 #include "support/VideoTestFiles.h"
@@ -22,7 +23,6 @@
 namespace
 {
 const char* const kCodecMessage = "Der gewählte Videocodec konnte nicht initialisiert werden.\n";
-const char* const kAudioMessage = "Audio-Datei kann nicht geladen bzw. wiedergegeben werden.";
 constexpr int W = 64, H = 48;
 constexpr uint32_t kBlue = 0xFF0000FFu;
 
@@ -132,90 +132,89 @@ TEST_F(VideoExporterTest, FortyOneFramesReadBackWithTheirColoursUpright)
     }
 }
 
-TEST_F(VideoExporterTest, TheSoundtrackStartsAtTheStartTimeAndEndsWithTheVideo)
+TEST_F(VideoExporterTest, TheSoundtrackIsTheSoundHandedInUpToTheEndTime)
 {
-    // Two seconds of silence, then three of a 1 kHz tone.
-    std::vector<int16_t> samples(size_t(44100 * 5) * 2, 0);
-    for (size_t i = 44100 * 2; i < 44100 * 5; ++i)
+    // Three seconds of a 1 kHz tone with a click on every tenth of a second,
+    // handed in the way the player's mixer makes it: a piece per frame.
+    std::vector<int16_t> samples(size_t(44100 * 3) * 2, 0);
+    for (size_t i = 0; i < samples.size() / 2; ++i)
     {
         const double phase = 2 * M_PI * 1000.0 * double(i) / 44100;
         samples[2 * i] = samples[2 * i + 1] = int16_t(std::lrint(12000 * std::sin(phase)));
+        if (i % 4410 == 0)
+            samples[2 * i] = 32000;
     }
-    const std::vector<uint8_t> wav = testfiles::wav(samples, 2, 44100);
-    settings.AudioFile = dir.write("sound.wav", std::string(wav.begin(), wav.end()));
-    settings.AudioActivated = true;
     settings.VideoStartTime = 2;
     settings.VideoEndTime = 4;
     settings.VideoCompressor = compressorNumber("ffv1");
     const std::string path = dir / "sound.avi";
     {
         VideoExporter exporter(engine);
-        ASSERT_TRUE(exporter.init(settings, path, W, H));
-        // The player stops at the end time; frames past it are not recorded anyway.
-        record(exporter, 0, 25);
+        ASSERT_TRUE(exporter.init(settings, path, W, H, true));
+        for (int k = 0; k <= 25; ++k)
+        {
+            render(topColour(k));
+            ASSERT_TRUE(exporter.captureFrame(k)) << k;
+            // More than the end time allows is cut off.
+            ASSERT_TRUE(exporter.writeSound(samples.data() + size_t(k) * 4410 * 2, 4410));
+        }
         EXPECT_EQ(exporter.framesWritten(), 20);
     }
     const testfiles::AviFacts facts = testfiles::probeAvi(path);
     EXPECT_EQ(facts.videoPackets, 20);
     EXPECT_EQ(facts.audioCodec, "pcm_s16le");
+    EXPECT_EQ(facts.audioRate, 44100);
     ASSERT_EQ(facts.audioChannels, 2);
-    const double seconds = double(facts.audio.size() / 2) / facts.audioRate;
-    EXPECT_NEAR(seconds, 2.0, 0.1);
-    // The tone from the first sample on: every millisecond has a loud peak.
-    for (size_t ms = 0; ms < 20; ++ms)
-    {
-        int peak = 0;
-        for (size_t i = ms * 44; i < (ms + 1) * 44; ++i)
-            peak = std::max(peak, std::abs(int(facts.audio[2 * i])));
-        EXPECT_GT(peak, 10000) << "millisecond " << ms;
-    }
+    // Exactly the end time less the start time, sample for sample.
+    ASSERT_EQ(facts.audio.size(), size_t(2 * 44100 * 2));
+    EXPECT_TRUE(std::equal(facts.audio.begin(), facts.audio.end(), samples.begin()));
 }
 
-TEST_F(VideoExporterTest, AnAudioFileInTheArchiveIsUsedAndAMissingOneIsReported)
+TEST_F(VideoExporterTest, WithoutSoundTheFileHasNoAudioStream)
 {
     settings.VideoCompressor = compressorNumber("mjpeg");
-    settings.AudioActivated = true;
-    const std::vector<uint8_t> wav = testfiles::wav(testfiles::tone(44100, 2, 44100), 2, 44100);
-    DiskFile files("");
+    const std::string path = dir / "silent.avi";
+    const std::vector<int16_t> silence(4410 * 2, 0);
     {
-        ArchiveWriter writer(&files);
-        ASSERT_TRUE(writer.openArchive((dir / "demo.sar").c_str()));
-        ASSERT_TRUE(writer.create("music\\tune.wav"));
-        ASSERT_EQ(writer.write(wav.data(), uint32_t(wav.size())), uint32_t(wav.size()));
-        ASSERT_TRUE(writer.close());
-        ASSERT_TRUE(writer.finish()) << writer.error();
+        VideoExporter exporter(engine);
+        ASSERT_TRUE(exporter.init(settings, path, W, H, true));
+        for (int k = 0; k < 5; ++k)
+        {
+            render(topColour(k * 10));
+            ASSERT_TRUE(exporter.captureFrame(k));
+            ASSERT_TRUE(exporter.writeSound(silence.data(), 4410));
+        }
+        // Nothing ever played: the player drops the soundtrack.
+        exporter.dropSound();
+        EXPECT_TRUE(exporter.finish());
+        EXPECT_EQ(exporter.finishedFile(), path);
     }
-    ArchiveFile archive(&files);
-    ASSERT_TRUE(archive.openArchive((dir / "demo.sar").c_str()));
+    const testfiles::AviFacts facts = testfiles::probeAvi(path);
+    EXPECT_EQ(facts.videoPackets, 5);
+    EXPECT_EQ(facts.audioCodec, "");
+    EXPECT_TRUE(facts.audio.empty());
+    const auto pictures = testfiles::decodePictures(path);
+    ASSERT_EQ(pictures.size(), 5u);
+    EXPECT_EQ(testfiles::pixelAt(pictures[3], W, 1, 1), 0xFFFFFFFFu);
+    EXPECT_TRUE(noPartFiles());
+}
 
-    struct Case
+TEST_F(VideoExporterTest, AnInterruptedRecordingGoesBesideTheEarlierFile)
+{
+    settings.VideoCompressor = compressorNumber("mjpeg");
+    const std::string path = dir.write("show.avi", "an earlier film");
+    // What a recording killed on its way left behind.
+    dir.write("show.avi.part", "half a film");
     {
-        const char* audioFile;
-        bool sound;
-    } cases[] = {{"music/tune.wav", true}, {"music/nosuch.wav", false}};
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.audioFile);
-        settings.AudioFile = c.audioFile;
-        const std::string path = dir / "a.avi";
-        ReportCapture capture(REPORT_LOAD);
-        {
-            VideoExporter exporter(engine);
-            ASSERT_TRUE(exporter.init(settings, path, W, H, &archive));
-            record(exporter, 0, 4);
-        }
-        EXPECT_EQ(testfiles::probeAvi(path).videoPackets, 5);
-        EXPECT_EQ(!testfiles::probeAvi(path).audio.empty(), c.sound);
-        if (c.sound)
-        {
-            EXPECT_TRUE(ReportCapture::shown().empty());
-        }
-        else
-        {
-            ASSERT_EQ(ReportCapture::shown().size(), 1u);
-            EXPECT_EQ(ReportCapture::shown()[0].message, kAudioMessage);
-        }
+        VideoExporter exporter(engine);
+        ASSERT_TRUE(exporter.init(settings, path, W, H));
+        record(exporter, 0, 6);
+        EXPECT_TRUE(exporter.finishInterrupted());
+        EXPECT_EQ(exporter.finishedFile(), dir / "show-interrupted.avi");
     }
+    EXPECT_EQ(readWholeFile(path), "an earlier film");
+    EXPECT_EQ(testfiles::probeAvi(dir / "show-interrupted.avi").videoPackets, 7);
+    EXPECT_TRUE(noPartFiles());
 }
 
 TEST_F(VideoExporterTest, ACompressorNotInTheListIsRefusedAndTheEarlierFileStays)
@@ -240,13 +239,45 @@ TEST_F(VideoExporterTest, ACompressorNotInTheListIsRefusedAndTheEarlierFileStays
     EXPECT_EQ(readWholeFile(path), "an earlier film");
     EXPECT_TRUE(noPartFiles());
 
-    // A folder that does not exist cannot take the file either.
+    // A folder that does not exist cannot take the file either: the message
+    // names the file and why on the line after it.
     settings.VideoCompressor = compressorNumber("ffv1");
     ReportCapture capture(REPORT_LOAD);
     VideoExporter exporter(engine);
     EXPECT_FALSE(exporter.init(settings, dir / "no/such/film.avi", W, H));
     ASSERT_EQ(ReportCapture::shown().size(), 1u);
-    EXPECT_EQ(ReportCapture::shown()[0].message, kCodecMessage);
+    EXPECT_EQ(ReportCapture::shown()[0].message, std::string(kCodecMessage) + "The file \"" + (dir / "no/such/film.avi") +
+                                                     "\" cannot be written: No such file or directory\n");
+}
+
+TEST_F(VideoExporterTest, ACompressorThatCannotEncodeTheRateSaysWhy)
+{
+    settings.VideoCompressor = compressorNumber("mpeg1video");
+    ASSERT_GT(settings.VideoCompressor, 0);
+    settings.VideoFps = 1;
+    // What a recording killed on its way left behind goes, even when the
+    // new one cannot start.
+    dir.write("film.avi.part", "half a film");
+    const struct
+    {
+        uint16_t language;
+        const char* line;
+    } cases[] = {
+        {LANGUAGE_ENGLISH, "Compressor \"mpeg1video\": MPEG-1/2 does not support 1/1 fps\n"},
+        {LANGUAGE_GERMAN, "Videocodec \"mpeg1video\": MPEG-1/2 does not support 1/1 fps\n"},
+    };
+    const uint16_t language = g_language;
+    for (const auto& c : cases)
+    {
+        g_language = c.language;
+        ReportCapture capture(REPORT_LOAD);
+        VideoExporter exporter(engine);
+        EXPECT_FALSE(exporter.init(settings, dir / "film.avi", W, H));
+        ASSERT_EQ(ReportCapture::shown().size(), 1u);
+        EXPECT_EQ(ReportCapture::shown()[0].message, std::string(kCodecMessage) + c.line);
+    }
+    g_language = language;
+    EXPECT_TRUE(noPartFiles());
 }
 
 TEST_F(VideoExporterTest, EndingTheRunEarlyLeavesAFinishedFile)

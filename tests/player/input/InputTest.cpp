@@ -116,11 +116,88 @@ TEST_F(InputFixture, LastKeyFollowsReleasesOnlyInFullScreen)
         pushed::key(true, SDL_SCANCODE_S);
         pushed::key(false, SDL_SCANCODE_W);
         frame(*input);
-        EXPECT_EQ(input->m_keys[DIK_W], 0);
+        EXPECT_EQ(input->m_keys[DIK_W], 1);   // a tap: seen by this frame
         EXPECT_EQ(input->m_keys[DIK_S], 1);
         EXPECT_EQ(input->m_lastKey, fullScreen ? DIK_W : DIK_S);
         pushed::key(false, SDL_SCANCODE_S);
         frame(*input);
+        EXPECT_EQ(input->m_keys[DIK_W], 0);
+        EXPECT_EQ(input->m_keys[DIK_S], 0);
+    }
+}
+
+// A key pressed and released within one poll shows down to the frame that
+// follows and up to the next, whether the player used it up or not; pressed
+// again before that, it stays down.
+TEST_F(InputFixture, ATapWithinOnePollShowsDownForOneFrame)
+{
+    struct Case
+    {
+        SDL_Scancode scancode;
+        uint8_t code;
+    } cases[] = {
+        {SDL_SCANCODE_ESCAPE, DIK_ESCAPE},
+        {SDL_SCANCODE_P, DIK_P},
+        {SDL_SCANCODE_F1, DIK_F1},
+        {SDL_SCANCODE_SPACE, DIK_SPACE},
+        {SDL_SCANCODE_W, DIK_W},
+        {SDL_SCANCODE_UP, DIK_UP},
+    };
+    for (bool fullScreen : {true, false})
+    {
+        std::unique_ptr<Input> input = makeInput(fullScreen);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(name(fullScreen)) + " " + SDL_GetScancodeName(c.scancode));
+            for (bool usedUp : {false, true})
+            {
+                pushed::tap(c.scancode);
+                frame(*input);
+                EXPECT_EQ(input->m_keys[c.code], 1);
+                EXPECT_EQ(input->m_lastKey, c.code);
+                if (usedUp)
+                    input->m_keys[c.code] = 0;
+                frame(*input);
+                EXPECT_EQ(input->m_keys[c.code], 0);
+                frame(*input);
+                EXPECT_EQ(input->m_keys[c.code], 0);
+            }
+            // Down, up and down again: held.
+            pushed::tap(c.scancode);
+            pushed::key(true, c.scancode);
+            frame(*input);
+            frame(*input);
+            EXPECT_EQ(input->m_keys[c.code], 1);
+            pushed::key(false, c.scancode);
+            frame(*input);
+            EXPECT_EQ(input->m_keys[c.code], 0);
+        }
+    }
+}
+
+// A key held over several frames shows down in each and up in the frame
+// after its release; a reset forgets a tap not yet ended.
+TEST_F(InputFixture, AHeldKeyShowsDownUntilItsRelease)
+{
+    for (bool fullScreen : {true, false})
+    {
+        SCOPED_TRACE(name(fullScreen));
+        std::unique_ptr<Input> input = makeInput(fullScreen);
+        pushed::key(true, SDL_SCANCODE_W);
+        for (int i = 0; i < 4; ++i)
+        {
+            frame(*input);
+            EXPECT_EQ(input->m_keys[DIK_W], 1) << i;
+        }
+        pushed::key(false, SDL_SCANCODE_W);
+        frame(*input);
+        EXPECT_EQ(input->m_keys[DIK_W], 0);
+        pushed::tap(SDL_SCANCODE_W);
+        frame(*input);
+        input->reset();
+        EXPECT_EQ(input->m_keys[DIK_W], 0);
+        frame(*input);
+        EXPECT_EQ(input->m_keys[DIK_W], 0);
     }
 }
 

@@ -89,7 +89,7 @@ protected:
     int record(const std::string& name)
     {
         PlayerRun run;
-        run.setup = [this](Display& display, ProjectSettings& project, bool) {
+        run.setup = [this](Display& display, ProjectSettings& project, SetupChoice) {
             DisplaySettings& s = *display.settings;
             s.windowed = 1;
             s.windowWidth = W;

@@ -39,7 +39,7 @@ protected:
     WorkingDir cwd{dir / "content"};
 
     std::optional<std::string> failure;
-    std::vector<bool> setupCalls;  // skipDialog of each setup call
+    std::vector<SetupChoice> setupCalls;  // the choice of each setup call
     int frames = 0;
     int quitAfterFrames = 3;
     std::function<void(Demo&, Display&)> afterFrame;
@@ -52,8 +52,8 @@ protected:
     PlayerRun makeRun()
     {
         PlayerRun run;
-        run.setup = [this](Display& display, ProjectSettings&, bool skipDialog) {
-            setupCalls.push_back(skipDialog);
+        run.setup = [this](Display& display, ProjectSettings&, SetupChoice choice) {
+            setupCalls.push_back(choice);
             DisplaySettings& s = *display.settings;
             s.windowed = 1;
             s.windowWidth = 64;
@@ -245,7 +245,7 @@ struct CommandLineCase
     std::vector<std::string> args;
     int status;          // 0, or any non-zero (-1)
     bool starts;         // the setup runs
-    bool skipDialog;     // what the setup is told
+    SetupChoice choice;  // what the setup is told
     const char* output;  // part of what is printed, or null
 };
 
@@ -274,7 +274,7 @@ TEST_P(PlayerCommandLineTest, Table)
     ASSERT_EQ(setupCalls.size(), c.starts ? 1u : 0u);
     if (c.starts)
     {
-        EXPECT_EQ(setupCalls[0], c.skipDialog);
+        EXPECT_EQ(setupCalls[0], c.choice);
     }
     if (c.output)
     {
@@ -284,13 +284,17 @@ TEST_P(PlayerCommandLineTest, Table)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlayerCommandLineTest,
-    ::testing::Values(CommandLineCase{"UpperCaseNosetup", {"-NOSETUP"}, 0, true, true, nullptr},
-                      CommandLineCase{"ArchiveOptionLast", {"-nosetup", "-s"}, -1, false, false, nullptr},
-                      CommandLineCase{"ArchiveOption", {"-nosetup", "-s", "x.sar"}, 0, true, true, nullptr},
-                      CommandLineCase{"Help", {"-help"}, 0, false, false, "-nosetup"},
-                      CommandLineCase{"Version", {"-version"}, 0, false, false, nullptr},
-                      CommandLineCase{"UnknownOption", {"-nosuchoption"}, -1, false, false, nullptr},
-                      CommandLineCase{"NoArguments", {}, 0, true, false, nullptr}),
+    ::testing::Values(
+        CommandLineCase{"UpperCaseNosetup", {"-NOSETUP"}, 0, true, SetupChoice::NoDialog, nullptr},
+        CommandLineCase{"ArchiveOptionLast", {"-nosetup", "-s"}, -1, false, SetupChoice::NoDialog, nullptr},
+        CommandLineCase{"ArchiveOption", {"-nosetup", "-s", "x.sar"}, 0, true, SetupChoice::NoDialog, nullptr},
+        CommandLineCase{"Setup", {"-setup"}, 0, true, SetupChoice::OldStyle, nullptr},
+        CommandLineCase{"SetupThenNosetup", {"-setup", "-nosetup"}, 0, true, SetupChoice::NoDialog, nullptr},
+        CommandLineCase{"NosetupThenSetup", {"-nosetup", "-SETUP"}, 0, true, SetupChoice::OldStyle, nullptr},
+        CommandLineCase{"Help", {"-help"}, 0, false, SetupChoice::DisplaySetup, "-nosetup"},
+        CommandLineCase{"Version", {"-version"}, 0, false, SetupChoice::DisplaySetup, nullptr},
+        CommandLineCase{"UnknownOption", {"-nosuchoption"}, -1, false, SetupChoice::DisplaySetup, nullptr},
+        CommandLineCase{"NoArguments", {}, 0, true, SetupChoice::DisplaySetup, nullptr}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PlayerRunTest, TheFirstRunStoresNosetupAndTheDialogStillShowsNextTime)
@@ -301,8 +305,8 @@ TEST_F(PlayerRunTest, TheFirstRunStoresNosetupAndTheDialogStillShowsNextTime)
     frames = 0;
     EXPECT_EQ(play({}), 0);
     ASSERT_EQ(setupCalls.size(), 2u);
-    EXPECT_TRUE(setupCalls[0]);
-    EXPECT_FALSE(setupCalls[1]);
+    EXPECT_EQ(setupCalls[0], SetupChoice::NoDialog);
+    EXPECT_EQ(setupCalls[1], SetupChoice::DisplaySetup);
 }
 }  // namespace
 

@@ -136,16 +136,29 @@ struct Frame
     Vector3 first, second, third, normal;
 };
 
-std::vector<Frame> quadFrames(bool reversed)
+std::vector<Frame> quadFrames(bool reversed, bool otherLayers = false)
 {
     Engine engine(nullptr);
     engine.fixedFunction = false;
     ObjectFixture object(&engine);
-    auto* map = new PolyMesh::UVMap;
-    map->values = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
-    auto layer = layerOn(TextureLayer::CHANNEL_BUMP);
-    layer->uvMaps.push_back(CountedRef<PolyMesh::UVMap>::adopt(map));
-    object.surface(0).addLayer(std::move(layer));
+    auto add = [&](int32_t channel, std::vector<float> values) {
+        auto* map = new PolyMesh::UVMap;
+        map->values = std::move(values);
+        auto layer = layerOn(channel);
+        layer->uvMaps.push_back(CountedRef<PolyMesh::UVMap>::adopt(map));
+        object.surface(0).addLayer(std::move(layer));
+    };
+    // Layers of other channels, before and after the bump's set, run u the
+    // other way.
+    const std::vector<float> flipped = {1, 0, 0, 0, 0, 0, 0, 1, 0, 1, 1, 0};
+    if (otherLayers)
+        add(TextureLayer::CHANNEL_GLOS, flipped);
+    add(TextureLayer::CHANNEL_BUMP, {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0});
+    if (otherLayers)
+    {
+        add(TextureLayer::CHANNEL_COLR, flipped);
+        add(TextureLayer::CHANNEL_RIND, flipped);
+    }
     std::vector<uint32_t> corners = {0, 3, 2, 1};
     if (reversed)
         corners = {0, 1, 2, 3};
@@ -177,6 +190,25 @@ TEST(TangentFrame, AlongMinusUWithTheNormalThirdForEitherWinding)
     for (bool reversed : {false, true})
     {
         const std::vector<Frame> frames = quadFrames(reversed);
+        ASSERT_EQ(frames.size(), 4u);
+        for (const Frame& f : frames)
+        {
+            expectNear(f.first, {-1, 0, 0}, reversed ? "first, reversed" : "first");
+            expectNear(f.third, f.normal, reversed ? "third, reversed" : "third");
+            EXPECT_NEAR(f.second.lengthOf(), 1.0f, 1e-6f);
+            EXPECT_NEAR(f.first.dot(f.second), 0.0f, 1e-6f);
+            EXPECT_NEAR(std::fabs(f.normal.z), 1.0f, 1e-6f);
+        }
+    }
+}
+
+// The frame follows the bump layer's coordinates, not those of the layers
+// around its set.
+TEST(TangentFrame, FollowsTheBumpSetAmongOtherLayers)
+{
+    for (bool reversed : {false, true})
+    {
+        const std::vector<Frame> frames = quadFrames(reversed, true);
         ASSERT_EQ(frames.size(), 4u);
         for (const Frame& f : frames)
         {

@@ -97,9 +97,10 @@ TEST(Surface, ActiveSlotsRunByChannelAndKeepTheOrderWithinOne)
     TextureLayer* accepted[8];
     for (int i = 0; i < 8; ++i)
         accepted[i] = s.addLayer(imageLayer(order[i]));
-    // Two COLR, two DIFF, TRAN, then GLOS and RIND as accepted, BUMP last.
+    // Two COLR, two DIFF, TRAN, BUMP, then GLOS and RIND as accepted: the
+    // effects number the sets of the counted channels only.
     TextureLayer* const expected[8] = {accepted[3], accepted[5], accepted[2], accepted[6],
-                                       accepted[4], accepted[1], accepted[7], accepted[0]};
+                                       accepted[4], accepted[0], accepted[1], accepted[7]};
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(s.activeLayers[i], expected[i]) << "slot " << i;
     EXPECT_EQ(s.activeSlot(nullptr), -1);

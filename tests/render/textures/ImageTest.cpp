@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace
@@ -106,8 +107,9 @@ TEST_P(DecodeTest, MatchesIndependentDecoderInBothRowOrders)
         SCOPED_TRACE(bottomUp ? "bottom up" : "top down");
         ReportCapture reports(REPORT_LOAD);
         // Read directly, so that each row order is decoded anew.
-        ImageRef image(hasExtension(path.c_str(), "bmp") ? loadBMP(path.c_str(), file, bottomUp)
-                                                        : loadJPEG(path.c_str(), file, bottomUp));
+        ImageRef image(hasExtension(path.c_str(), "bmp")   ? loadBMP(path.c_str(), file, bottomUp)
+                       : hasExtension(path.c_str(), "pcx") ? loadPCX(path.c_str(), file, bottomUp)
+                                                           : loadJPEG(path.c_str(), file, bottomUp));
         ASSERT_TRUE(image);
         expectPixels(*image, pam, bottomUp);
         EXPECT_TRUE(ReportCapture::shown().empty());
@@ -123,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DecodeTest,
                                            DecodeCase{"colour_baseline.jpg", "colour_baseline.pam"},
                                            DecodeCase{"colour_progressive.jpg", "colour_progressive.pam"},
                                            DecodeCase{"grey_baseline.jpg", "grey_baseline.pam"},
-                                           DecodeCase{"grey_progressive.jpg", "grey_progressive.pam"}),
+                                           DecodeCase{"grey_progressive.jpg", "grey_progressive.pam"},
+                                           DecodeCase{"pal8_w7.pcx", "pal8_w7.pam"}),
                          [](const auto& info) { return fixtureTestName(info.param.file); });
 
 TEST_F(ImageFilesTest, SameNameIsSharedAndLeavesTheListWithItsLastHolder)
@@ -181,6 +184,9 @@ TEST_F(ImageFilesTest, ReaderIsChosenByTheEndingOfTheName)
     ImageRef jpeg(loadImage(write("PHOTO.JPG", imageFixture("grey_baseline.jpg")).c_str(), file, false));
     ASSERT_TRUE(jpeg);
     EXPECT_EQ(jpeg->width, 37);
+    ImageRef pcx(loadImage(write("FRAME.PCX", imageFixture("pal8_w7.pcx")).c_str(), file, true));
+    ASSERT_TRUE(pcx);
+    EXPECT_EQ(pcx->width, 7);
     // Other endings, and names shorter than an ending, give nothing and no report.
     for (const char* name : {"picture.png", "pg", "g", "x.jpeg"})
         EXPECT_EQ(loadImage(write(name, imageFixture("grey_baseline.jpg")).c_str(), file, false), nullptr) << name;
@@ -188,6 +194,30 @@ TEST_F(ImageFilesTest, ReaderIsChosenByTheEndingOfTheName)
     EXPECT_TRUE(ReportCapture::shown().empty());
     EXPECT_FALSE(hasExtension("", "jpg"));
     EXPECT_TRUE(hasExtension("jpg", "JPG"));
+}
+
+TEST_F(ImageFilesTest, PcxOfAnotherKindIsRefusedWithOneReport)
+{
+    const std::string good = imageFixture("pal8_w7.pcx");
+    ASSERT_GT(good.size(), 128u);
+    struct Change
+    {
+        const char* what;
+        size_t at;
+        char value;
+    };
+    for (const Change& c : {Change{"three planes", 65, 3}, Change{"four bits", 3, 4},
+                            Change{"lines shorter than the picture", 66, 2}})
+    {
+        SCOPED_TRACE(c.what);
+        ReportCapture reports(REPORT_LOAD);
+        std::string bad = good;
+        bad[c.at] = c.value;
+        const std::string path = write(std::string(c.what) + ".pcx", bad);
+        EXPECT_EQ(loadImage(path.c_str(), file, false), nullptr);
+        EXPECT_EQ(ReportCapture::shown().size(), 1u);
+        EXPECT_EQ(findImage(path.c_str()), nullptr);
+    }
 }
 
 TEST_F(ImageFilesTest, FailedDecodeIsNotShared)
@@ -304,8 +334,33 @@ TEST_F(ImageFilesTest, TruncatedJpegWarnsAndKeepsItsSize)
         ASSERT_TRUE(image);
         EXPECT_EQ(image->width, 37);
         EXPECT_EQ(image->height, 29);
-        EXPECT_TRUE(ReportCapture::shown().empty());
+        // One report naming the file and the decoder's warning, at the load level.
+        ASSERT_EQ(ReportCapture::shown().size(), 1u);
+        EXPECT_EQ(ReportCapture::shown()[0].message,
+                  "Damaged JPEG file \"" + dir / "cut.jpg" + "\": Premature end of JPEG file\n");
+        EXPECT_EQ(ReportCapture::shown()[0].caption, "Error");
     }
+    // Below the load level the warning is not shown.
+    ReportCapture quiet(0);
+    const std::string grey = imageFixture("grey_baseline.jpg");
+    ImageRef image(loadJPEG(write("cut.jpg", grey.substr(0, grey.size() / 2)).c_str(), file, false));
+    EXPECT_TRUE(image);
+    EXPECT_TRUE(ReportCapture::shown().empty());
+}
+
+TEST_F(ImageFilesTest, CorruptJpegDataGivesOneReport)
+{
+    // Bytes spliced in before the start-of-scan marker: the decoder warns
+    // of extraneous data and still decodes every row.
+    std::string jpeg = imageFixture("colour_baseline.jpg");
+    jpeg.insert(jpeg.find("\xFF\xDA"), "\x12\x34\x56");
+    ReportCapture reports(REPORT_LOAD);
+    ImageRef image(loadJPEG(write("extra.jpg", jpeg).c_str(), file, false));
+    ASSERT_TRUE(image);
+    ASSERT_EQ(ReportCapture::shown().size(), 1u);
+    EXPECT_EQ(ReportCapture::shown()[0].message, "Damaged JPEG file \"" + dir / "extra.jpg" +
+                                                     "\": Corrupt JPEG data: 3 extraneous bytes before marker 0xda\n");
+    expectPixels(*image, readPam("colour_baseline.pam"), false);
 }
 
 TEST_F(ImageFilesTest, JpegSegmentsLongerThanTheInputBufferAreSkipped)
@@ -391,7 +446,7 @@ TEST_F(ImageFilesTest, RepeatedScansBelowTheLimitDecode)
 TEST_F(ImageFilesTest, DamagedImagesFailCleanly)
 {
     for (const char* name : {"pal8_w3.bmp", "pal8_w5.bmp", "pal8_w5_topdown.bmp", "colour_baseline.jpg",
-                             "colour_progressive.jpg", "grey_baseline.jpg", "grey_progressive.jpg"})
+                             "colour_progressive.jpg", "grey_baseline.jpg", "grey_progressive.jpg", "pal8_w7.pcx"})
     {
         SCOPED_TRACE(name);
         int index = 0;
@@ -399,7 +454,7 @@ TEST_F(ImageFilesTest, DamagedImagesFailCleanly)
         {
             SCOPED_TRACE(index++);
             ReportCapture reports(REPORT_LOAD);
-            const std::string path = write(hasExtension(name, "bmp") ? "d.bmp" : "d.jpg", damaged);
+            const std::string path = write(std::string("d.") + (name + std::strlen(name) - 3), damaged);
             Image* image = loadImage(path.c_str(), file, index % 2 == 0);
             // Either an image of a sane size or no image after at most one report.
             if (image)

@@ -173,6 +173,20 @@ TEST(GtkDialogHost, ATemplateThatDoesNotBuildLeavesNothingBehind)
     g_list_free(after);
 }
 
+TEST(GtkDialogHost, ANamedTemplateBuildsItsWindow)
+{
+    const char* named = R"(<interface>
+  <object class="GtkWindow" id="SETUP"><property name="title">Named</property>
+    <child><object class="GtkButton" id="1"><property name="label">OK</property><property name="visible">True</property></object></child>
+  </object>
+</interface>)";
+    std::string error;
+    auto host = GtkDialogHost::create(named, nullptr, &error);
+    ASSERT_NE(host, nullptr) << error;
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(host->window())), "Named");
+    EXPECT_EQ(host->itemKind(1), ControlKind::PushButton);
+}
+
 TEST(GtkToolkit, StartingGtkLeavesTheProcessLocaleAlone)
 {
     // The environment names a German locale and GTK has started.

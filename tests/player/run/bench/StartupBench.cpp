@@ -34,7 +34,7 @@ void StartupToFirstFrame(benchmark::State& state)
     using Clock = std::chrono::steady_clock;
     Clock::time_point start, firstFrame;
     PlayerRun run;
-    run.setup = [](Display& display, ProjectSettings&, bool) {
+    run.setup = [](Display& display, ProjectSettings&, SetupChoice) {
         DisplaySettings& s = *display.settings;
         s.windowed = 1;
         s.windowWidth = 640;

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 // Loads arbitrary bytes as an image texture on a headless device: the first
-// byte picks the file kind (BMP, JPEG or ".dds" companion) and texture
+// byte picks the file kind (BMP, JPEG, PCX or ".dds" companion) and texture
 // flags, the rest is the file. The device's size limit is lowered so that
 // a header asking for a huge picture stays within the fuzzer's memory.
 namespace
@@ -50,16 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!h.ready())
         return 0;
     const uint8_t control = data[0];
-    const int kind = control % 3;
+    const int kind = control % 4;
     uint32_t flags = TEXTURE_STAGED | TEXTURE_MIPMAPPED;
     flags |= (control & 0x04) ? TEXTURE_ALPHA_ONLY : 0;
     flags |= (control & 0x08) ? TEXTURE_HEIGHT_MAP : 0;
     flags |= (control & 0x10) ? TEXTURE_NON_POW2 : 0;
     flags &= (control & 0x20) ? ~uint32_t(TEXTURE_STAGED) : ~0u;
-    OneFile file(data + 1, size - 1, kind == 2);
+    OneFile file(data + 1, size - 1, kind == 3);
     ImageTexture texture(h.engine.get(), flags);
     texture.alphaMode = (control >> 6) & 1;
-    if (texture.setFile(kind == 0 ? "fuzz.bmp" : "fuzz.jpg", file, (control & 0x80) != 0))
+    const char* name = kind == 0 ? "fuzz.bmp" : kind == 2 ? "fuzz.pcx" : "fuzz.jpg";
+    if (texture.setFile(name, file, (control & 0x80) != 0))
         texture.load();
     return 0;
 }

@@ -1,0 +1,118 @@
+#include "player/EmbeddedPresentation.h"
+
+#include "foundation/ArchiveFile.h"
+#include "foundation/DiskFile.h"
+#include "foundation/ResourceFile.h"
+#include "platform/resources/Payload.h"
+#include "platform/resources/Resources.h"
+
+#include <cstring>
+
+namespace embedded
+{
+namespace
+{
+// The base stream of the embedded archive: the archive itself opens from
+// the resource by its key, every other name from the disk.
+class ResourceOrDiskFile : public File
+{
+public:
+    // Copies of the resource share its bytes and digest: hashing a large
+    // presentation once is enough.
+    explicit ResourceOrDiskFile(const ResourceFile& resource)
+        : m_resource(static_cast<ResourceFile*>(resource.clone())), m_key(ResourceFile::keyName(resource.digest))
+    {
+    }
+
+    File* clone() const override { return new ResourceOrDiskFile(*m_resource); }
+    bool exists(const char* name) override { return isKey(name) ? m_resource->exists(name) : m_disk.exists(name); }
+    bool open(const char* name) override
+    {
+        close();
+        m_current = isKey(name) ? static_cast<File*>(m_resource.get()) : &m_disk;
+        if (!m_current->open(name))
+        {
+            m_current = nullptr;
+            return false;
+        }
+        size = m_current->size;
+        return true;
+    }
+    bool create(const char*) override { return false; }
+    bool close() override
+    {
+        const bool closed = !m_current || m_current->close();
+        m_current = nullptr;
+        return closed;
+    }
+    uint32_t read(void* buffer, uint32_t count) override { return m_current ? m_current->read(buffer, count) : 0; }
+    uint32_t write(const void*, uint32_t) override { return 0; }
+    bool seek(uint32_t position) override { return m_current && m_current->seek(position); }
+    bool skip(int32_t delta) override { return m_current && m_current->skip(delta); }
+    uint32_t tell() override { return m_current ? m_current->tell() : 0; }
+
+private:
+    bool isKey(const char* name) const { return name && m_key == name; }
+
+    std::unique_ptr<ResourceFile> m_resource;
+    std::string m_key;
+    DiskFile m_disk;
+    File* m_current = nullptr;
+};
+
+// The archive's resource, hashed once when the presentation is checked.
+std::unique_ptr<ResourceFile>& archiveResource()
+{
+    static std::unique_ptr<ResourceFile> resource;
+    return resource;
+}
+}
+
+State findPresentation(std::string* error, const char* programPath)
+{
+    archiveResource().reset();
+    std::string why;
+    const bool loaded = programPath ? resources::loadPayload(programPath, &why) : resources::loadOwnPayload(&why);
+    if (!loaded)
+    {
+        *error = why;
+        return State::Damaged;
+    }
+    return checkPresentation(error);
+}
+
+State checkPresentation(std::string* error)
+{
+    archiveResource().reset();
+    resources::Blob archive, key;
+    const bool hasArchive = resources::find(ARCHIVE_TYPE, ID, &archive);
+    const bool hasKey = resources::find(KEY_TYPE, ID, &key);
+    if (!hasArchive && !hasKey)
+        return State::None;
+    if (!hasArchive || !hasKey || key.size != 8)
+    {
+        *error = "the embedded presentation is incomplete";
+        return State::Damaged;
+    }
+    auto resource = std::make_unique<ResourceFile>(ARCHIVE_TYPE, ID);
+    if (!resource->found() || std::memcmp(resource->digest, key.data, 8) != 0)
+    {
+        *error = "the embedded presentation does not match its digest";
+        return State::Damaged;
+    }
+    archiveResource() = std::move(resource);
+    return State::Present;
+}
+
+std::unique_ptr<File> openArchive()
+{
+    const ResourceFile* resource = archiveResource().get();
+    if (!resource)
+        return nullptr;
+    ResourceOrDiskFile base(*resource);
+    auto archive = std::make_unique<ArchiveFile>(&base);
+    if (!archive->openArchive(ResourceFile::keyName(resource->digest).c_str()))
+        return nullptr;
+    return archive;
+}
+}

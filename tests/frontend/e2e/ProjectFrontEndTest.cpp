@@ -1,0 +1,226 @@
+#include "GtkTestSupport.h"
+#include "TestSupport.h"
+#include "frontend/ProjectFrontEnd.h"
+#include "platform/dialogs/GtkToolkit.h"
+#include "platform/dialogs/MemoryPrompter.h"
+#include "platform/dialogs/MemoryToolkit.h"
+
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+using namespace dialogs;
+
+// glimmerhold-project on copies of the sample's scene file and project: its
+// dialogs driven in memory and again on the X server, the player offscreen.
+namespace
+{
+constexpr int PROJECT = 140, SETTINGS = 141;
+constexpr int ID_CAMERA = 1114, ID_EXIT = 101, CMD_SAVE = 40055, CMD_SETTINGS = 40061, CMD_CREATE_VIDEO = 40069;
+constexpr int ID_MOVE_SPEED = 1146, ID_VIDEO_START = 1162, ID_VIDEO_END = 1163, ID_VIDEO_FPS = 1164;
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+class ProjectFrontEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(std::filesystem::exists(GLIM_SAMPLE_ARCHIVE)) << GLIM_SAMPLE_ARCHIVE;
+        std::filesystem::copy_file(GLIM_SAMPLE_ARCHIVE, dir / "demo.sar");
+        std::filesystem::copy_file(GLIM_SAMPLE_PROJECT, dir / "demo.qzp");
+    }
+
+    int run(Toolkit* toolkit)
+    {
+        PlayerRun hooks;
+        hooks.showFailure = [this](const std::string& text, const std::string&) { failure = text; };
+        hooks.logFile = dir / "player.log";
+        const char* argv[] = {"glimmerhold-project", "demo.qzp"};
+        return runProjectFrontEnd(2, argv, toolkit, &prompter, hooks);
+    }
+
+    // The saved project differs from the sample's only in the line "MoveSpeed 77".
+    void expectOnlyMoveSpeedChanged()
+    {
+        const std::vector<std::string> before = lines(readWholeFile(GLIM_SAMPLE_PROJECT));
+        const std::vector<std::string> after = lines(readWholeFile(dir / "demo.qzp"));
+        ASSERT_EQ(before.size(), after.size());
+        for (size_t i = 0; i < before.size(); ++i)
+            if (before[i].rfind("MoveSpeed ", 0) == 0)
+                EXPECT_EQ(after[i], "MoveSpeed 77");
+            else
+                EXPECT_EQ(after[i], before[i]);
+    }
+
+    // The BMP images of a recording with the prefix "v", in order.
+    std::vector<std::string> recorded() const
+    {
+        std::vector<std::string> names;
+        for (int i = 0; std::filesystem::exists(dir / (std::string("v") + (i < 10 ? "000" : "00") + std::to_string(i) + ".bmp")); ++i)
+            names.push_back(std::to_string(i));
+        return names;
+    }
+
+    TempDir dir;
+    ScopedEnv user{"XDG_CONFIG_HOME", dir / "config"};
+    ScopedEnv machine{"XDG_CONFIG_DIRS", dir / "config"};
+    WorkingDir cwd{dir.path()};
+    MemoryPrompter prompter;
+    std::optional<std::string> failure;
+};
+
+// A menu item of a window's menu bar: its submenus hang on the items, outside the window's children.
+void findInMenus(GtkWidget* widget, gpointer data)
+{
+    auto* search = static_cast<std::pair<const char*, GtkWidget*>*>(data);
+    if (search->second)
+        return;
+    if (GTK_IS_MENU_ITEM(widget))
+    {
+        const char* name = gtk_buildable_get_name(GTK_BUILDABLE(widget));
+        if (name && std::string(name) == search->first)
+            search->second = widget;
+        else if (GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(widget)))
+            gtk_container_forall(GTK_CONTAINER(submenu), findInMenus, data);
+    }
+    else if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), findInMenus, data);
+}
+
+void activateMenuItem(GtkWidget* window, const char* id)
+{
+    std::pair<const char*, GtkWidget*> search{id, nullptr};
+    findInMenus(window, &search);
+    ASSERT_NE(search.second, nullptr) << id;
+    gtk_menu_item_activate(GTK_MENU_ITEM(search.second));
+}
+
+std::vector<std::string> comboItems(const DialogHost& h, int id)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < h.comboCount(id); ++i)
+        out.push_back(h.comboItemText(id, i));
+    return out;
+}
+}
+
+TEST_F(ProjectFrontEndTest, InMemoryTheProjectShowsItsSceneAndSavesAChangedSetting)
+{
+    MemoryToolkit toolkit;
+    std::string title;
+    std::vector<std::string> cameras;
+    int start = -1, end = -1;
+    toolkit.onRun(PROJECT, [&](MemoryDialogHost& h) {
+        title = h.caption();
+        cameras = comboItems(h, ID_CAMERA);
+        h.click(CMD_SETTINGS);
+        h.click(CMD_SAVE);
+        h.click(ID_EXIT);
+    });
+    toolkit.onRun(SETTINGS, [&](MemoryDialogHost& h) {
+        start = h.timeValue(ID_VIDEO_START);
+        end = h.timeValue(ID_VIDEO_END);
+        h.slide(ID_MOVE_SPEED, 77);
+        h.click(IDOK);
+    });
+    EXPECT_EQ(run(&toolkit), 0);
+    EXPECT_EQ(title, "Glimmerhold - demo.qzp");
+    EXPECT_EQ(cameras, (std::vector<std::string>{"Orbit", "Target"}));
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 36);
+    EXPECT_TRUE(prompter.shown.empty()) << prompter.shown[0].text;
+    expectOnlyMoveSpeedChanged();
+    EXPECT_FALSE(failure) << *failure;
+}
+
+TEST_F(ProjectFrontEndTest, InMemoryCreateVideoRecordsABmpSequenceAndEnds)
+{
+    MemoryToolkit toolkit;
+    toolkit.onRun(PROJECT, [&](MemoryDialogHost& h) {
+        h.click(CMD_SETTINGS);
+        h.click(CMD_CREATE_VIDEO);
+    });
+    toolkit.onRun(SETTINGS, [&](MemoryDialogHost& h) {
+        h.select(ID_VIDEO_FPS, 0);  // 12
+        h.setTime(ID_VIDEO_END, 1);
+        h.click(IDOK);
+    });
+    prompter.pickerAnswers = {std::string("v")};
+    EXPECT_EQ(run(&toolkit), 0);
+    EXPECT_FALSE(failure) << *failure;
+    ASSERT_EQ(prompter.fileRequests.size(), 1u);
+    EXPECT_EQ(recorded().size(), 12u);
+    // The project file itself is left alone.
+    EXPECT_EQ(readWholeFile(dir / "demo.qzp"), readWholeFile(GLIM_SAMPLE_PROJECT));
+}
+
+TEST_F(ProjectFrontEndTest, OnTheDesktopTheSameRunsThroughGtk)
+{
+    GtkToolkit toolkit;
+    std::string title;
+    int cameras = 0, start = -1, end = -1;
+    whenShown("1117", [&](GtkWidget* window) {
+        title = gtk_window_get_title(GTK_WINDOW(window));
+        GtkWidget* camera = findControl(window, "1114");
+        cameras = gtk_tree_model_iter_n_children(gtk_combo_box_get_model(GTK_COMBO_BOX(camera)), nullptr);
+        whenShown("1165", [&](GtkWidget* settings) {
+            auto timeOf = [&](const char* id) {
+                GList* fields = gtk_container_get_children(GTK_CONTAINER(findControl(settings, id)));
+                int seconds = 0;
+                for (GList* f = fields; f; f = f->next)
+                    if (GTK_IS_SPIN_BUTTON(f->data))
+                        seconds = seconds * 60 + gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(f->data));
+                g_list_free(fields);
+                return seconds;
+            };
+            start = timeOf("1162");
+            end = timeOf("1163");
+            gtk_range_set_value(GTK_RANGE(findControl(settings, "1146")), 77);
+            gtk_button_clicked(GTK_BUTTON(findControl(settings, "1")));
+        });
+        activateMenuItem(window, "40061");
+        activateMenuItem(window, "40055");
+        gtk_button_clicked(GTK_BUTTON(findControl(window, "101")));
+    });
+    EXPECT_EQ(run(&toolkit), 0);
+    EXPECT_EQ(title, "Glimmerhold - demo.qzp");
+    EXPECT_EQ(cameras, 2);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 36);
+    expectOnlyMoveSpeedChanged();
+    EXPECT_EQ(viewableWindowCount(), 0);
+
+    // Create video on the desktop too: 12 frames a second for one second.
+    whenShown("1117", [&](GtkWidget* window) {
+        whenShown("1165", [&](GtkWidget* settings) {
+            gtk_combo_box_set_active(GTK_COMBO_BOX(findControl(settings, "1164")), 0);
+            GList* fields = gtk_container_get_children(GTK_CONTAINER(findControl(settings, "1163")));
+            std::vector<GtkWidget*> spins;
+            for (GList* f = fields; f; f = f->next)
+                if (GTK_IS_SPIN_BUTTON(f->data))
+                    spins.push_back(GTK_WIDGET(f->data));
+            g_list_free(fields);
+            ASSERT_EQ(spins.size(), 3u);
+            gtk_spin_button_set_value(GTK_SPIN_BUTTON(spins[0]), 0);
+            gtk_spin_button_set_value(GTK_SPIN_BUTTON(spins[1]), 0);
+            gtk_spin_button_set_value(GTK_SPIN_BUTTON(spins[2]), 1);
+            gtk_button_clicked(GTK_BUTTON(findControl(settings, "1")));
+        });
+        activateMenuItem(window, "40061");
+        activateMenuItem(window, "40069");
+    });
+    prompter.pickerAnswers = {std::string("v")};
+    EXPECT_EQ(run(&toolkit), 0);
+    EXPECT_FALSE(failure) << *failure;
+    EXPECT_EQ(recorded().size(), 12u);
+}

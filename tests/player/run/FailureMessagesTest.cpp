@@ -1,0 +1,275 @@
+#include "player/RunPlayer.h"
+
+#include "TestSupport.h"
+#include "platform/config/Config.h"
+#include "platform/gfx/GfxTypes.h"
+#include "player/Demo.h"
+#include "player/ProjectFile.h"
+#include "player/ProjectSettings.h"
+#include "render/Display.h"
+#include "render/DisplaySettings.h"
+#include "render/Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Whole player runs in-process that go wrong in the user's data: each says
+// what went wrong and with which file, and leaves nothing damaged behind.
+namespace
+{
+// Everything written to stderr while it lives (reports are written there
+// one line each, whatever else happens to them).
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        const int fd = ::open(m_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~StderrCapture() { restore(); }
+
+    std::string text()
+    {
+        restore();
+        return readWholeFile(m_file);
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+
+    TempDir m_dir;
+    std::string m_file = m_dir / "stderr.txt";
+    int m_saved = -1;
+};
+
+size_t count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+class FailureMessagesTest : public ::testing::Test
+{
+protected:
+    TempDir dir;
+    ScopedEnv user{"XDG_CONFIG_HOME", dir / "config"};
+    ScopedEnv machine{"XDG_CONFIG_DIRS", dir / "machine"};
+    std::string content = dir.write("content/.keep", "");
+    WorkingDir cwd{dir / "content"};
+
+    std::optional<std::string> failure;
+    int frames = 0;
+    bool fullscreen = false;
+    int backBufferWidth = 0, backBufferHeight = 0;
+    std::string errors;  // what the run wrote to stderr
+
+    void script(const std::string& text) { dir.write("content/scene.scr", text); }
+
+    int play(std::vector<std::string> args)
+    {
+        PlayerRun run;
+        run.setup = [this](Display& display, ProjectSettings&, SetupChoice) {
+            DisplaySettings& s = *display.settings;
+            s.windowed = fullscreen ? 0 : 1;
+            s.windowWidth = 64;
+            s.windowHeight = 48;
+            display.findFormats(0, gfx::DEVTYPE_HAL, gfx::FMT_X8R8G8B8, !fullscreen);
+            return SetupOutcome::Play;
+        };
+        run.showFailure = [this](const std::string& text, const std::string&) { failure = text; };
+        run.started = [this](Demo& demo, Display&) {
+            backBufferWidth = demo.engine->backBufferWidth;
+            backBufferHeight = demo.engine->backBufferHeight;
+        };
+        run.afterFrame = [this](Demo& demo, Display&) {
+            if (++frames >= 2)
+                demo.quit = true;
+        };
+        std::ostringstream out;
+        run.out = &out;
+        args.insert(args.begin(), "glimmerhold");
+        std::vector<const char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(a.c_str());
+        StderrCapture capture;
+        const int status = runPlayer(int(argv.size()), argv.data(), run);
+        errors = capture.text();
+        return status;
+    }
+};
+}  // namespace
+
+// A stored full-screen size the display cannot give: the default size with
+// one message naming both, and the stored value stays for the setup to change.
+TEST_F(FailureMessagesTest, AStoredSizeOutOfRangeFallsBackToTheDefaultUnsaved)
+{
+    struct Case
+    {
+        uint32_t width, height;
+    };
+    for (const Case c : {Case{100000, 100000}, Case{0, 0}})
+    {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        ASSERT_TRUE(config::writeInt(config::MACHINE_SECTION, "ResolutionWidth", c.width));
+        ASSERT_TRUE(config::writeInt(config::MACHINE_SECTION, "ResolutionHeight", c.height));
+        script("0:00.000 disablelogos 1\n");
+        fullscreen = true;
+        frames = 0;
+        EXPECT_EQ(play({"-nosetup"}), 0) << errors;
+        EXPECT_EQ(backBufferWidth, 1024);
+        EXPECT_EQ(backBufferHeight, 768);
+        const std::string message = "The stored display size " + std::to_string(c.width) + " x " +
+                                    std::to_string(c.height) +
+                                    " cannot be used (it is outside 16 to 16384); 1024 x 768 is used instead.";
+        EXPECT_EQ(count(errors, message), 1u) << errors;
+        EXPECT_EQ(config::readInt(config::MACHINE_SECTION, "ResolutionWidth"), c.width) << "never saved";
+        EXPECT_EQ(config::readInt(config::MACHINE_SECTION, "ResolutionHeight"), c.height);
+    }
+}
+
+// The recording's span and rate are refused before anything starts.
+TEST_F(FailureMessagesTest, BadRecordingRangesRecordNothing)
+{
+    script("0:00.000 disablelogos 1\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-start", "10", "-end", "5"}, {"-start", "3", "-end", "3"}, {"-fps", "1000000"}})
+    {
+        std::vector<std::string> full{"-nosetup", "-video", dir / "out/frame"};
+        full.insert(full.end(), args.begin(), args.end());
+        std::string shown;
+        for (const std::string& a : args)
+            shown += (shown.empty() ? "" : " ") + a;
+        SCOPED_TRACE(shown);
+        std::filesystem::create_directories(dir / "out");
+        frames = 0;
+        EXPECT_EQ(play(full), 2);
+        EXPECT_EQ(frames, 0);
+        EXPECT_EQ(count(errors, "invald commandline parameter specified! " + shown), 1u) << errors;
+        EXPECT_TRUE(std::filesystem::is_empty(dir / "out")) << "nothing recorded";
+    }
+}
+
+// An archive that cannot be opened: after the missing script, the archive
+// and the reason.
+TEST_F(FailureMessagesTest, AnArchiveThatCannotBeOpenedIsNamedWithItsReason)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;
+        const char* reason;
+    };
+    const std::string archive = dir / "content/show.sar";
+    std::string badCount("SARC\x00\x00\x00\x00\xff\xff\x00\x00", 12);
+    const std::vector<Case> cases{
+        {"missing", [] {}, "not found"},
+        {"a folder", [&] { std::filesystem::create_directory(archive); }, "it is a folder, not an archive"},
+        {"truncated", [&] { dir.write("content/show.sar", "SAR"); }, "the archive header is truncated"},
+        {"not an archive", [&] { dir.write("content/show.sar", "just some text here"); }, "not a SARC archive"},
+        {"a damaged table", [&] { dir.write("content/show.sar", badCount); },
+         "the entry count 65535 does not fit the archive"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(archive);
+        c.make();
+        failure.reset();
+        EXPECT_EQ(play({"-nosetup", "-s", "show.sar"}), 1);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(*failure, "error: \"scene.scr\" not found !!!\ncontent archive \"show.sar\": " +
+                                std::string(c.reason) + "\n\nLoading aborted.");
+    }
+}
+
+TEST_F(FailureMessagesTest, AFailedMetaScriptNamesItselfAndTheFileThatFailed)
+{
+    dir.write("content/meta.scr", "scenes/missing.lws\n");
+    script("0:00.000 disablelogos 1\n0:00.000 loadmetascript meta.scr\n");
+    EXPECT_EQ(play({"-nosetup"}), 1);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(*failure, "Failed loading metascript!\n\"meta.scr\"\nerror: \"scenes\\missing.lws\" not found !!!\n"
+                        "Loading aborted.");
+
+    failure.reset();
+    script("0:00.000 disablelogos 1\n0:00.000 loadmetascript nometa.scr\n");
+    EXPECT_EQ(play({"-nosetup"}), 1);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->find("Failed loading metascript!\n\"nometa.scr\"\n"), 0u) << *failure;
+}
+
+// Sound and picture files a presentation names that are empty or missing:
+// one report each naming the file; the presentation still plays.
+TEST_F(FailureMessagesTest, EmptyAndMissingFilesAreReportedByName)
+{
+    dir.write("content/empty.ogg", "");
+    script("0:00.000 disablelogos 1\n0:00.000 playogg empty.ogg\n");
+    EXPECT_EQ(play({"-nosetup"}), 0) << errors;
+    EXPECT_EQ(count(errors, "Sound file \"empty.ogg\" cannot be played: it is empty"), 1u) << errors;
+
+    ProjectSettings project;
+    project.SceneFile = "show.sar";
+    project.LoadingImageActivated = true;
+    project.LoadingImage = "pictures/missing.jpg";
+    project.AudioActivated = false;
+    const std::string projectFile = dir.write("content/show.qzp", projectFileText(project));
+    script("0:00.000 disablelogos 1\n");
+    EXPECT_EQ(play({"-nosetup", projectFile}), 0) << errors;
+    EXPECT_EQ(count(errors, "Missing loading image \"pictures/missing.jpg\" !!!"), 1u) << errors;
+
+    // The project's music is needed to start: the run fails naming it.
+    project.AudioActivated = true;
+    dir.write("content/music/empty.ogg", "");
+    for (const char* name : {"music/empty.ogg", "music/missing.ogg"})
+    {
+        SCOPED_TRACE(name);
+        project.AudioFile = name;
+        dir.write("content/show.qzp", projectFileText(project));
+        failure.reset();
+        EXPECT_EQ(play({"-nosetup", projectFile}), 1) << errors;
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(*failure, "Audio-Datei kann nicht geladen bzw. wiedergegeben werden.\n\"" + std::string(name) +
+                                "\": " + (name == std::string("music/empty.ogg") ? "it is empty" : "not found") +
+                                "\nLoading aborted.");
+    }
+}
+
+// A configuration file that is not text is left alone, and the run says
+// so once.
+TEST_F(FailureMessagesTest, AConfigurationFileThatIsNotTextIsLeftAloneWithOneMessage)
+{
+    const std::string binary = std::string("[Software\\Corvane Studio\\Duskwheel 3D]\nwindowed = i:1\n\0\x01\x02", 55);
+    const std::string file = dir.write("config/glimmerhold.conf", binary);
+    script("0:00.000 disablelogos 1\n");
+    EXPECT_EQ(play({"-nosetup"}), 0) << errors;
+    EXPECT_EQ(readWholeFile(file), binary);
+    EXPECT_EQ(count(errors, "The configuration file \"" + file +
+                                "\" was left alone and the default settings are used: it is not a text file (it "
+                                "holds a NUL byte)."),
+              1u)
+        << errors;
+}

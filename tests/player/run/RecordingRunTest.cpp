@@ -1,0 +1,282 @@
+#include "player/RunPlayer.h"
+
+#include "TestSupport.h"
+#include "foundation/ArchiveWriter.h"
+#include "foundation/DiskFile.h"
+#include "platform/config/Config.h"
+#include "platform/gfx/GfxTypes.h"
+#include "platform/media/AudioDecoder.h"
+#include "platform/media/MediaInput.h"
+#include "player/BmpWriter.h"
+#include "player/Demo.h"
+#include "player/ProjectSettings.h"
+#include "player/export/VideoExporter.h"
+#include "render/Display.h"
+#include "render/DisplaySettings.h"
+#include "support/AudioTestFiles.h"
+#include "support/VideoTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+// Recording through the whole player, in-process: the size of a run, what
+// the user is told (the compressor's reason, the progress line on a
+// terminal and not in a pipe, the closing line), an interrupted recording
+// that leaves the earlier file alone, and an hour of sound counted to the
+// sample.
+namespace
+{
+// A second of tone, looping as the tune: every sample of the recording has sound.
+std::string toneWav()
+{
+    const std::vector<uint8_t> wav = testfiles::wav(testfiles::tone(44100, 2, 44100), 2, 44100);
+    return std::string(wav.begin(), wav.end());
+}
+
+const char* const kShow = "0:00.000 createmeta m\n"
+                          "0:00.000 activemeta m\n"
+                          "0:00.000 createscene s\n"
+                          "0:00.000 clear s 1 0xFFFF0000\n"
+                          "0:00.000 start s\n"
+                          "0:00.000 disablelogos 1\n"
+                          "0:00.000 playogg tone.wav\n"
+                          "0:04.000 stopdemo\n";
+
+// Callbacks over a file on disk, for files too big to hold in memory.
+media::InputCallbacks fileInput(const std::string& path)
+{
+    auto file = std::shared_ptr<std::FILE>(std::fopen(path.c_str(), "rb"), [](std::FILE* f) {
+        if (f)
+            std::fclose(f);
+    });
+    media::InputCallbacks callbacks;
+    if (!file)
+        return callbacks;
+    callbacks.read = [file](uint8_t* to, int count) { return int(std::fread(to, 1, size_t(count), file.get())); };
+    callbacks.seek = [file](int64_t position) { return fseeko(file.get(), off_t(position), SEEK_SET) == 0; };
+    callbacks.size = [path]() { return int64_t(std::filesystem::file_size(path)); };
+    return callbacks;
+}
+
+// Reads what a file descriptor holds now, without waiting.
+std::string drain(int fd)
+{
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    std::string text;
+    char block[4096];
+    for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;)
+        text.append(block, size_t(n));
+    return text;
+}
+
+class RecordingRun : public ::testing::Test
+{
+protected:
+    TempDir dir;
+    ScopedEnv user{"XDG_CONFIG_HOME", dir / "config"};
+    ScopedEnv machine{"XDG_CONFIG_DIRS", dir / "config"};
+    std::string content = dir.write("content/.keep", "");
+    WorkingDir cwd{dir / "content"};
+    std::optional<std::string> failure;
+    std::function<void(Demo&, int)> eachFrame;
+    std::FILE* err = nullptr;
+    bool windowed = true;
+    std::ostringstream out;
+
+    void archive(const std::string& script)
+    {
+        DiskFile files;
+        ArchiveWriter writer(&files);
+        ASSERT_TRUE(writer.openArchive("demo.sar"));
+        const std::pair<std::string, std::string> entries[] = {{"scene.scr", script}, {"tone.wav", toneWav()}};
+        for (const auto& [name, bytes] : entries)
+        {
+            ASSERT_TRUE(writer.create(name.c_str()));
+            ASSERT_EQ(writer.write(bytes.data(), uint32_t(bytes.size())), uint32_t(bytes.size()));
+            ASSERT_TRUE(writer.close());
+        }
+        ASSERT_TRUE(writer.finish()) << writer.error();
+    }
+
+    int record(std::vector<std::string> options)
+    {
+        PlayerRun run;
+        run.setup = [this](Display& display, ProjectSettings&, SetupChoice) {
+            DisplaySettings& s = *display.settings;
+            s.windowed = windowed ? 1 : 0;
+            s.windowWidth = 64;
+            s.windowHeight = 48;
+            display.findFormats(0, gfx::DEVTYPE_HAL, gfx::FMT_X8R8G8B8, windowed);
+            return SetupOutcome::Play;
+        };
+        run.showFailure = [this](const std::string& text, const std::string&) { failure = text; };
+        int frames = 0;
+        run.afterFrame = [this, &frames](Demo& demo, Display&) {
+            if (eachFrame)
+                eachFrame(demo, frames);
+            if (++frames >= 5000)
+                demo.quit = true;
+        };
+        run.out = &out;
+        run.err = err;
+        options.insert(options.begin(), {"glimmerhold", "-nosetup", "-s", "demo.sar"});
+        std::vector<const char*> argv;
+        for (const std::string& a : options)
+            argv.push_back(a.c_str());
+        failure.reset();
+        return runPlayer(int(argv.size()), argv.data(), run);
+    }
+
+    static int compressor(const char* name, int w, int h)
+    {
+        std::map<std::string, int> codecs;
+        listVideoCodecs(w, h, codecs);
+        return codecs.count(name) ? codecs[name] : -1;
+    }
+};
+}  // namespace
+
+TEST_F(RecordingRun, SizeSetsThisRunsFramesAndIsNotStored)
+{
+    archive(kShow);
+    ASSERT_TRUE(config::writeInt(config::MACHINE_SECTION, "ResolutionWidth", 800));
+    ASSERT_TRUE(config::writeInt(config::MACHINE_SECTION, "ResolutionHeight", 600));
+    for (bool inWindow : {true, false})
+    {
+        SCOPED_TRACE(inWindow ? "in a window" : "full screen");
+        windowed = inWindow;
+        ASSERT_EQ(record({"-video", "f", "-fps", "2", "-size", "320x240"}), 0) << failure.value_or("");
+        const std::string first = readWholeFile("f0000.bmp");
+        ASSERT_GE(first.size(), size_t(bmp::HEADER_SIZE));
+        EXPECT_EQ(uint8_t(first[18]) | uint8_t(first[19]) << 8, 320);
+        EXPECT_EQ(uint8_t(first[22]) | uint8_t(first[23]) << 8, 240);
+        EXPECT_EQ(config::readInt(config::MACHINE_SECTION, "ResolutionWidth"), 800u);
+        EXPECT_EQ(config::readInt(config::MACHINE_SECTION, "ResolutionHeight"), 600u);
+    }
+}
+
+TEST_F(RecordingRun, ACompressorThatCannotTakeTheRateIsNamedWithItsReason)
+{
+    archive(kShow);
+    const int mpeg1 = compressor("mpeg1video", 64, 48);
+    ASSERT_GT(mpeg1, 0);
+    EXPECT_NE(record({"-video", "film.avi", "-codec", std::to_string(mpeg1), "-fps", "1"}), 0);
+    ASSERT_TRUE(failure);
+    EXPECT_NE(failure->find("Der gewählte Videocodec konnte nicht initialisiert werden.\n"), std::string::npos);
+    EXPECT_NE(failure->find("\"mpeg1video\": MPEG-1/2 does not support 1/1 fps\n"), std::string::npos) << *failure;
+    EXPECT_FALSE(std::filesystem::exists("film.avi"));
+    EXPECT_FALSE(std::filesystem::exists("film.avi.part"));
+
+    // An output that cannot be created says so in the same place.
+    EXPECT_NE(record({"-video", "no/such/film.avi", "-codec", std::to_string(compressor("ffv1", 64, 48))}), 0);
+    ASSERT_TRUE(failure);
+    EXPECT_NE(failure->find("konnte nicht initialisiert werden.\nThe file \"no/such/film.avi\" cannot be written: "
+                            "No such file or directory\n"),
+              std::string::npos)
+        << *failure;
+}
+
+TEST_F(RecordingRun, ProgressShowsOnATerminalAndTheClosingLineAlways)
+{
+    archive(kShow);
+    const std::string closing = "Recorded 41 frames: \"f0000.bmp\" … \"f0040.bmp\", \"f.wav\"";
+
+    // A pseudo-terminal.
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    err = fdopen(slave, "w");
+    ASSERT_EQ(record({"-video", "f", "-fps", "10"}), 0) << failure.value_or("");
+    std::fclose(err);
+    const std::string terminal = drain(master);
+    close(master);
+    EXPECT_NE(terminal.find("\r\033[KRecording: 1/"), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find(" frames, time 0:"), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find(closing), std::string::npos) << terminal;
+
+    // A pipe: the closing line alone.
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    err = fdopen(pipeEnds[1], "w");
+    ASSERT_EQ(record({"-video", "f", "-fps", "10"}), 0) << failure.value_or("");
+    std::fclose(err);
+    err = nullptr;
+    const std::string piped = drain(pipeEnds[0]);
+    close(pipeEnds[0]);
+    EXPECT_EQ(piped, closing + "\n");
+}
+
+TEST_F(RecordingRun, AnInterruptedRecordingReplacesNothingAndSaysSo)
+{
+    archive(kShow);
+    const int ffv1 = compressor("ffv1", 64, 48);
+    dir.write("content/show.avi", "an earlier film");
+    // SIGTERM after the sixth frame: the program shuts down in order.
+    eachFrame = [](Demo&, int frame) {
+        if (frame == 5)
+            std::raise(SIGTERM);
+    };
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    err = fdopen(pipeEnds[1], "w");
+    EXPECT_NE(record({"-video", "show.avi", "-codec", std::to_string(ffv1), "-fps", "10"}), 0);
+    EXPECT_NE(record({"-video", "f", "-fps", "10"}), 0);
+    std::fclose(err);
+    err = nullptr;
+    const std::string said = drain(pipeEnds[0]);
+    close(pipeEnds[0]);
+
+    EXPECT_EQ(readWholeFile("show.avi"), "an earlier film");
+    const testfiles::AviFacts facts = testfiles::probeAvi("show-interrupted.avi");
+    EXPECT_EQ(facts.videoPackets, 6);
+    EXPECT_EQ(int64_t(facts.audio.size() / 2), 6 * 4410);
+    EXPECT_FALSE(std::filesystem::exists("show.avi.part"));
+    // The BMP sequence keeps its frames; its sound is finished beside it.
+    EXPECT_TRUE(std::filesystem::exists("f0005.bmp"));
+    EXPECT_FALSE(std::filesystem::exists("f0006.bmp"));
+    EXPECT_FALSE(std::filesystem::exists("f.wav"));
+    EXPECT_EQ(readWholeFile("f-interrupted.wav").size(), size_t(44 + 6 * 4410 * 4));
+    EXPECT_EQ(said, "Recording interrupted after 6 of 3000 frames: \"show-interrupted.avi\"\n"
+                    "Recording interrupted after 6 of 3000 frames: \"f0000.bmp\" … \"f0005.bmp\", "
+                    "\"f-interrupted.wav\"\n");
+}
+
+TEST_F(RecordingRun, AnHourAtOneFrameASecondHoldsEverySample)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    // 3600 frames and 635 MB of sound take minutes under the sanitizer; the
+    // optimised build runs it in seconds.
+    GTEST_SKIP() << "too slow under the address sanitizer";
+#endif
+    // A held scene and a looping tune, tiny frames.
+    archive("0:00.000 createmeta m\n0:00.000 activemeta m\n0:00.000 createscene s\n0:00.000 start s\n"
+            "0:00.000 hold s\n0:00.000 disablelogos 1\n0:00.000 playogg tone.wav\n");
+    ASSERT_EQ(record({"-video", "hour.avi", "-codec", std::to_string(compressor("ffv1", 16, 16)), "-fps", "1",
+                      "-start", "0", "-end", "3600", "-size", "16x16"}),
+              0)
+        << failure.value_or("");
+    std::string error;
+    auto audio = media::AudioDecoder::open(media::MediaInput::open(fileInput("hour.avi"), "hour.avi", &error),
+                                           44100, 2, &error);
+    ASSERT_TRUE(audio) << error;
+    std::vector<int16_t> block(65536 * 2);
+    int64_t samples = 0;
+    for (int got; (got = audio->read(block.data(), 65536)) > 0;)
+        samples += got;
+    EXPECT_EQ(samples, int64_t(3600) * 44100);
+}
