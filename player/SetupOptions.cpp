@@ -87,6 +87,8 @@ std::optional<std::pair<int32_t, int32_t>> frameSizeOf(std::string_view text)
     if (!fits(w) || !fits(h))
         return std::nullopt;
     return std::make_pair(*w, *h);
+}
+
 // The message names what was refused on a line of its own.
 void refuseArgument(SetupOptions& setup, const std::string& what)
 {
