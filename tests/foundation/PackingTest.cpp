@@ -312,7 +312,8 @@ TEST(Bwt, DamageInLongTextsIsRefusedOrConsistent)
 
 TEST(Bwt, TextsBeyondSixteenMegabytesRoundTrip)
 {
-    // Past 2^24 bytes a rank no longer leaves room for a byte in its word.
+    // Past 2^24 bytes the ranks need more than 24 bits, and several threads
+    // walk the text.
     Bytes text(17u << 20);
     for (size_t i = 0; i < text.size(); ++i)
         text[i] = static_cast<uint8_t>("glimmer"[i % 7]);
