@@ -269,7 +269,7 @@ protected:
     int play()
     {
         PlayerRun run;
-        run.setup = [](Display& display, ProjectSettings& project, bool) {
+        run.setup = [](Display& display, ProjectSettings& project, SetupChoice) {
             DisplaySettings& s = *display.settings;
             s.windowed = 1;
             s.windowWidth = W;
