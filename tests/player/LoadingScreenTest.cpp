@@ -177,7 +177,10 @@ TEST_F(LoadingScreenTest, ThePictureFillsTheScreenAndAMissingOneIsBlack)
         SCOPED_TRACE(name);
         shown().expect({{0, 0, BLACK}, {400, 240, BLACK}, {200, 240, BAR}});
     }
-    EXPECT_EQ(ReportCapture::shown().size(), 1u) << "the broken picture is reported";
+    // The absent picture is named, the broken one reported by its reader;
+    // no picture named at all is no error.
+    ASSERT_EQ(ReportCapture::shown().size(), 2u);
+    EXPECT_EQ(ReportCapture::shown()[0].message, "Missing loading image \"absent.jpg\" !!!\n");
     auto noArchive = std::make_unique<LoadingScreen>(engine, nullptr, picture.c_str(), LEFT, TOP, RIGHT, BOTTOM, BAR,
                                                      true, testClock);
     EXPECT_EQ(noArchive->pictures[0], nullptr);

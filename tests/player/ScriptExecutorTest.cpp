@@ -202,7 +202,8 @@ TEST(ScriptExecutor, MessagesOfMissingNames)
     } cases[] = {
         {"activemeta x", "activemeta: Name nicht vorhanden"},
         {"freemeta x", "freemeta: Name nicht vorhanden"},
-        {"loadmetascript nosuch.txt", "Failed loading metascript!"},
+        {"loadmetascript nosuch.txt",
+         "Failed loading metascript!\n\"nosuch.txt\"\nCannot read the meta script nosuch.txt."},
         {"cam x 1", "cam: Name nicht vorhanden"},
         {"setrt x s", "stop: Name nicht vorhanden"},
         {"setrt s x", "setrt: Surface nicht vorhanden"},
