@@ -218,7 +218,11 @@ void AviWriter::Impl::run()
         const bool ok = skip || encode(p, why);
         lock.lock();
         busy = false;
-        spare.push_back(std::move(p));
+        // Only pictures go back for reuse: a buffer of a picture's size is
+        // what `writeFrame` wants, and taking an empty one would allocate
+        // (and fault in) a fresh picture every frame.
+        if (p.bgra.capacity() > 0)
+            spare.push_back(std::move(p));
         if (!ok && !failed)
         {
             failed = true;
