@@ -9,6 +9,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -16,6 +17,19 @@ namespace gfx
 {
 namespace
 {
+// Sets the alpha byte of `count` BGRA pixels to 255, a word at a time so
+// that the compiler can vectorise it.
+void setOpaque(uint8_t* bgra, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        uint32_t pixel;
+        std::memcpy(&pixel, bgra + i * 4, 4);
+        pixel |= std::endian::native == std::endian::little ? 0xFF000000u : 0x000000FFu;
+        std::memcpy(bgra + i * 4, &pixel, 4);
+    }
+}
+
 template <class T>
 void assign(T*& slot, T* object)
 {
@@ -628,8 +642,7 @@ Result Device::readSurface(Surface* surface, std::vector<uint8_t>& bgra)
     }
     const uint32_t format = surface->format();
     if (format == FMT_X8R8G8B8 || format == FMT_X1R5G5B5 || format == FMT_R5G6B5)
-        for (size_t i = 3; i < bgra.size(); i += 4)
-            bgra[i] = 255;
+        setOpaque(bgra.data(), bgra.size() / 4);
     return OK;
 }
 

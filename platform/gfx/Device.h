@@ -119,6 +119,12 @@ public:
     // bytes, of the first head or the one given.
     Result readBackBuffer(std::vector<uint8_t>& bgra, uint32_t* width, uint32_t* height, uint32_t swapChain = 0);
     Result readFrontBuffer(std::vector<uint8_t>& bgra, uint32_t* width, uint32_t* height, uint32_t swapChain = 0);
+    // A surface of a texture or render target as top-down rows of BGRA
+    // bytes (alpha 255 for formats without it). It waits until what is
+    // drawn into the surface is done: copy a back buffer into a render
+    // target with `stretchRect`, mark it with an event query and read it
+    // once the query is done to read without holding up the drawing.
+    Result readSurface(Surface* surface, std::vector<uint8_t>& bgra);
 
     // --- frame ---------------------------------------------------------
     Result beginScene();
@@ -247,7 +253,6 @@ private:
                       uint32_t startIndex, uint32_t indexSize, const void* userIndices, const void* userVertices,
                       uint32_t userStride, uint32_t firstVertex, uint32_t vertexCount);
     bool resolveSurface(Surface* surface, uint32_t* texture, uint32_t* target, uint32_t* level, bool* temporary);
-    Result readSurface(Surface* surface, std::vector<uint8_t>& bgra);
 
     window::Window* m_window = nullptr;
     PresentParameters m_parameters;

@@ -138,6 +138,10 @@ struct AviWriter::Impl
         int width = 0;              // 0: no picture, only sound
         int height = 0;
         std::vector<int16_t> sound;  // handed in after the picture, interleaved
+        // The sample frames of each `writeSound` call in `sound`: each goes
+        // into the file on its own, so how the file's sound is cut does
+        // not depend on how far the worker had got when it was handed in.
+        std::vector<int> soundPieces;
     };
 
     ~Impl()
@@ -163,7 +167,7 @@ struct AviWriter::Impl
     bool encode(const Picture& p, std::string& why);
     bool send(AVCodecContext* encoder, AVStream* stream, const AVFrame* frame, std::string& why);
     bool writeSound(int64_t until, std::string& why);
-    bool writeHandedSound(const std::vector<int16_t>& samples, std::string& why);
+    bool writeHandedSound(const Picture& p, std::string& why);
     bool sendSound(const int16_t* samples, int count, std::string& why);
     // Rewrites the finished file with its video stream alone.
     bool removeSoundStream(std::string& why);
@@ -275,7 +279,7 @@ bool AviWriter::Impl::openSound(int rate, int channels, std::string* error)
 bool AviWriter::Impl::encode(const Picture& p, std::string& why)
 {
     if (p.width == 0)
-        return writeHandedSound(p.sound, why);
+        return writeHandedSound(p, why);
     if (!scaler || p.width != scalerWidth || p.height != scalerHeight)
     {
         sws_freeContext(scaler);
@@ -302,7 +306,7 @@ bool AviWriter::Impl::encode(const Picture& p, std::string& why)
     if (!send(video, videoStream, picture, why))
         return false;
     if (handedSound)
-        return writeHandedSound(p.sound, why);
+        return writeHandedSound(p, why);
     return writeSound(encoded * (sound ? sound->sample_rate : 0) / framesPerSecond, why);
 }
 
@@ -406,11 +410,19 @@ bool AviWriter::Impl::sendSound(const int16_t* samples, int count, std::string& 
     return true;
 }
 
-bool AviWriter::Impl::writeHandedSound(const std::vector<int16_t>& samples, std::string& why)
+bool AviWriter::Impl::writeHandedSound(const Picture& p, std::string& why)
 {
-    if (!sound || samples.empty())
+    if (!sound)
         return true;
-    return sendSound(samples.data(), int(samples.size() / size_t(sound->ch_layout.nb_channels)), why);
+    const size_t channels = size_t(sound->ch_layout.nb_channels);
+    size_t at = 0;
+    for (const int frames : p.soundPieces)
+    {
+        if (!sendSound(p.sound.data() + at, frames, why))
+            return false;
+        at += size_t(frames) * channels;
+    }
+    return true;
 }
 
 bool AviWriter::Impl::removeSoundStream(std::string& why)
@@ -616,14 +628,10 @@ std::unique_ptr<AviWriter> AviWriter::create(const std::string& path, int width,
     return std::unique_ptr<AviWriter>(new AviWriter(std::move(impl), codec->name));
 }
 
-bool AviWriter::writeFrame(const uint8_t* bgra, int width, int height, int stride, std::string* error)
+template <class Fill>
+bool AviWriter::queuePicture(int width, int height, std::string* error, Fill fill)
 {
     Impl& d = *m_impl;
-    if (d.finished || !bgra || width <= 0 || height <= 0 || stride < width * 4)
-    {
-        setError(error, d.finished ? "the file is finished" : "no picture");
-        return false;
-    }
     std::unique_lock<std::mutex> lock(d.mutex);
     d.changed.wait(lock, [&d] { return d.failed || d.queue.size() < kQueuedPictures; });
     if (d.failed)
@@ -638,18 +646,41 @@ bool AviWriter::writeFrame(const uint8_t* bgra, int width, int height, int strid
         d.spare.pop_back();
     }
     lock.unlock();
-    const size_t row = size_t(width) * 4;
-    p.bgra.resize(row * size_t(height));
-    for (int y = 0; y < height; ++y)
-        std::memcpy(p.bgra.data() + row * size_t(y), bgra + size_t(stride) * size_t(y), row);
+    fill(p.bgra);
     p.width = width;
     p.height = height;
     p.sound.clear();
+    p.soundPieces.clear();
     lock.lock();
     d.queue.push_back(std::move(p));
     ++d.frames;
     d.changed.notify_all();
     return true;
+}
+
+bool AviWriter::writeFrame(const uint8_t* bgra, int width, int height, int stride, std::string* error)
+{
+    if (m_impl->finished || !bgra || width <= 0 || height <= 0 || stride < width * 4)
+    {
+        setError(error, m_impl->finished ? "the file is finished" : "no picture");
+        return false;
+    }
+    return queuePicture(width, height, error, [&](std::vector<uint8_t>& pixels) {
+        const size_t row = size_t(width) * 4;
+        pixels.resize(row * size_t(height));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(pixels.data() + row * size_t(y), bgra + size_t(stride) * size_t(y), row);
+    });
+}
+
+bool AviWriter::writeFrame(std::vector<uint8_t>& bgra, int width, int height, std::string* error)
+{
+    if (m_impl->finished || width <= 0 || height <= 0 || bgra.size() < size_t(width) * size_t(height) * 4)
+    {
+        setError(error, m_impl->finished ? "the file is finished" : "no picture");
+        return false;
+    }
+    return queuePicture(width, height, error, [&](std::vector<uint8_t>& pixels) { pixels.swap(bgra); });
 }
 
 bool AviWriter::writeSound(const int16_t* samples, int frames, std::string* error)
@@ -670,8 +701,10 @@ bool AviWriter::writeSound(const int16_t* samples, int frames, std::string* erro
     // After the last picture waiting, else on its own.
     if (d.queue.empty())
         d.queue.emplace_back();
-    std::vector<int16_t>& sound = d.queue.back().sound;
-    sound.insert(sound.end(), samples, samples + count);
+    Impl::Picture& last = d.queue.back();
+    last.sound.insert(last.sound.end(), samples, samples + count);
+    if (frames > 0)
+        last.soundPieces.push_back(frames);
     d.changed.notify_all();
     return true;
 }

@@ -61,6 +61,9 @@ public:
     // encoding or writing has failed (noticed a picture or two late); every
     // later call then fails too.
     bool writeFrame(const uint8_t* bgra, int width, int height, int stride, std::string* error = nullptr);
+    // The same for a picture of rows `width` × 4 bytes apart, taken over
+    // without a copy: `bgra` is left holding a buffer to reuse (of any size).
+    bool writeFrame(std::vector<uint8_t>& bgra, int width, int height, std::string* error = nullptr);
     // Appends `frames` interleaved frames to the soundtrack of a writer made
     // by `openWithSound`; they follow the sound handed in before, whatever
     // pictures came between. The file interleaves pictures and sound by
@@ -88,6 +91,10 @@ private:
                                              const std::string& encoder, std::unique_ptr<AudioDecoder> audio,
                                              int soundRate, int soundChannels, std::string* error, Failure* failure);
     explicit AviWriter(std::unique_ptr<Impl> impl, std::string encoder);
+    // Queues a picture of width × height whose pixels `fill` puts into the
+    // buffer it is given.
+    template <class Fill>
+    bool queuePicture(int width, int height, std::string* error, Fill fill);
     std::unique_ptr<Impl> m_impl;
     std::string m_encoder;
 };

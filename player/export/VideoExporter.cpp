@@ -54,7 +54,7 @@ VideoExporter::~VideoExporter()
 
 int64_t VideoExporter::framesWritten() const
 {
-    return m_writer ? m_writer->framesWritten() : 0;
+    return m_writer ? m_framesTaken : 0;
 }
 
 std::string VideoExporter::eyeFileName(const std::string& name, int eye)
@@ -78,6 +78,9 @@ bool VideoExporter::init(const ProjectSettings& settings, const std::string& out
     m_partFile = recording::partFileName(outputFile);
     m_finishedFile.clear();
     m_soundWritten = 0;
+    m_framesTaken = 0;
+    m_waiting.clear();
+    m_readBack.clear();
     const int32_t fps = settings.VideoFps;
     const int32_t compressor = settings.VideoCompressor;
     std::string error = "no such compressor";
@@ -118,10 +121,18 @@ bool VideoExporter::writeSound(const int16_t* samples, int frames)
     const int n = int(std::clamp<int64_t>(m_soundLimit - m_soundWritten, 0, frames));
     if (n == 0)
         return true;
+    m_soundWritten += n;
+    if (!m_waiting.empty())
+    {
+        // It follows a picture that is still being copied.
+        WaitingFrame& last = m_waiting.back();
+        last.soundAfter.insert(last.soundAfter.end(), samples, samples + size_t(n) * SOUND_CHANNELS);
+        last.pieces.push_back(n);
+        return true;
+    }
     std::string error;
     if (!m_writer->writeSound(samples, n, &error))
         return fail(error);
-    m_soundWritten += n;
     return true;
 }
 
@@ -133,6 +144,8 @@ void VideoExporter::dropSound()
 
 bool VideoExporter::fail(const std::string& why)
 {
+    m_waiting.clear();
+    m_readBack.clear();
     m_writer.reset();
     std::remove(m_partFile.c_str());
     m_failed = true;
@@ -147,17 +160,58 @@ bool VideoExporter::captureFrame(int frame)
 {
     if (!m_writer)
         return !m_failed;
-    if (frame < m_writer->framesWritten() || frame >= m_frameLimit)
+    if (frame < m_framesTaken || frame >= m_frameLimit)
         return true;
-    gfx::Device* device = m_owner ? m_owner->d3ddevice : nullptr;
-    uint32_t w = 0, h = 0;
-    if (!device || gfx::failed(device->readBackBuffer(m_pixels, &w, &h)) || w == 0 || h == 0 ||
-        m_pixels.size() < size_t(w) * h * 4)
+    // Frames whose copies are done go to the writer first; with every copy
+    // in use, the oldest is waited for.
+    bool written = false;
+    if (!writeWaiting(false) || (m_readBack.full() && !writeOldest(true, &written)))
+        return false;
+    if (!m_readBack.capture(m_owner ? m_owner->d3ddevice : nullptr))
         return fail("the picture cannot be read");
+    m_waiting.push_back({frame, {}, {}});
+    m_framesTaken = frame + 1;
+    return true;
+}
+
+bool VideoExporter::writeWaiting(bool wait)
+{
+    bool written = true;
+    while (written && !m_waiting.empty())
+        if (!writeOldest(wait, &written))
+            return false;
+    return true;
+}
+
+bool VideoExporter::writeOldest(bool wait, bool* written)
+{
+    *written = false;
+    uint32_t w = 0, h = 0;
+    const FrameReadBack::Take took = m_readBack.take(wait, m_pixels, &w, &h);
+    if (took == FrameReadBack::Take::None)
+        return true;
+    if (took == FrameReadBack::Take::Failed || w == 0 || h == 0 || m_pixels.size() < size_t(w) * h * 4)
+        return fail("the picture cannot be read");
+    WaitingFrame frame = std::move(m_waiting.front());
+    m_waiting.pop_front();
     std::string error;
-    while (m_writer->framesWritten() <= frame)
-        if (!m_writer->writeFrame(m_pixels.data(), int(w), int(h), int(w * 4), &error))
+    // Frames skipped since the last one repeat its picture; the last of
+    // them takes the pixels over without a copy.
+    while (m_writer->framesWritten() <= frame.number)
+    {
+        const bool last = m_writer->framesWritten() == frame.number;
+        if (!(last ? m_writer->writeFrame(m_pixels, int(w), int(h), &error)
+                   : m_writer->writeFrame(m_pixels.data(), int(w), int(h), int(w * 4), &error)))
             return fail(error);
+    }
+    size_t at = 0;
+    for (const int piece : frame.pieces)
+    {
+        if (!m_writer->writeSound(frame.soundAfter.data() + at, piece, &error))
+            return fail(error);
+        at += size_t(piece) * SOUND_CHANNELS;
+    }
+    *written = true;
     return true;
 }
 
@@ -175,6 +229,9 @@ bool VideoExporter::finishAs(const std::string& name)
 {
     if (!m_writer)
         return !m_failed;
+    if (!writeWaiting(true))
+        return false;
+    m_readBack.clear();
     const int64_t frames = m_writer->framesWritten();
     // A soundtrack that never got a sample is no soundtrack.
     if (m_soundWritten == 0)

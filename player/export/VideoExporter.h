@@ -1,6 +1,9 @@
 #pragma once
 
+#include "player/export/FrameReadBack.h"
+
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -59,15 +62,19 @@ public:
     // The presentation played no sound: the file is finished without an
     // audio stream.
     void dropSound();
-    // Reads the back buffer of the owner's current device into the file as
+    // Takes the back buffer of the owner's current device into the file as
     // frame `frame` (counted from 0 at the start time). A frame already
     // captured is not captured again; frames skipped since the last capture
     // repeat this picture, so the file keeps time; frames at or past the end
-    // time are not recorded. False when the recording has failed (reported
-    // once): the run should end as failed.
+    // time are not recorded. The device copies the picture and it is read
+    // a frame or two later, so that drawing goes on meanwhile; sound handed
+    // in after it waits with it, so the writer gets both in the order given.
+    // False when the recording has failed (reported once): the run should
+    // end as failed.
     bool captureFrame(int frame);
-    // Ends the recording and puts the file in place. False when it failed
-    // (reported); true when nothing was recording.
+    // Ends the recording and puts the file in place (reading the pictures
+    // still copied on the device, which must still exist). False when it
+    // failed (reported); true when nothing was recording.
     bool finish();
     // Ends an interrupted recording: what was recorded is finished as a
     // playable file under `interruptedFileName`, the output name untouched.
@@ -79,6 +86,7 @@ public:
     bool recording() const { return m_writer != nullptr; }
     bool failed() const { return m_failed; }
     const std::string& outputFile() const { return m_outputFile; }
+    // Frames the file holds, with those still waiting to be read.
     int64_t framesWritten() const;
 
     // The file of one eye of a stereo recording: "_left" (eye 0) or
@@ -87,8 +95,20 @@ public:
     static std::string eyeFileName(const std::string& name, int eye);
 
 private:
+    // A frame copied on the device, and the sound handed in after it (the
+    // sample frames of each piece in `pieces`, to hand on as they came).
+    struct WaitingFrame
+    {
+        int64_t number = 0;
+        std::vector<int16_t> soundAfter;
+        std::vector<int> pieces;
+    };
     bool finishAs(const std::string& name);
     bool fail(const std::string& why);
+    // Hands the waiting frames whose copies are done (all of them when
+    // `wait`) to the writer; false when the recording failed.
+    bool writeWaiting(bool wait);
+    bool writeOldest(bool wait, bool* written);
 
     Engine* m_owner;
     // The size of the file's frames; a back buffer of another size is scaled.
@@ -102,6 +122,9 @@ private:
     int64_t m_soundLimit = 0;    // sample frames of the soundtrack at the end time
     int64_t m_soundWritten = 0;
     bool m_failed = false;
+    int64_t m_framesTaken = 0;  // frames written and waiting
+    FrameReadBack m_readBack;
+    std::deque<WaitingFrame> m_waiting;  // in step with `m_readBack`
     std::vector<uint8_t> m_pixels;
 };
 

@@ -7,6 +7,7 @@
 #include "foundation/ArchiveWriter.h"
 #include "foundation/DiskFile.h"
 #include "platform/gfx/Device.h"
+#include "platform/media/AviWriter.h"
 #include "platform/window/Window.h"
 #include "player/LocalizedString.h"
 #include "player/ProjectSettings.h"
@@ -168,6 +169,56 @@ TEST_F(VideoExporterTest, TheSoundtrackIsTheSoundHandedInUpToTheEndTime)
     // Exactly the end time less the start time, sample for sample.
     ASSERT_EQ(facts.audio.size(), size_t(2 * 44100 * 2));
     EXPECT_TRUE(std::equal(facts.audio.begin(), facts.audio.end(), samples.begin()));
+}
+
+// The exporter reads each picture a frame or two after it was drawn and
+// holds the sound handed in meanwhile: the file is byte for byte the one
+// written by handing each picture to the writer as it is drawn, with the
+// sound in the same order.
+TEST_F(VideoExporterTest, TheFileIsTheOneWrittenFrameByFrameAsDrawn)
+{
+    std::vector<int16_t> samples(size_t(4410) * 2 * 20);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t(i * 7919 % 20011 - 10000);
+    const auto sound = [&](int k) { return samples.data() + size_t(k) * 4410 * 2; };
+    for (const char* encoder : {"ffv1", "mjpeg"})
+    {
+        SCOPED_TRACE(encoder);
+        settings.VideoCompressor = compressorNumber(encoder);
+        const std::string path = dir / (std::string(encoder) + ".avi");
+        {
+            VideoExporter exporter(engine);
+            ASSERT_TRUE(exporter.init(settings, path, W, H, true));
+            for (int k = 0; k < 20; ++k)
+            {
+                ASSERT_TRUE(exporter.writeSound(sound(k), 4410));
+                render(topColour(k * 2) ^ uint32_t(k));
+                ASSERT_TRUE(exporter.captureFrame(k));
+                engine->d3ddevice->present();
+            }
+            EXPECT_EQ(exporter.framesWritten(), 20);
+            ASSERT_TRUE(exporter.finish());
+        }
+        const std::string reference = dir / (std::string(encoder) + "-reference.avi");
+        {
+            auto writer = media::AviWriter::openWithSound(reference, W, H, settings.VideoFps, encoder,
+                                                          VideoExporter::SOUND_RATE, VideoExporter::SOUND_CHANNELS);
+            ASSERT_NE(writer, nullptr);
+            std::vector<uint8_t> pixels;
+            for (int k = 0; k < 20; ++k)
+            {
+                ASSERT_TRUE(writer->writeSound(sound(k), 4410));
+                render(topColour(k * 2) ^ uint32_t(k));
+                ASSERT_EQ(engine->d3ddevice->readBackBuffer(pixels, nullptr, nullptr), gfx::OK);
+                ASSERT_TRUE(writer->writeFrame(pixels.data(), W, H, W * 4));
+                engine->d3ddevice->present();
+            }
+            ASSERT_TRUE(writer->finish());
+        }
+        const std::string recorded = readWholeFile(path);
+        EXPECT_GT(recorded.size(), size_t(4410 * 4 * 20));
+        EXPECT_TRUE(recorded == readWholeFile(reference));
+    }
 }
 
 TEST_F(VideoExporterTest, WithoutSoundTheFileHasNoAudioStream)
