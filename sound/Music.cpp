@@ -12,7 +12,12 @@ const char* const kCannotPlay = "Audio-Datei kann nicht geladen bzw. wiedergegeb
 // The message names the file and the cause on a line after it.
 std::nullptr_t fail(const char* fileName, const std::string& why)
 {
-    const std::string line = "\"" + std::string(fileName ? fileName : "") + "\": " + why;
+    // Appended piece by piece: GCC 12 at -O3 warns wrongly about
+    // `"..." + std::string`.
+    std::string line = "\"";
+    line += fileName ? fileName : "";
+    line += "\": ";
+    line += why;
     logStream << "music " << line << std::endl;
     reportError(REPORT_LOAD, (std::string(kCannotPlay) + "\n" + line).c_str());
     return nullptr;

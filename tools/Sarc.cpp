@@ -270,9 +270,12 @@ bool writeWholeFile(const fs::path& path, const void* data, size_t size, std::st
     std::string temp;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt)
     {
-        temp = (folder / ("." + path.filename().string() + ".part" + std::to_string(getpid()) + "-" +
-                          std::to_string(attempt)))
-                   .string();
+        // Appended piece by piece: GCC 12 at -O3 warns wrongly about
+        // `"." + std::string`.
+        std::string name = ".";
+        name += path.filename().string();
+        name += ".part" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        temp = (folder / name).string();
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
