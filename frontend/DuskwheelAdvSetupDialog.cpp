@@ -4,8 +4,6 @@
 #include "render/Display.h"
 
 #include <cstdint>
-#include <limits>
-#include <set>
 
 DuskwheelAdvSetupDialog::DuskwheelAdvSetupDialog(Display* display, dialogs::Toolkit* toolkit, uint16_t templateId,
                                                  ProjectSettings* projectSettings)
@@ -31,34 +29,11 @@ bool DuskwheelAdvSetupDialog::onInitDialog()
 
 void DuskwheelAdvSetupDialog::selectDisplayMode(uint32_t displayFormat)
 {
-    const DisplaySettings& s = *display->settings;
-    // In 64 bits: stored sizes come from the configuration and may be anything.
-    const int64_t target = int64_t(s.fullscreenWidth) * s.fullscreenHeight;
-    int64_t bestDistance = std::numeric_limits<int64_t>::max();
-    int bestItem = 0;
-    int item = 0;
-    std::set<std::string> labels;
+    const Resolutions list = resolutions(displayFormat, true);
     clearCombo(ID_RESOLUTION);
-    if (const AdapterInfo* a = adapter())
-        for (const gfx::DisplayMode& mode : a->modes)
-        {
-            if (mode.format != displayFormat)
-                continue;
-            const std::string label = std::to_string(mode.width) + " x " + std::to_string(mode.height);
-            if (!labels.insert(label).second)
-                continue;
-            addComboString(ID_RESOLUTION, label.c_str());
-            const bool exact = int64_t(mode.width) == s.fullscreenWidth && int64_t(mode.height) == s.fullscreenHeight;
-            const int64_t pixels = int64_t(mode.width) * mode.height;
-            const int64_t distance = exact ? -1 : (pixels > target ? pixels - target : target - pixels);
-            if (distance <= bestDistance)
-            {
-                bestDistance = distance;
-                bestItem = item;
-            }
-            ++item;
-        }
-    setComboSelection(ID_RESOLUTION, bestItem);
+    for (const std::string& label : list.labels)
+        addComboString(ID_RESOLUTION, label.c_str());
+    setComboSelection(ID_RESOLUTION, list.selected);
 }
 
 void DuskwheelAdvSetupDialog::apply()

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <limits>
+#include <set>
 
 bool Setup::run(dialogs::DialogHost*)
 {
@@ -71,6 +73,35 @@ AdapterInfo* Setup::adapter() const
 {
     const int32_t index = display->settings->adapterIndex;
     return index >= 0 && size_t(index) < display->adapters.size() ? &display->adapters[size_t(index)] : nullptr;
+}
+
+Setup::Resolutions Setup::resolutions(uint32_t displayFormat, bool lastOfEqual) const
+{
+    const DisplaySettings& s = *display->settings;
+    // In 64 bits: stored sizes come from the configuration and may be anything.
+    const int64_t target = int64_t(s.fullscreenWidth) * s.fullscreenHeight;
+    int64_t bestDistance = std::numeric_limits<int64_t>::max();
+    Resolutions out;
+    std::set<std::string> seen;
+    if (const AdapterInfo* a = adapter())
+        for (const gfx::DisplayMode& mode : a->modes)
+        {
+            if (mode.format != displayFormat)
+                continue;
+            std::string label = std::to_string(mode.width) + " x " + std::to_string(mode.height);
+            if (!seen.insert(label).second)
+                continue;
+            const bool exact = int64_t(mode.width) == s.fullscreenWidth && int64_t(mode.height) == s.fullscreenHeight;
+            const int64_t pixels = int64_t(mode.width) * mode.height;
+            const int64_t distance = exact ? -1 : (pixels > target ? pixels - target : target - pixels);
+            if (distance < bestDistance || (lastOfEqual && distance == bestDistance))
+            {
+                bestDistance = distance;
+                out.selected = int(out.labels.size());
+            }
+            out.labels.push_back(std::move(label));
+        }
+    return out;
 }
 
 uint32_t Setup::deviceType() const

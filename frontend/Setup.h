@@ -38,6 +38,16 @@ public:
 
     // The settings' adapter, or null when its index names none.
     AdapterInfo* adapter() const;
+    // One "W x H" label per distinct size among the adapter's modes in
+    // `displayFormat` (in the modes' order), and the one to select: the
+    // settings' size, else the size nearest in pixel count; of equally
+    // near sizes the last listed when `lastOfEqual`, else the first.
+    struct Resolutions
+    {
+        std::vector<std::string> labels;
+        int selected = 0;
+    };
+    Resolutions resolutions(uint32_t displayFormat, bool lastOfEqual) const;
     // The reference device when the settings ask for it, else the hardware one.
     uint32_t deviceType() const;
     // The desktop's format in a window, the settings' display format in full screen.
