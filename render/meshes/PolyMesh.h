@@ -154,9 +154,18 @@ private:
     void triangulate(BuildData& data) const;
     void smoothNormals(BuildData& data) const;
     // The vertices of polygon p's corners, complete: position, smoothed
-    // normal, texture coordinates, colour, bone weights.
+    // normal, texture coordinates, colour, bone weights; added to `out`.
     void makeCornerVertices(const BuildData& data, uint32_t p, std::vector<PolyMeshVertex>& out);
     void createSubsets(BuildData& data);
+    struct WeldBlock;
+    // Makes the corner vertices of `count` triangles for the weld, each
+    // corner given to one of `parts` welders by its point.
+    void makeWeldBlock(const BuildData& data, const uint32_t* triangles, size_t count, unsigned parts,
+                       WeldBlock& block);
+    // Welds the corners of the surface's triangles, given in draw order, and
+    // adds the vertices and the triangles that remain to its batch.
+    void weldSurface(const BuildData& data, Surface* surface, const uint32_t* triangles, size_t count,
+                     StaticSubset& subset);
     // Sets `weightsPerVertex` and gives the rest data of the weighting
     // bones and the weights' exponent, for `weighVertices`.
     void prepareBoneWeights(std::vector<BoneRestData>& rest, double& exponent);
