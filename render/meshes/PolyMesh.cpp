@@ -1,6 +1,7 @@
 #include "render/meshes/PolyMesh.h"
 
 #include "render/Surface.h"
+#include "render/meshes/HugePages.h"
 #include "render/meshes/LWObjectFile.h"
 #include "render/meshes/NormalSmoother.h"
 #include "render/meshes/PolygonTriangulation.h"
@@ -132,8 +133,8 @@ void PolyMesh::makeSubsets()
     removeDegeneratePolygons();
 
     BuildData data;
-    data.faceNormals.reserve(polygons.size());
-    data.firstVertex.reserve(polygons.size() + 1);
+    reserveHugePages(data.faceNormals, polygons.size());
+    reserveHugePages(data.firstVertex, polygons.size() + 1);
     uint32_t first = 0;
     for (const MeshPolygon& polygon : polygons)
     {
@@ -183,9 +184,9 @@ void PolyMesh::triangulate(BuildData& data) const
     size_t triangles = 0;
     for (const MeshPolygon& polygon : polygons)
         triangles += 2 * (polygon.cornerCount() - 2);
-    data.indices.reserve(3 * triangles);
-    data.triangleSurfaces.reserve(triangles);
-    data.trianglePolygons.reserve(triangles);
+    reserveHugePages(data.indices, 3 * triangles);
+    reserveHugePages(data.triangleSurfaces, triangles);
+    reserveHugePages(data.trianglePolygons, triangles);
     uint32_t current = 0;
     auto append = [&](uint32_t a, uint32_t b, uint32_t c, int32_t surface) {
         data.indices.insert(data.indices.end(), {a, b, c});
@@ -220,15 +221,23 @@ void PolyMesh::smoothNormals(BuildData& data) const
     // The corners at each point, in corner order, with their polygons:
     // offsets into one list.
     const size_t corners = data.firstVertex.back();
-    std::vector<uint32_t> start(pointArray.size() + 1, 0);
+    std::vector<uint32_t> start;
+    reserveHugePages(start, pointArray.size() + 1);
+    start.resize(pointArray.size() + 1);
     for (const MeshPolygon& polygon : polygons)
         for (uint32_t point : polygon.indices)
             ++start[point + 1];
     for (size_t i = 1; i < start.size(); ++i)
         start[i] += start[i - 1];
-    std::vector<uint32_t> atPoint(corners), polygonAt(corners);
+    std::vector<uint32_t> atPoint, polygonAt;
+    reserveHugePages(atPoint, corners);
+    reserveHugePages(polygonAt, corners);
+    atPoint.resize(corners);
+    polygonAt.resize(corners);
     {
-        std::vector<uint32_t> next(start.begin(), start.end() - 1);
+        std::vector<uint32_t> next;
+        reserveHugePages(next, pointArray.size());
+        next.assign(start.begin(), start.end() - 1);
         for (size_t p = 0; p < polygons.size(); ++p)
             for (uint32_t c = 0; c < polygons[p].cornerCount(); ++c)
             {
@@ -237,6 +246,8 @@ void PolyMesh::smoothNormals(BuildData& data) const
                 polygonAt[k] = uint32_t(p);
             }
     }
+    reserveHugePages(data.normals, corners);
+    reserveHugePages(data.sharedVertices, corners);
     data.normals.resize(corners);
     data.sharedVertices.resize(corners);
 
@@ -340,7 +351,9 @@ void PolyMesh::createSubsets(BuildData& data)
         ++start[size_t(s) + 1];
     for (size_t i = 1; i < start.size(); ++i)
         start[i] += start[i - 1];
-    std::vector<uint32_t> bySurface(data.triangleSurfaces.size());
+    std::vector<uint32_t> bySurface;
+    reserveHugePages(bySurface, data.triangleSurfaces.size());
+    bySurface.resize(data.triangleSurfaces.size());
     {
         std::vector<uint32_t> next(start.begin(), start.end() - 1);
         for (size_t t = 0; t < data.triangleSurfaces.size(); ++t)
@@ -360,9 +373,9 @@ void PolyMesh::createSubsets(BuildData& data)
         auto subset = std::make_unique<StaticSubset>(engine, this, surface);
         // Room for the most the batch can take, so that its lists never
         // move while they grow; pages not written take no memory.
-        subset->indices.reserve(3 * size_t(end - begin));
+        reserveHugePages(subset->indices, 3 * size_t(end - begin));
         if (subset->format)
-            subset->vertexData.reserve(3 * size_t(end - begin) * subset->format->stride);
+            reserveHugePages(subset->vertexData, 3 * size_t(end - begin) * subset->format->stride);
         weldSurface(data, surface, bySurface.data() + begin, end - begin, *subset);
         if (subset->indices.empty())
             continue;
@@ -493,7 +506,7 @@ void PolyMesh::weldSurface(const BuildData& data, Surface* surface, const uint32
     for (unsigned t = 0; t < parts; ++t)
     {
         welders.push_back(std::make_unique<VertexWelder>(surface->numActiveLayers, 3 * count / parts));
-        numbers[t].reserve(3 * count / parts / 4 + 16);
+        reserveHugePages(numbers[t], 3 * count / parts / 4 + 16);
     }
     for (WeldBlock& block : ring)
         block.welded.resize(parts);
