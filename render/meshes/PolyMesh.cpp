@@ -47,16 +47,15 @@ unsigned threadsFor(size_t work, size_t perThread)
 // own, in corner order, with the same result as one welder for all. The
 // points are spread by a hash because a block's corners lie at nearby
 // points.
-uint8_t weldPartOf(int32_t sharedVertex, unsigned parts)
+uint8_t weldPartOf(uint32_t point, unsigned parts)
 {
-    return uint8_t((uint64_t(uint32_t(sharedVertex) * 0x9E3779B1u) * parts) >> 32);
+    return uint8_t((uint64_t(point * 0x9E3779B1u) * parts) >> 32);
 }
 }
 
 // What one build works on: per polygon its face normal and first corner;
-// per polygon corner, numbered in polygon order, its smoothed normal and the
-// first corner at its point; three corner indices, a surface and a polygon
-// per triangle. The rest of a corner's vertex (texture coordinates, colour,
+// per polygon corner, numbered in polygon order, its smoothed normal; three
+// corner indices, a surface and a polygon per triangle. The rest of a corner's vertex (texture coordinates, colour,
 // bone weights) is worked out when its batch takes it, one polygon at a
 // time, so that the build never holds a full vertex per corner.
 struct PolyMesh::BuildData
@@ -64,7 +63,6 @@ struct PolyMesh::BuildData
     std::vector<Vector3> faceNormals;
     std::vector<uint32_t> firstVertex;
     std::vector<Vector3> normals;
-    std::vector<int32_t> sharedVertices;
     std::vector<uint32_t> indices;
     std::vector<int32_t> triangleSurfaces;
     std::vector<uint32_t> trianglePolygons;
@@ -247,9 +245,7 @@ void PolyMesh::smoothNormals(BuildData& data) const
             }
     }
     reserveHugePages(data.normals, corners);
-    reserveHugePages(data.sharedVertices, corners);
     data.normals.resize(corners);
-    data.sharedVertices.resize(corners);
 
     // Each point's corners are smoothed on their own, so the points split
     // into ranges that threads take in any order with the same result.
@@ -270,13 +266,11 @@ void PolyMesh::smoothNormals(BuildData& data) const
             }
             sums.resize(around.size());
             smoother.smooth(around, sums);
-            const int32_t shared = int32_t(atPoint[begin]);
             for (uint32_t k = begin; k < end; ++k)
             {
                 Vector3 n = sums[k - begin];
                 n.normalize();
                 data.normals[atPoint[k]] = n;
-                data.sharedVertices[atPoint[k]] = shared;
             }
         }
     };
@@ -333,7 +327,7 @@ void PolyMesh::makeCornerVertices(const BuildData& data, uint32_t p, std::vector
         v.position = pointArray[polygon.indices[c]];
         v.normal = data.normals[first + c];
         v.polygon = int32_t(p);
-        v.sharedVertex = data.sharedVertices[first + c];
+        v.sharedVertex = int32_t(polygon.indices[c]);
     }
     Surface* surface = surfaceAt(polygon.surfaceIndex);
     surface->computeTexCoords(layerNumber, data.faceNormals[p], polygon, corners, 0);
@@ -351,10 +345,17 @@ void PolyMesh::createSubsets(BuildData& data)
         ++start[size_t(s) + 1];
     for (size_t i = 1; i < start.size(); ++i)
         start[i] += start[i - 1];
+    // Where one surface has every triangle, its list is the triangles in
+    // order and is not made.
+    const size_t triangles = data.triangleSurfaces.size();
+    const bool oneSurface = std::adjacent_find(start.begin(), start.end(), [triangles](uint32_t a, uint32_t b) {
+                                return b - a == triangles;
+                            }) != start.end();
     std::vector<uint32_t> bySurface;
-    reserveHugePages(bySurface, data.triangleSurfaces.size());
-    bySurface.resize(data.triangleSurfaces.size());
+    if (!oneSurface)
     {
+        reserveHugePages(bySurface, triangles);
+        bySurface.resize(triangles);
         std::vector<uint32_t> next(start.begin(), start.end() - 1);
         for (size_t t = 0; t < data.triangleSurfaces.size(); ++t)
             bySurface[next[size_t(data.triangleSurfaces[t])]++] = uint32_t(t);
@@ -376,7 +377,7 @@ void PolyMesh::createSubsets(BuildData& data)
         reserveHugePages(subset->indices, 3 * size_t(end - begin));
         if (subset->format)
             reserveHugePages(subset->vertexData, 3 * size_t(end - begin) * subset->format->stride);
-        weldSurface(data, surface, bySurface.data() + begin, end - begin, *subset);
+        weldSurface(data, surface, oneSurface ? nullptr : bySurface.data() + begin, end - begin, *subset);
         if (subset->indices.empty())
             continue;
         subsets.push_back(std::move(subset));
@@ -395,8 +396,8 @@ struct PolyMesh::WeldBlock
     std::vector<std::vector<uint32_t>> welded;
 };
 
-void PolyMesh::makeWeldBlock(const BuildData& data, const uint32_t* triangles, size_t count, unsigned parts,
-                             WeldBlock& block)
+void PolyMesh::makeWeldBlock(const BuildData& data, const uint32_t* triangles, size_t first, size_t count,
+                             unsigned parts, WeldBlock& block)
 {
     block.vertices.clear();
     block.at.resize(3 * count);
@@ -407,7 +408,7 @@ void PolyMesh::makeWeldBlock(const BuildData& data, const uint32_t* triangles, s
     size_t base = 0;
     for (size_t k = 0; k < count; ++k)
     {
-        const uint32_t t = triangles[k];
+        const uint32_t t = triangles ? triangles[k] : uint32_t(first + k);
         if (data.trianglePolygons[t] != polygon)
         {
             polygon = data.trianglePolygons[t];
@@ -418,7 +419,7 @@ void PolyMesh::makeWeldBlock(const BuildData& data, const uint32_t* triangles, s
         {
             const uint32_t corner = data.indices[3 * size_t(t) + i];
             block.at[3 * k + i] = uint32_t(base + corner - data.firstVertex[polygon]);
-            block.part[3 * k + i] = weldPartOf(data.sharedVertices[corner], parts);
+            block.part[3 * k + i] = weldPartOf(polygons[polygon].indices[corner - data.firstVertex[polygon]], parts);
         }
     }
 }
@@ -541,7 +542,8 @@ void PolyMesh::weldSurface(const BuildData& data, Surface* surface, const uint32
     };
     auto make = [&](size_t b) {
         const size_t first = b * WELD_BLOCK;
-        makeWeldBlock(data, triangles + first, std::min(WELD_BLOCK, count - first), parts, ring[b % WELD_RING]);
+        makeWeldBlock(data, triangles ? triangles + first : nullptr, first, std::min(WELD_BLOCK, count - first), parts,
+                      ring[b % WELD_RING]);
     };
 
     if (workers.empty())

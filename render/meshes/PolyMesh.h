@@ -45,7 +45,8 @@ struct PolyMeshVertex
     Vector3 uvw[MAX_TEXTURE_SETS] = {};
     // The polygon the corner belongs to.
     int32_t polygon = 0;
-    // The first vertex that uses the same point.
+    // Names the point the corner lies at (the build gives its index in the
+    // point array): only corners of the same point weld.
     int32_t sharedVertex = 0;
     // Positions in the mesh's bone list, strongest first, and their weights.
     uint8_t boneIndices[4] = {};
@@ -159,11 +160,13 @@ private:
     void createSubsets(BuildData& data);
     struct WeldBlock;
     // Makes the corner vertices of `count` triangles for the weld, each
-    // corner given to one of `parts` welders by its point.
-    void makeWeldBlock(const BuildData& data, const uint32_t* triangles, size_t count, unsigned parts,
-                       WeldBlock& block);
-    // Welds the corners of the surface's triangles, given in draw order, and
-    // adds the vertices and the triangles that remain to its batch.
+    // corner given to one of `parts` welders by its point; without a list
+    // the triangles from `first` on, in order.
+    void makeWeldBlock(const BuildData& data, const uint32_t* triangles, size_t first, size_t count,
+                       unsigned parts, WeldBlock& block);
+    // Welds the corners of the surface's triangles, given in draw order (or
+    // without a list the triangles from the first, in order), and adds the
+    // vertices and the triangles that remain to its batch.
     void weldSurface(const BuildData& data, Surface* surface, const uint32_t* triangles, size_t count,
                      StaticSubset& subset);
     // Sets `weightsPerVertex` and gives the rest data of the weighting
