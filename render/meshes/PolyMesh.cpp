@@ -38,8 +38,10 @@ constexpr size_t CORNERS_PER_WELD_THREAD = 1u << 14;
 // Threads for `work` items at `perThread` or more each.
 unsigned threadsFor(size_t work, size_t perThread)
 {
-    return unsigned(std::clamp<size_t>(std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), MAX_THREADS),
-                                       1, std::max<size_t>(1, work / perThread)));
+    unsigned most = std::min(std::max(1u, std::thread::hardware_concurrency()), MAX_THREADS);
+    if (const unsigned limit = PolyMesh::buildThreadLimit.load(std::memory_order_relaxed); limit > 0)
+        most = std::min(most, limit);
+    return unsigned(std::clamp<size_t>(most, 1, std::max<size_t>(1, work / perThread)));
 }
 
 // The thread that welds the corners at a point. A corner welds only with
@@ -70,6 +72,8 @@ struct PolyMesh::BuildData
     std::vector<BoneRestData> bones;
     double boneExponent = 0.0;
 };
+
+std::atomic<unsigned> PolyMesh::buildThreadLimit{0};
 
 PolyMesh::PolyMesh(Engine* engine, LWObjectFile* owner, std::vector<MeshPolygon> polygons,
                    std::vector<Vector3> pointArray)

@@ -5,6 +5,7 @@
 #include "render/meshes/MeshBone.h"
 #include "render/meshes/VertexMap.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -83,6 +84,9 @@ public:
     // only at level 1, and nothing is drawn at a third level. One thread
     // draws, and every mesh shares it.
     static int32_t mirrorRecursionLevel;
+    // The most threads a build takes; 0 leaves it to the machine (up to 8).
+    // The batches do not depend on it: tests vary it to show so.
+    static std::atomic<unsigned> buildThreadLimit;
 
     // Bones beyond these do not weight the vertices; and a vertex keeps at
     // most the strongest four.
