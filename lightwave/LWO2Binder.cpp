@@ -10,6 +10,7 @@
 #include "render/Engine.h"
 #include "render/Surface.h"
 #include "render/TextureLayer.h"
+#include "render/meshes/HugePages.h"
 #include "render/meshes/LWObjectFile.h"
 #include "render/meshes/PartigonMesh.h"
 #include "render/textures/GradientTexture.h"
@@ -158,6 +159,7 @@ CountedRef<Map> makeMap(const LWO2Layer& layer, const LWO2VertexMap& record, Con
     }
     else
     {
+        reserveHugePages(map->values, pointCount * WIDTH);
         map->values.assign(pointCount * WIDTH, 0.0f);
         for (size_t e = 0; e < record.pointCount(); ++e)
             if (record.points[e] < pointCount)
@@ -708,7 +710,9 @@ void LWO2Binder::buildMeshes()
         bool transparent = false;
         if (!layer.polygons.empty())
         {
-            std::vector<MeshPolygon> polygons(layer.polygons.size());
+            std::vector<MeshPolygon> polygons;
+            reserveHugePages(polygons, layer.polygons.size());
+            polygons.resize(layer.polygons.size());
             for (size_t i = 0; i < polygons.size(); ++i)
             {
                 const LWO2Polygon& record = layer.polygons[i];

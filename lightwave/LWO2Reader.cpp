@@ -7,6 +7,7 @@
 #include "lightwave/LWO2ClipChunk.h"
 #include "lightwave/LWO2EnvelopeChunk.h"
 #include "lightwave/LWO2SurfaceChunk.h"
+#include "render/meshes/HugePages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -54,7 +55,7 @@ void reserveMore(std::vector<T>& v, size_t more)
 {
     const size_t needed = v.size() + more;
     if (needed > v.capacity())
-        v.reserve(std::max(needed, 2 * v.capacity()));
+        reserveHugePages(v, std::max(needed, 2 * v.capacity()));
 }
 
 // Walks the whole polygons at the start of a POLS chunk's data (after its
@@ -272,6 +273,7 @@ void LWO2Reader::readPoints(LwoReader data)
     const size_t count = data.remaining() / 12;
     const size_t first = layer.points.size();
     m_state.pointOffset = uint32_t(first);
+    reserveMore(layer.points, count);
     layer.points.resize(first + count);
     const uint8_t* p = data.position();
     for (size_t i = 0; i < count; ++i, p += 12)
@@ -380,8 +382,8 @@ void LWO2Reader::readVertexMap(LwoReader data)
     LWO2VertexMap map = newMap(type, dimension, std::move(name));
     const size_t valueBytes = size_t(dimension) * 4;
     const size_t expected = data.remaining() / (2 + valueBytes);
-    map.points.reserve(expected);
-    map.values.reserve(expected * map.width);
+    reserveHugePages(map.points, expected);
+    reserveHugePages(map.values, expected * map.width);
 
     const size_t pointCount = layer.points.size();
     const uint8_t* p = data.position();

@@ -1,6 +1,7 @@
 #include "render/meshes/PolyMesh.h"
 
 #include "render/Surface.h"
+#include "render/meshes/HugePages.h"
 #include "render/meshes/LWObjectFile.h"
 #include "render/meshes/NormalSmoother.h"
 #include "render/meshes/PolygonTriangulation.h"
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <exception>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -24,12 +26,38 @@ constexpr size_t VERTEX_CHUNK = 4096;
 // more than it saves.
 constexpr size_t POINTS_PER_THREAD = 1u << 16;
 constexpr unsigned MAX_THREADS = 8;
+// A batch's triangles are welded in blocks of this many: the build thread
+// makes a block's corner vertices, the workers weld them, each the corners
+// of its share of the points, and the build thread numbers the result.
+constexpr size_t WELD_BLOCK = 4096;
+// Blocks between the one being made and the one being numbered.
+constexpr size_t WELD_RING = 4;
+// Corners welded by one thread at least.
+constexpr size_t CORNERS_PER_WELD_THREAD = 1u << 14;
+
+// Threads for `work` items at `perThread` or more each.
+unsigned threadsFor(size_t work, size_t perThread)
+{
+    unsigned most = std::min(std::max(1u, std::thread::hardware_concurrency()), MAX_THREADS);
+    if (const unsigned limit = PolyMesh::buildThreadLimit.load(std::memory_order_relaxed); limit > 0)
+        most = std::min(most, limit);
+    return unsigned(std::clamp<size_t>(most, 1, std::max<size_t>(1, work / perThread)));
+}
+
+// The thread that welds the corners at a point. A corner welds only with
+// corners at its own point, so each thread welds its points' corners on its
+// own, in corner order, with the same result as one welder for all. The
+// points are spread by a hash because a block's corners lie at nearby
+// points.
+uint8_t weldPartOf(uint32_t point, unsigned parts)
+{
+    return uint8_t((uint64_t(point * 0x9E3779B1u) * parts) >> 32);
+}
 }
 
 // What one build works on: per polygon its face normal and first corner;
-// per polygon corner, numbered in polygon order, its smoothed normal and the
-// first corner at its point; three corner indices, a surface and a polygon
-// per triangle. The rest of a corner's vertex (texture coordinates, colour,
+// per polygon corner, numbered in polygon order, its smoothed normal; three
+// corner indices, a surface and a polygon per triangle. The rest of a corner's vertex (texture coordinates, colour,
 // bone weights) is worked out when its batch takes it, one polygon at a
 // time, so that the build never holds a full vertex per corner.
 struct PolyMesh::BuildData
@@ -37,7 +65,6 @@ struct PolyMesh::BuildData
     std::vector<Vector3> faceNormals;
     std::vector<uint32_t> firstVertex;
     std::vector<Vector3> normals;
-    std::vector<int32_t> sharedVertices;
     std::vector<uint32_t> indices;
     std::vector<int32_t> triangleSurfaces;
     std::vector<uint32_t> trianglePolygons;
@@ -45,6 +72,8 @@ struct PolyMesh::BuildData
     std::vector<BoneRestData> bones;
     double boneExponent = 0.0;
 };
+
+std::atomic<unsigned> PolyMesh::buildThreadLimit{0};
 
 PolyMesh::PolyMesh(Engine* engine, LWObjectFile* owner, std::vector<MeshPolygon> polygons,
                    std::vector<Vector3> pointArray)
@@ -106,8 +135,8 @@ void PolyMesh::makeSubsets()
     removeDegeneratePolygons();
 
     BuildData data;
-    data.faceNormals.reserve(polygons.size());
-    data.firstVertex.reserve(polygons.size() + 1);
+    reserveHugePages(data.faceNormals, polygons.size());
+    reserveHugePages(data.firstVertex, polygons.size() + 1);
     uint32_t first = 0;
     for (const MeshPolygon& polygon : polygons)
     {
@@ -157,9 +186,9 @@ void PolyMesh::triangulate(BuildData& data) const
     size_t triangles = 0;
     for (const MeshPolygon& polygon : polygons)
         triangles += 2 * (polygon.cornerCount() - 2);
-    data.indices.reserve(3 * triangles);
-    data.triangleSurfaces.reserve(triangles);
-    data.trianglePolygons.reserve(triangles);
+    reserveHugePages(data.indices, 3 * triangles);
+    reserveHugePages(data.triangleSurfaces, triangles);
+    reserveHugePages(data.trianglePolygons, triangles);
     uint32_t current = 0;
     auto append = [&](uint32_t a, uint32_t b, uint32_t c, int32_t surface) {
         data.indices.insert(data.indices.end(), {a, b, c});
@@ -194,15 +223,23 @@ void PolyMesh::smoothNormals(BuildData& data) const
     // The corners at each point, in corner order, with their polygons:
     // offsets into one list.
     const size_t corners = data.firstVertex.back();
-    std::vector<uint32_t> start(pointArray.size() + 1, 0);
+    std::vector<uint32_t> start;
+    reserveHugePages(start, pointArray.size() + 1);
+    start.resize(pointArray.size() + 1);
     for (const MeshPolygon& polygon : polygons)
         for (uint32_t point : polygon.indices)
             ++start[point + 1];
     for (size_t i = 1; i < start.size(); ++i)
         start[i] += start[i - 1];
-    std::vector<uint32_t> atPoint(corners), polygonAt(corners);
+    std::vector<uint32_t> atPoint, polygonAt;
+    reserveHugePages(atPoint, corners);
+    reserveHugePages(polygonAt, corners);
+    atPoint.resize(corners);
+    polygonAt.resize(corners);
     {
-        std::vector<uint32_t> next(start.begin(), start.end() - 1);
+        std::vector<uint32_t> next;
+        reserveHugePages(next, pointArray.size());
+        next.assign(start.begin(), start.end() - 1);
         for (size_t p = 0; p < polygons.size(); ++p)
             for (uint32_t c = 0; c < polygons[p].cornerCount(); ++c)
             {
@@ -211,8 +248,8 @@ void PolyMesh::smoothNormals(BuildData& data) const
                 polygonAt[k] = uint32_t(p);
             }
     }
+    reserveHugePages(data.normals, corners);
     data.normals.resize(corners);
-    data.sharedVertices.resize(corners);
 
     // Each point's corners are smoothed on their own, so the points split
     // into ranges that threads take in any order with the same result.
@@ -233,20 +270,16 @@ void PolyMesh::smoothNormals(BuildData& data) const
             }
             sums.resize(around.size());
             smoother.smooth(around, sums);
-            const int32_t shared = int32_t(atPoint[begin]);
             for (uint32_t k = begin; k < end; ++k)
             {
                 Vector3 n = sums[k - begin];
                 n.normalize();
                 data.normals[atPoint[k]] = n;
-                data.sharedVertices[atPoint[k]] = shared;
             }
         }
     };
     const size_t points = pointArray.size();
-    const unsigned threads = unsigned(std::clamp<size_t>(
-        std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), MAX_THREADS), 1,
-        std::max<size_t>(1, points / POINTS_PER_THREAD)));
+    const unsigned threads = threadsFor(points, POINTS_PER_THREAD);
     if (threads <= 1)
     {
         smoothRange(0, points);
@@ -289,20 +322,22 @@ void PolyMesh::makeCornerVertices(const BuildData& data, uint32_t p, std::vector
 {
     const MeshPolygon& polygon = polygons[p];
     const uint32_t first = data.firstVertex[p];
-    out.assign(polygon.cornerCount(), PolyMeshVertex{});
+    const size_t base = out.size();
+    out.resize(base + polygon.cornerCount());
+    const std::span<PolyMeshVertex> corners(out.data() + base, polygon.cornerCount());
     for (uint32_t c = 0; c < polygon.cornerCount(); ++c)
     {
-        PolyMeshVertex& v = out[c];
+        PolyMeshVertex& v = corners[c];
         v.position = pointArray[polygon.indices[c]];
         v.normal = data.normals[first + c];
         v.polygon = int32_t(p);
-        v.sharedVertex = data.sharedVertices[first + c];
+        v.sharedVertex = int32_t(polygon.indices[c]);
     }
     Surface* surface = surfaceAt(polygon.surfaceIndex);
-    surface->computeTexCoords(layerNumber, data.faceNormals[p], polygon, out, 0);
-    surface->computeVertexColors(layerNumber, polygon, out, 0);
+    surface->computeTexCoords(layerNumber, data.faceNormals[p], polygon, corners, 0);
+    surface->computeVertexColors(layerNumber, polygon, corners, 0);
     if (!data.bones.empty())
-        weighVertices(data.bones, data.boneExponent, out);
+        weighVertices(data.bones, data.boneExponent, corners);
 }
 
 void PolyMesh::createSubsets(BuildData& data)
@@ -314,8 +349,17 @@ void PolyMesh::createSubsets(BuildData& data)
         ++start[size_t(s) + 1];
     for (size_t i = 1; i < start.size(); ++i)
         start[i] += start[i - 1];
-    std::vector<uint32_t> bySurface(data.triangleSurfaces.size());
+    // Where one surface has every triangle, its list is the triangles in
+    // order and is not made.
+    const size_t triangles = data.triangleSurfaces.size();
+    const bool oneSurface = std::adjacent_find(start.begin(), start.end(), [triangles](uint32_t a, uint32_t b) {
+                                return b - a == triangles;
+                            }) != start.end();
+    std::vector<uint32_t> bySurface;
+    if (!oneSurface)
     {
+        reserveHugePages(bySurface, triangles);
+        bySurface.resize(triangles);
         std::vector<uint32_t> next(start.begin(), start.end() - 1);
         for (size_t t = 0; t < data.triangleSurfaces.size(); ++t)
             bySurface[next[size_t(data.triangleSurfaces[t])]++] = uint32_t(t);
@@ -325,7 +369,6 @@ void PolyMesh::createSubsets(BuildData& data)
     // no longer needed.
     std::vector<int32_t>().swap(data.triangleSurfaces);
 
-    std::vector<PolyMeshVertex> chunk, corners;
     for (size_t s = 0; s < surfaceCount; ++s)
     {
         const uint32_t begin = start[s], end = start[s + 1];
@@ -335,47 +378,226 @@ void PolyMesh::createSubsets(BuildData& data)
         auto subset = std::make_unique<StaticSubset>(engine, this, surface);
         // Room for the most the batch can take, so that its lists never
         // move while they grow; pages not written take no memory.
-        subset->indices.reserve(3 * size_t(end - begin));
+        reserveHugePages(subset->indices, 3 * size_t(end - begin));
         if (subset->format)
-            subset->vertexData.reserve(3 * size_t(end - begin) * subset->format->stride);
-        VertexWelder welder(surface->numActiveLayers, 3 * size_t(end - begin));
-        chunk.clear();
-        uint32_t polygon = UINT32_MAX;
-        for (uint32_t k = begin; k < end; ++k)
+            reserveHugePages(subset->vertexData, 3 * size_t(end - begin) * subset->format->stride);
+        weldSurface(data, surface, oneSurface ? nullptr : bySurface.data() + begin, end - begin, *subset);
+        if (subset->indices.empty())
+            continue;
+        subsets.push_back(std::move(subset));
+    }
+}
+
+// One block of a batch's triangles on its way through the weld: the
+// vertices of its polygons' corners; per corner its vertex among them and
+// the thread that welds it; per thread, the vertices of its welder that its
+// corners weld to, in corner order.
+struct PolyMesh::WeldBlock
+{
+    std::vector<PolyMeshVertex> vertices;
+    std::vector<uint32_t> at;
+    std::vector<uint8_t> part;
+    std::vector<std::vector<uint32_t>> welded;
+};
+
+void PolyMesh::makeWeldBlock(const BuildData& data, const uint32_t* triangles, size_t first, size_t count,
+                             unsigned parts, WeldBlock& block)
+{
+    block.vertices.clear();
+    block.at.resize(3 * count);
+    block.part.resize(3 * count);
+    // A polygon's triangles follow one another: its corners' vertices are
+    // made once for them all.
+    uint32_t polygon = UINT32_MAX;
+    size_t base = 0;
+    for (size_t k = 0; k < count; ++k)
+    {
+        const uint32_t t = triangles ? triangles[k] : uint32_t(first + k);
+        if (data.trianglePolygons[t] != polygon)
         {
-            const uint32_t t = bySurface[k];
-            // A polygon's triangles follow one another: its corners' vertices
-            // are made once for them all.
-            if (data.trianglePolygons[t] != polygon)
+            polygon = data.trianglePolygons[t];
+            base = block.vertices.size();
+            makeCornerVertices(data, polygon, block.vertices);
+        }
+        for (size_t i = 0; i < 3; ++i)
+        {
+            const uint32_t corner = data.indices[3 * size_t(t) + i];
+            block.at[3 * k + i] = uint32_t(base + corner - data.firstVertex[polygon]);
+            block.part[3 * k + i] = weldPartOf(polygons[polygon].indices[corner - data.firstVertex[polygon]], parts);
+        }
+    }
+}
+
+void PolyMesh::weldSurface(const BuildData& data, Surface* surface, const uint32_t* triangles, size_t count,
+                           StaticSubset& subset)
+{
+    const unsigned threads = threadsFor(3 * count, CORNERS_PER_WELD_THREAD);
+    const size_t blocks = (count + WELD_BLOCK - 1) / WELD_BLOCK;
+    // This thread makes the blocks and numbers the welded ones in order;
+    // the workers weld them in between, each its part of every block, as
+    // soon as it is made. A block's place in the ring is made again once
+    // it is numbered.
+    WeldBlock ring[WELD_RING];
+    std::atomic<unsigned> weldedParts[WELD_RING] = {};
+    std::atomic<size_t> madeBlocks{0};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> outOfMemory{false};
+    std::vector<std::unique_ptr<VertexWelder>> welders;
+    auto weldPart = [&](WeldBlock& block, unsigned t) {
+        try
+        {
+            VertexWelder& welder = *welders[t];
+            std::vector<uint32_t>& welded = block.welded[t];
+            welded.clear();
+            for (size_t c = 0; c < block.part.size(); ++c)
+                if (block.part[c] == t)
+                    welded.push_back(welder.weld(block.vertices[block.at[c]]));
+        }
+        catch (const std::bad_alloc&)
+        {
+            outOfMemory = true;
+        }
+    };
+    auto work = [&](unsigned t) {
+        for (size_t b = 0; b < blocks; ++b)
+        {
+            size_t made = madeBlocks.load(std::memory_order_acquire);
+            while (made <= b && !stop.load(std::memory_order_acquire))
             {
-                polygon = data.trianglePolygons[t];
-                makeCornerVertices(data, polygon, corners);
+                madeBlocks.wait(made, std::memory_order_acquire);
+                made = madeBlocks.load(std::memory_order_acquire);
             }
-            uint32_t welded[3];
-            for (int i = 0; i < 3; ++i)
+            if (stop.load(std::memory_order_acquire))
+                return;
+            weldPart(ring[b % WELD_RING], t);
+            weldedParts[b % WELD_RING].fetch_add(1, std::memory_order_acq_rel);
+            weldedParts[b % WELD_RING].notify_one();
+        }
+    };
+    std::vector<std::thread> workers;
+    workers.reserve(threads);
+    // The workers' welding takes less than the making and numbering here:
+    // they are as many as the threads the batch is worth, this one aside.
+    for (unsigned t = 0; t < threads && threads > 1; ++t)
+    {
+        try
+        {
+            workers.emplace_back(work, t);
+        }
+        catch (const std::system_error&)
+        {
+            break;
+        }
+    }
+    // However the build ends, the workers leave and are joined.
+    struct Finish
+    {
+        std::atomic<size_t>& madeBlocks;
+        std::atomic<bool>& stop;
+        std::vector<std::thread>& workers;
+        ~Finish()
+        {
+            stop = true;
+            madeBlocks.fetch_add(1);
+            madeBlocks.notify_all();
+            for (std::thread& worker : workers)
+                worker.join();
+        }
+    } finish{madeBlocks, stop, workers};
+
+    const unsigned parts = std::max<unsigned>(1, unsigned(workers.size()));
+    // Per part: its welder's vertices numbered among the batch's.
+    std::vector<std::vector<uint32_t>> numbers(parts);
+    for (unsigned t = 0; t < parts; ++t)
+    {
+        welders.push_back(std::make_unique<VertexWelder>(surface->numActiveLayers, 3 * count / parts));
+        reserveHugePages(numbers[t], 3 * count / parts / 4 + 16);
+    }
+    for (WeldBlock& block : ring)
+        block.welded.resize(parts);
+    uint32_t made = 0;
+    std::vector<PolyMeshVertex> chunk;
+    auto number = [&](WeldBlock& block) {
+        size_t next[MAX_THREADS] = {};
+        for (size_t c = 0; c < block.part.size(); c += 3)
+        {
+            uint32_t batch[3];
+            for (size_t i = 0; i < 3; ++i)
             {
-                const PolyMeshVertex& v = corners[data.indices[3 * size_t(t) + size_t(i)] - data.firstVertex[polygon]];
-                const size_t made = welder.size();
-                welded[i] = welder.weld(v);
-                if (welder.size() > made)
+                const uint8_t part = block.part[c + i];
+                std::vector<uint32_t>& numbered = numbers[part];
+                const uint32_t w = block.welded[part][next[part]++];
+                if (w == numbered.size())
                 {
-                    chunk.push_back(v);
+                    numbered.push_back(made++);
+                    chunk.push_back(block.vertices[block.at[c + i]]);
                     if (chunk.size() == VERTEX_CHUNK)
                     {
-                        subset->addVertices(chunk.data(), int32_t(chunk.size()));
+                        subset.addVertices(chunk.data(), int32_t(chunk.size()));
                         chunk.clear();
                     }
                 }
+                batch[i] = numbered[w];
             }
             // Corners that weld together leave no triangle.
-            if (welded[0] != welded[1] && welded[1] != welded[2] && welded[0] != welded[2])
-                subset->addTriangles(welded, 3);
+            if (batch[0] != batch[1] && batch[1] != batch[2] && batch[0] != batch[2])
+                subset.addTriangles(batch, 3);
         }
-        if (subset->indices.empty())
-            continue;
-        subset->addVertices(chunk.data(), int32_t(chunk.size()));
-        subsets.push_back(std::move(subset));
+    };
+    auto make = [&](size_t b) {
+        const size_t first = b * WELD_BLOCK;
+        makeWeldBlock(data, triangles ? triangles + first : nullptr, first, std::min(WELD_BLOCK, count - first), parts,
+                      ring[b % WELD_RING]);
+    };
+
+    if (workers.empty())
+    {
+        for (size_t b = 0; b < blocks; ++b)
+        {
+            make(b);
+            weldPart(ring[b % WELD_RING], 0);
+            if (outOfMemory)
+                throw std::bad_alloc();
+            number(ring[b % WELD_RING]);
+        }
     }
+    else
+    {
+        size_t numbered = 0;
+        // Numbers the next block, once its parts are welded; or without
+        // waiting, only when they are.
+        auto numberNext = [&](bool wait) {
+            std::atomic<unsigned>& welded = weldedParts[numbered % WELD_RING];
+            unsigned done = welded.load(std::memory_order_acquire);
+            if (!wait && done < parts)
+                return false;
+            while (done < parts)
+            {
+                welded.wait(done, std::memory_order_acquire);
+                done = welded.load(std::memory_order_acquire);
+            }
+            if (outOfMemory)
+                throw std::bad_alloc();
+            number(ring[numbered % WELD_RING]);
+            ++numbered;
+            return true;
+        };
+        for (size_t b = 0; b < blocks; ++b)
+        {
+            while (numbered + WELD_RING <= b)
+                numberNext(true);
+            make(b);
+            weldedParts[b % WELD_RING].store(0, std::memory_order_relaxed);
+            madeBlocks.store(b + 1, std::memory_order_release);
+            madeBlocks.notify_all();
+            while (numbered < b && numberNext(false))
+            {
+            }
+        }
+        while (numbered < blocks)
+            numberNext(true);
+    }
+    subset.addVertices(chunk.data(), int32_t(chunk.size()));
 }
 
 namespace

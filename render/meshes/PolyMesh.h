@@ -5,6 +5,7 @@
 #include "render/meshes/MeshBone.h"
 #include "render/meshes/VertexMap.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -45,7 +46,8 @@ struct PolyMeshVertex
     Vector3 uvw[MAX_TEXTURE_SETS] = {};
     // The polygon the corner belongs to.
     int32_t polygon = 0;
-    // The first vertex that uses the same point.
+    // Names the point the corner lies at (the build gives its index in the
+    // point array): only corners of the same point weld.
     int32_t sharedVertex = 0;
     // Positions in the mesh's bone list, strongest first, and their weights.
     uint8_t boneIndices[4] = {};
@@ -82,6 +84,9 @@ public:
     // only at level 1, and nothing is drawn at a third level. One thread
     // draws, and every mesh shares it.
     static int32_t mirrorRecursionLevel;
+    // The most threads a build takes; 0 leaves it to the machine (up to 8).
+    // The batches do not depend on it: tests vary it to show so.
+    static std::atomic<unsigned> buildThreadLimit;
 
     // Bones beyond these do not weight the vertices; and a vertex keeps at
     // most the strongest four.
@@ -154,9 +159,20 @@ private:
     void triangulate(BuildData& data) const;
     void smoothNormals(BuildData& data) const;
     // The vertices of polygon p's corners, complete: position, smoothed
-    // normal, texture coordinates, colour, bone weights.
+    // normal, texture coordinates, colour, bone weights; added to `out`.
     void makeCornerVertices(const BuildData& data, uint32_t p, std::vector<PolyMeshVertex>& out);
     void createSubsets(BuildData& data);
+    struct WeldBlock;
+    // Makes the corner vertices of `count` triangles for the weld, each
+    // corner given to one of `parts` welders by its point; without a list
+    // the triangles from `first` on, in order.
+    void makeWeldBlock(const BuildData& data, const uint32_t* triangles, size_t first, size_t count,
+                       unsigned parts, WeldBlock& block);
+    // Welds the corners of the surface's triangles, given in draw order (or
+    // without a list the triangles from the first, in order), and adds the
+    // vertices and the triangles that remain to its batch.
+    void weldSurface(const BuildData& data, Surface* surface, const uint32_t* triangles, size_t count,
+                     StaticSubset& subset);
     // Sets `weightsPerVertex` and gives the rest data of the weighting
     // bones and the weights' exponent, for `weighVertices`.
     void prepareBoneWeights(std::vector<BoneRestData>& rest, double& exponent);

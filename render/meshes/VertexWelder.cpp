@@ -1,5 +1,7 @@
 #include "render/meshes/VertexWelder.h"
 
+#include "render/meshes/HugePages.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -36,9 +38,10 @@ VertexWelder::VertexWelder(int32_t texCoordSets, size_t expectedCorners)
     // A closed surface of quads or triangles has about a quarter to a sixth
     // as many vertices as corners: the table grows when there are more.
     const size_t expected = expectedCorners / 4 + 16;
-    m_made.reserve(expected);
-    m_coordinates.reserve(expected * 3 * size_t(m_sets));
-    m_next.reserve(expected);
+    reserveHugePages(m_made, expected);
+    reserveHugePages(m_coordinates, expected * 3 * size_t(m_sets));
+    reserveHugePages(m_next, expected);
+    reserveHugePages(m_table, std::bit_ceil(expected));
     m_table.assign(std::bit_ceil(expected), Slot{0, 0, -1});
 }
 

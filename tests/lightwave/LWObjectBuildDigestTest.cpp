@@ -92,26 +92,36 @@ TEST(LWObjectBuildDigest, BuiltBuffersOfGeneratedObjectsStayTheSame)
         // Enough points for the smoothing to take several threads.
         {420, 13, "6949f9d513bd5c4742a7e0bc23c0f0e3"},
     };
-    for (const auto& c : cases)
+    // The build welds and smooths on as many threads as the machine has; one
+    // thread and three must give the same bytes.
+    struct Limit
     {
-        TempDir dir;
-        const std::string bytes = lwo::bumpyObject(c.side);
-        std::ofstream(dir / "bumps.lwo", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-        DiskFile disk((dir.path() + "/").c_str());
-        Meta meta("digest", headless.engine.get());
-        Scene* scene = meta.addScene(std::make_unique<Scene>(&meta));
-        LWObjectFile* file = openLWObjectFile(*scene, &disk, "bumps.lwo");
-        ASSERT_NE(file, nullptr) << c.side;
-        for (const std::unique_ptr<Mesh>& layer : file->layers)
+        ~Limit() { PolyMesh::buildThreadLimit = 0; }
+    } restore;
+    for (const unsigned limit : {0u, 1u, 3u})
+    {
+        for (const auto& c : cases)
         {
-            if (layer)
+            PolyMesh::buildThreadLimit = limit;
+            TempDir dir;
+            const std::string bytes = lwo::bumpyObject(c.side);
+            std::ofstream(dir / "bumps.lwo", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+            DiskFile disk((dir.path() + "/").c_str());
+            Meta meta("digest", headless.engine.get());
+            Scene* scene = meta.addScene(std::make_unique<Scene>(&meta));
+            LWObjectFile* file = openLWObjectFile(*scene, &disk, "bumps.lwo");
+            ASSERT_NE(file, nullptr) << c.side << " threads " << limit;
+            for (const std::unique_ptr<Mesh>& layer : file->layers)
             {
-                ASSERT_TRUE(layer->build(1)) << c.side;
+                if (layer)
+                {
+                    ASSERT_TRUE(layer->build(1)) << c.side << " threads " << limit;
+                }
             }
+            size_t batches = 0;
+            const std::string digest = batchDigest(*file, &batches);
+            EXPECT_EQ(batches, c.batches) << c.side << " threads " << limit;
+            EXPECT_EQ(digest, c.digest) << c.side << " threads " << limit;
         }
-        size_t batches = 0;
-        const std::string digest = batchDigest(*file, &batches);
-        EXPECT_EQ(batches, c.batches) << c.side;
-        EXPECT_EQ(digest, c.digest) << c.side;
     }
 }
