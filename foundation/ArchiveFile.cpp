@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace
 {
@@ -36,6 +37,17 @@ bool equalIgnoringCase(const std::string& a, const std::string& b)
         if (lowerAscii(a[i]) != lowerAscii(b[i]))
             return false;
     return true;
+}
+
+// Asks for huge pages under a large buffer about to be written in full:
+// far fewer page faults than one per 4 KiB page.
+void adviseHugePages(ByteBuffer& b)
+{
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(b.data) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(b.data) + uintptr_t(std::max(b.size, 0))) & ~(kHuge - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
 bool readable(const ArchiveEntry& e)
@@ -202,6 +214,7 @@ bool ArchiveFile::unpack(const ArchiveEntry& e, ByteBuffer& out)
             return fail("its unpacked size " + std::to_string(e.unpackedSize) + " is impossible");
         if (!scratch.resize(static_cast<int32_t>(e.storedSize)) || !out.resize(static_cast<int32_t>(e.unpackedSize)))
             return fail("out of memory");
+        adviseHugePages(out);
         if (!readBase(scratch.data, e.storedSize))
             return fail("its data cannot be read");
         const bool ended = RangeDecoder::decode(scratch, out, static_cast<int32_t>(e.unpackedSize));
@@ -220,6 +233,9 @@ bool ArchiveFile::unpack(const ArchiveEntry& e, ByteBuffer& out)
         uint8_t index[4];
         if (base->read(index, 4) != 4)
             return fail("its primary index cannot be read");
+        if (!scratch.resize(out.size))
+            return fail("out of memory");
+        adviseHugePages(scratch);
         if (!Mtf::decode(out, scratch))
             return fail("out of memory");
         if (!Bwt::inverseReleasing(scratch, load32(index), out))
