@@ -53,6 +53,16 @@ private:
     T* m_data = nullptr;
 };
 
+// Asks for huge pages under a large buffer about to be written in full.
+void adviseHugePages(ByteBuffer& b)
+{
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(b.data) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(b.data) + uintptr_t(std::max(b.size, 0))) & ~(kHuge - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 // The inverse walk. Each step goes from a row to the row of the suffix one
 // byte earlier and yields the byte before the row's suffix; a single walk
 // from row 0 (the empty suffix) back to row `primary` (the whole text) is
@@ -124,8 +134,8 @@ public:
     }
 
 private:
-    static constexpr uint32_t kRowsPerThread = 1u << 22;
-    static constexpr unsigned kMaxThreads = 4;
+    static constexpr uint32_t kRowsPerThread = 1u << 21;
+    static constexpr unsigned kMaxThreads = 8;
 
     template <class ByteOf>
     bool walk(const uint32_t* ranks, const ByteOf& byteOf, std::atomic<size_t>& nextChain,
@@ -303,6 +313,7 @@ bool inverseWalk(const uint8_t* last, uint32_t n, uint32_t primary, const uint32
     ranks.release();
     if (!target.resize(static_cast<int32_t>(n)))
         return false;
+    adviseHugePages(target);
     return walk.join(target.data);
 }
 
