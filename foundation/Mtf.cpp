@@ -53,13 +53,27 @@ bool Mtf::encode(const ByteBuffer& source, ByteBuffer& target)
     return true;
 }
 
+Mtf::Decoder::Decoder()
+{
+    std::iota(order, order + 256, 0);
+}
+
+void Mtf::Decoder::decode(const uint8_t* ranks, uint8_t* bytes, size_t count)
+{
+    Table table;
+    std::memcpy(table.order, order, sizeof order);
+    table.afterLowRank = afterLowRank;
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = table.apply(ranks[i]);
+    std::memcpy(order, table.order, sizeof order);
+    afterLowRank = table.afterLowRank;
+}
+
 bool Mtf::decode(const ByteBuffer& source, ByteBuffer& target)
 {
     if (!target.resize(source.size))
         return false;
     target.position = 0;
-    Table table;
-    for (int32_t i = 0; i < source.size; ++i)
-        target.data[i] = table.apply(source.data[i]);
+    Decoder().decode(source.data, target.data, static_cast<size_t>(source.size));
     return true;
 }

@@ -113,6 +113,26 @@ void RangeEncoder::flush()
 
 bool RangeDecoder::decode(ByteBuffer& source, ByteBuffer& target, int32_t limit)
 {
+    return run(source, target, limit, nullptr);
+}
+
+bool RangeDecoder::decode(ByteBuffer& source, ByteBuffer& target, int32_t limit, std::atomic<uint64_t>& progress)
+{
+    bool ended = false;
+    if (target.resize(std::max(limit, 0)))
+        ended = run(source, target, limit, &progress);
+    else
+        target.clear();
+    progress.store(kFinished | uint64_t(std::max(target.size, 0)), std::memory_order_release);
+    progress.notify_all();
+    return ended;
+}
+
+bool RangeDecoder::run(ByteBuffer& source, ByteBuffer& target, int32_t limit, std::atomic<uint64_t>* progress)
+{
+    // How often the progress is told: often enough to keep a follower busy,
+    // rarely enough to cost nothing.
+    constexpr int32_t kProgressStep = 1 << 16;
     FrequencyModel model(257, 1);
     const uint8_t* in = source.data;
     const uint8_t* inEnd = in + std::max(source.size, 0);
@@ -158,6 +178,11 @@ bool RangeDecoder::decode(ByteBuffer& source, ByteBuffer& target, int32_t limit)
                 break;
         }
         ++count;
+        if (progress && count % kProgressStep == 0)
+        {
+            progress->store(uint64_t(count), std::memory_order_release);
+            progress->notify_all();
+        }
         const uint32_t f = model.freq[s];
         code -= step * c;
         if (c + f < t)
