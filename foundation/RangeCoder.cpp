@@ -45,12 +45,6 @@ public:
     // for value < total(); `below` receives cumulative(s).
     uint32_t find(uint32_t value, uint32_t& below) const
     {
-        // After ranking, symbol 0 is by far the most frequent.
-        if (value < m_freq[0])
-        {
-            below = 0;
-            return 0;
-        }
         const uint32_t g = countNotAbove(m_groupStart, value);
         const uint32_t base = g > 0 ? static_cast<uint32_t>(m_groupStart[g - 1]) : 0;
         const uint32_t j = countNotAbove(m_within[g], value - base) - 1;
@@ -268,9 +262,13 @@ bool RangeDecoder::run(ByteBuffer& source, ByteBuffer& target, int32_t limit, st
         }
         const uint32_t t = model.total();
         const uint32_t step = range / t;
-        const uint32_t v = std::min(code / step, t - 1);
-        uint32_t c;
-        const uint32_t s = model.find(v, c);
+        // After ranking, symbol 0 is by far the most frequent: whether it
+        // came needs no second division (code / step < freq(0) exactly when
+        // code < step * freq(0), which cannot overflow as it is at most range).
+        uint32_t c = 0;
+        uint32_t s = 0;
+        if (code >= step * model.freq(0))
+            s = model.find(std::min(code / step, t - 1), c);
         if (s == kEndSymbol)
         {
             ended = true;
