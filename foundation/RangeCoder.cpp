@@ -1,9 +1,6 @@
 #include "foundation/RangeCoder.h"
 
 #include <algorithm>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace
 {
@@ -12,106 +9,6 @@ constexpr uint32_t kBottom = 0x800000u;
 constexpr int kShift = 23;
 constexpr uint32_t kSettle = 0x7F800000u;
 constexpr uint32_t kEndSymbol = 256;
-
-// The decoder's copy of FrequencyModel(257, 1), giving the same symbols and
-// cumulative frequencies, laid out for the search instead: the symbols in
-// 17 groups of 16, the cumulative frequency at the start of each group, and
-// within each group the cumulative frequency at each symbol. A search
-// counts, 16 at a time, the group starts and then the symbol starts not
-// above the value; an update adds 1 to the starts above the symbol. Neither
-// has a branch or a chain of dependent loads to wait for.
-class GroupedModel
-{
-public:
-    // Signed lanes compare fastest, and frequencies stay below 2^15.
-    using Lanes = int32_t __attribute__((vector_size(64)));
-    static constexpr uint32_t kSymbols = 257;
-    static constexpr uint32_t kGroups = 17;
-
-    GroupedModel()
-    {
-        for (uint32_t i = 0; i <= kGroups; ++i)
-            for (uint32_t k = 0; k < 16; ++k)
-                m_from[i][k] = k >= i ? 1 : 0;
-        std::fill(std::begin(m_freq), std::end(m_freq), 0u);
-        std::fill(m_freq, m_freq + kSymbols, 1u);
-        rebuild();
-    }
-
-    uint32_t total() const { return m_total; }
-    uint32_t freq(uint32_t s) const { return m_freq[s]; }
-
-    // The symbol s with cumulative(s) <= value < cumulative(s) + freq(s),
-    // for value < total(); `below` receives cumulative(s).
-    uint32_t find(uint32_t value, uint32_t& below) const
-    {
-        const uint32_t g = countNotAbove(m_groupStart, value);
-        const uint32_t base = g > 0 ? static_cast<uint32_t>(m_groupStart[g - 1]) : 0;
-        const uint32_t j = countNotAbove(m_within[g], value - base) - 1;
-        below = base + static_cast<uint32_t>(m_within[g][j]);
-        return g * 16 + j;
-    }
-
-    void update(uint32_t s)
-    {
-        const uint32_t g = s / 16;
-        ++m_freq[s];
-        m_within[g] += m_from[s % 16 + 1];
-        m_groupStart += m_from[g];
-        if (++m_total >= FrequencyModel::kHalvingLimit)
-        {
-            for (uint32_t i = 0; i < kSymbols; ++i)
-                m_freq[i] = (m_freq[i] + 1) / 2;
-            rebuild();
-        }
-    }
-
-private:
-    static uint32_t countNotAbove(const Lanes& lanes, uint32_t value)
-    {
-#if defined(__SSE2__)
-        const __m128i v = _mm_set1_epi32(static_cast<int32_t>(value));
-        const __m128i* p = reinterpret_cast<const __m128i*>(&lanes);
-        // Lanes above the value give -1; their sum, negated, counts them.
-        __m128i above = _mm_add_epi32(_mm_add_epi32(_mm_cmpgt_epi32(p[0], v), _mm_cmpgt_epi32(p[1], v)),
-                                      _mm_add_epi32(_mm_cmpgt_epi32(p[2], v), _mm_cmpgt_epi32(p[3], v)));
-        above = _mm_add_epi32(above, _mm_shuffle_epi32(above, 0x4E));
-        above = _mm_add_epi32(above, _mm_shuffle_epi32(above, 0xB1));
-        return static_cast<uint32_t>(16 + _mm_cvtsi128_si32(above));
-#else
-        uint32_t n = 0;
-        for (uint32_t k = 0; k < 16; ++k)
-            n += lanes[k] <= static_cast<int32_t>(value) ? 1 : 0;
-        return n;
-#endif
-    }
-
-    void rebuild()
-    {
-        uint32_t sum = 0;
-        for (uint32_t g = 0; g < kGroups; ++g)
-        {
-            if (g > 0)
-                m_groupStart[g - 1] = static_cast<int32_t>(sum);
-            uint32_t within = 0;
-            for (uint32_t k = 0; k < 16; ++k)
-            {
-                m_within[g][k] = static_cast<int32_t>(within);
-                within += m_freq[g * 16 + k];
-            }
-            sum += within;
-        }
-        m_total = sum;
-    }
-
-    // m_groupStart[k]: the cumulative frequency at group k + 1.
-    Lanes m_groupStart;
-    Lanes m_within[kGroups];
-    // m_from[i]: 1 in lanes i and above.
-    Lanes m_from[kGroups + 1];
-    uint32_t m_freq[kGroups * 16];
-    uint32_t m_total = 0;
-};
 }
 
 RangeEncoder::RangeEncoder(ByteBuffer* out) : model(257, 1), target(out)
@@ -236,7 +133,7 @@ bool RangeDecoder::run(ByteBuffer& source, ByteBuffer& target, int32_t limit, st
     // How often the progress is told: often enough to keep a follower busy,
     // rarely enough to cost nothing.
     constexpr int32_t kProgressStep = 1 << 16;
-    GroupedModel model;
+    FrequencyModel model(257, 1);
     const uint8_t* in = source.data;
     const uint8_t* inEnd = in + std::max(source.size, 0);
     auto next = [&]() -> uint32_t { return in < inEnd ? *in++ : 0xFFu; };
@@ -260,15 +157,15 @@ bool RangeDecoder::run(ByteBuffer& source, ByteBuffer& target, int32_t limit, st
             code |= lastByte >> 1;
             range <<= 8;
         }
-        const uint32_t t = model.total();
+        const uint32_t t = model.total;
         const uint32_t step = range / t;
         // After ranking, symbol 0 is by far the most frequent: whether it
         // came needs no second division (code / step < freq(0) exactly when
         // code < step * freq(0), which cannot overflow as it is at most range).
         uint32_t c = 0;
         uint32_t s = 0;
-        if (code >= step * model.freq(0))
-            s = model.find(std::min(code / step, t - 1), c);
+        if (code >= step * model.freq[0])
+            s = model.find(std::min(code / step, t - 1), &c);
         if (s == kEndSymbol)
         {
             ended = true;
@@ -290,7 +187,7 @@ bool RangeDecoder::run(ByteBuffer& source, ByteBuffer& target, int32_t limit, st
             progress->store(uint64_t(count), std::memory_order_release);
             progress->notify_all();
         }
-        const uint32_t f = model.freq(s);
+        const uint32_t f = model.freq[s];
         code -= step * c;
         if (c + f < t)
             range = step * f;
