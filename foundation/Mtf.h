@@ -26,6 +26,19 @@ public:
         bool afterLowRank = false;
     };
 
+    // The same for encoding.
+    class Encoder
+    {
+    public:
+        Encoder();
+        // One rank per byte, continuing from the previous piece.
+        void encode(const uint8_t* bytes, uint8_t* ranks, size_t count);
+
+    private:
+        uint8_t order[256];
+        bool afterLowRank = false;
+    };
+
     // One rank per byte; `target` sized to the source. False when the
     // target cannot be sized.
     static bool encode(const ByteBuffer& source, ByteBuffer& target);

@@ -17,13 +17,37 @@ RangeEncoder::RangeEncoder(ByteBuffer* out) : model(257, 1), target(out)
 
 void RangeEncoder::encode(ByteBuffer& source, ByteBuffer& target)
 {
+    run(source, target, nullptr);
+}
+
+void RangeEncoder::encode(ByteBuffer& source, ByteBuffer& target, std::atomic<int32_t>& ready)
+{
+    run(source, target, &ready);
+}
+
+void RangeEncoder::run(ByteBuffer& source, ByteBuffer& target, std::atomic<int32_t>* ready)
+{
     RangeEncoder encoder(&target);
     // Room for the usual case up front; the buffer grows if coding expands.
     target.resize(std::min<int64_t>(INT32_MAX, int64_t(source.size) + source.size / 16 + 16));
     target.position = 0;
     const uint8_t* p = source.data;
-    for (int32_t i = 0; i < source.size; ++i)
-        encoder.encodeSymbol(p[i]);
+    for (int32_t i = 0; i < source.size;)
+    {
+        int32_t end = source.size;
+        if (ready)
+        {
+            int32_t written = ready->load(std::memory_order_acquire);
+            while (written <= i)
+            {
+                ready->wait(written, std::memory_order_acquire);
+                written = ready->load(std::memory_order_acquire);
+            }
+            end = std::min(end, written);
+        }
+        for (; i < end; ++i)
+            encoder.encodeSymbol(p[i]);
+    }
     encoder.encodeSymbol(kEndSymbol);
     encoder.flush();
     target.resize(target.position);

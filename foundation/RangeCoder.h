@@ -22,9 +22,14 @@ public:
     // Codes all `source.size` bytes and the end symbol into `target`; on
     // return `target.size` is the coded length and both positions are 0.
     static void encode(ByteBuffer& source, ByteBuffer& target);
+    // The same over a source sized up front whose bytes another thread is
+    // still writing: `ready` holds how many of them are written (its waiters
+    // woken on each change), and reaches the source size in the end.
+    static void encode(ByteBuffer& source, ByteBuffer& target, std::atomic<int32_t>& ready);
 
 private:
     explicit RangeEncoder(ByteBuffer* target);
+    static void run(ByteBuffer& source, ByteBuffer& target, std::atomic<int32_t>* ready);
     void encodeSymbol(uint32_t s);
     void normalise();
     void flush();
