@@ -114,7 +114,7 @@ class ChainWalk
 public:
     static constexpr uint32_t kRowsPerChain = 1u << 16;
     static constexpr uint32_t kChunk = 4096;
-    static constexpr size_t kLanes = 16;
+    static constexpr size_t kLanes = 64;
 
     ChainWalk(uint32_t n, uint32_t primary)
         : m_n(n), m_primary(primary), m_scratchSize(size_t(n) + size_t(std::max<uint32_t>(1, n / kRowsPerChain)) * kChunk),
