@@ -169,7 +169,6 @@ public:
     }
 
 private:
-
     template <class ByteOf>
     bool walk(const uint32_t* ranks, const ByteOf& byteOf, std::atomic<size_t>& nextChain,
               const std::atomic<bool>& failed)

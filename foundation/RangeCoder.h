@@ -61,7 +61,7 @@ public:
     static bool decode(ByteBuffer& source, ByteBuffer& target, int32_t limit = INT32_MAX);
     // The same into a target sized to `limit` up front, telling another
     // thread how far it has got: `progress` holds the count of symbols
-    // decoded so far, updated every few thousand symbols, and gains
+    // decoded so far, updated every 64 Ki symbols, and gains
     // kFinished when decoding has stopped (its waiters are woken each time).
     static constexpr uint64_t kFinished = uint64_t(1) << 32;
     static bool decode(ByteBuffer& source, ByteBuffer& target, int32_t limit, std::atomic<uint64_t>& progress);
