@@ -6,7 +6,11 @@
 #include "foundation/Report.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <sys/mman.h>
 
 namespace
 {
@@ -36,6 +40,61 @@ bool equalIgnoringCase(const std::string& a, const std::string& b)
         if (lowerAscii(a[i]) != lowerAscii(b[i]))
             return false;
     return true;
+}
+
+// Asks for huge pages under a large buffer about to be written in full:
+// far fewer page faults than one per 4 KiB page.
+void adviseHugePages(ByteBuffer& b)
+{
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(b.data) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(b.data) + uintptr_t(std::max(b.size, 0))) & ~(kHuge - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+// Range decodes the ranks of a transformed entry into `ranks` (sized to
+// `size`) while a second thread turns them back into bytes in `bytes` (the
+// same size) right behind the decoder, so the ranking costs no time of its
+// own. Whether the decoder ended where `size` says, as RangeDecoder::decode.
+bool decodeRanked(ByteBuffer& coded, ByteBuffer& ranks, ByteBuffer& bytes, int32_t size)
+{
+    std::atomic<uint64_t> progress{0};
+    const uint8_t* from = ranks.data;
+    uint8_t* to = bytes.data;
+    auto follow = [&progress, from, to] {
+        Mtf::Decoder mtf;
+        uint64_t done = 0;
+        for (;;)
+        {
+            const uint64_t state = progress.load(std::memory_order_acquire);
+            const uint64_t count = state & (RangeDecoder::kFinished - 1);
+            if (count > done)
+            {
+                mtf.decode(from + done, to + done, size_t(count - done));
+                done = count;
+            }
+            else if (state & RangeDecoder::kFinished)
+                return;
+            else
+                progress.wait(state, std::memory_order_acquire);
+        }
+    };
+    std::thread follower;
+    try
+    {
+        follower = std::thread(follow);
+    }
+    catch (const std::system_error&)
+    {
+        // Without a thread the ranking follows the decoding instead.
+    }
+    const bool ended = RangeDecoder::decode(coded, ranks, size, progress);
+    if (follower.joinable())
+        follower.join();
+    else
+        follow();
+    return ended;
 }
 
 bool readable(const ArchiveEntry& e)
@@ -195,35 +254,48 @@ bool ArchiveFile::unpack(const ArchiveEntry& e, ByteBuffer& out)
         return fail("cannot seek to its data");
     if (e.storedSize > kMaxEntrySize)
         return fail("its stored size is too large");
-    ByteBuffer scratch;
+    // A transformed entry's stored or decoded bytes are ranks, which are
+    // turned back into bytes into `out` and then transformed back into it.
+    const bool transformed = e.flags & ArchiveEntry::TRANSFORMED;
+    ByteBuffer ranks;
+    ByteBuffer& decoded = transformed ? ranks : out;
     if (e.flags & ArchiveEntry::RANGE_CODED)
     {
         if (e.unpackedSize > kMaxEntrySize || e.unpackedSize > (uint64_t(e.storedSize) + 16) * kMaxExpansion)
             return fail("its unpacked size " + std::to_string(e.unpackedSize) + " is impossible");
-        if (!scratch.resize(static_cast<int32_t>(e.storedSize)) || !out.resize(static_cast<int32_t>(e.unpackedSize)))
+        const int32_t size = static_cast<int32_t>(e.unpackedSize);
+        ByteBuffer coded;
+        if (!coded.resize(static_cast<int32_t>(e.storedSize)) || !decoded.resize(size) ||
+            (transformed && !out.resize(size)))
             return fail("out of memory");
-        if (!readBase(scratch.data, e.storedSize))
+        adviseHugePages(decoded);
+        if (transformed)
+            adviseHugePages(out);
+        if (!readBase(coded.data, e.storedSize))
             return fail("its data cannot be read");
-        const bool ended = RangeDecoder::decode(scratch, out, static_cast<int32_t>(e.unpackedSize));
-        if (!ended || out.size != static_cast<int32_t>(e.unpackedSize))
+        const bool ended = transformed ? decodeRanked(coded, ranks, out, size)
+                                       : RangeDecoder::decode(coded, out, size);
+        if (!ended || decoded.size != size)
             return fail("its coded data does not end where its size says");
     }
     else
     {
-        if (!out.resize(static_cast<int32_t>(e.storedSize)))
+        if (!decoded.resize(static_cast<int32_t>(e.storedSize)))
             return fail("out of memory");
-        if (!readBase(out.data, e.storedSize))
+        if (!readBase(decoded.data, e.storedSize))
             return fail("its data cannot be read");
+        if (transformed && !Mtf::decode(ranks, out))
+            return fail("out of memory");
     }
-    if (e.flags & ArchiveEntry::TRANSFORMED)
+    if (transformed)
     {
         uint8_t index[4];
         if (base->read(index, 4) != 4)
             return fail("its primary index cannot be read");
-        if (!Mtf::decode(out, scratch))
-            return fail("out of memory");
-        if (!Bwt::inverseReleasing(scratch, load32(index), out))
+        ranks.clear();
+        if (!Bwt::inverseReleasing(out, load32(index), ranks))
             return fail("its transformed data is inconsistent");
+        out.swap(ranks);
     }
     out.position = 0;
     return true;

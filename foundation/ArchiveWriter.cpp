@@ -6,12 +6,60 @@
 #include "foundation/RangeCoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fcntl.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace
 {
+// Ranks the transformed bytes into `ranks` on a second thread while the
+// range coder codes the ranks into `coded` right behind it. False when a
+// buffer cannot be had.
+bool rankAndCode(const ByteBuffer& bytes, ByteBuffer& ranks, ByteBuffer& coded)
+{
+    const int32_t n = std::max(bytes.size, 0);
+    if (!ranks.resize(n))
+        return false;
+    ranks.position = 0;
+    std::atomic<int32_t> ready{0};
+    auto rank = [&ready, n, from = bytes.data, to = ranks.data] {
+        // Pieces large enough that telling the coder costs nothing.
+        constexpr int32_t kPiece = 1 << 16;
+        Mtf::Encoder mtf;
+        for (int32_t at = 0; at < n; at += kPiece)
+        {
+            const int32_t count = std::min(kPiece, n - at);
+            mtf.encode(from + at, to + at, size_t(count));
+            ready.store(at + count, std::memory_order_release);
+            ready.notify_all();
+        }
+    };
+    std::thread ranker;
+    try
+    {
+        ranker = std::thread(rank);
+    }
+    catch (const std::system_error&)
+    {
+        rank();  // without a thread, the ranking comes first
+    }
+    bool ok = true;
+    try
+    {
+        RangeEncoder::encode(ranks, coded, ready);
+    }
+    catch (const RangeEncoder::Error&)
+    {
+        ok = false;
+    }
+    if (ranker.joinable())
+        ranker.join();
+    return ok;
+}
+
 bool syncToDisk(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -219,25 +267,15 @@ bool ArchiveWriter::close()
 
     ByteBuffer scratch;
     const int32_t primary = Bwt::forward(buffer, scratch);
-    bool packed = primary >= 0 && Mtf::encode(scratch, buffer);
-    if (packed)
-    {
-        try
-        {
-            RangeEncoder::encode(buffer, scratch);
-        }
-        catch (const RangeEncoder::Error&)
-        {
-            packed = false;
-        }
-    }
+    ByteBuffer coded;
+    const bool packed = primary >= 0 && rankAndCode(scratch, buffer, coded);
     if (!packed)
     {
         resetEntry();
         return fail("out of memory packing \"" + e.name + "\"");
     }
     // Store whichever of the ranked and the coded bytes is shorter.
-    const ByteBuffer& stored = scratch.size < buffer.size ? scratch : buffer;
+    const ByteBuffer& stored = coded.size < buffer.size ? coded : buffer;
     if (&stored == &buffer)
         e.flags = ArchiveEntry::TRANSFORMED;
     e.storedSize = static_cast<uint32_t>(stored.size);

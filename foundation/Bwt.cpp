@@ -1,6 +1,7 @@
 #include "foundation/Bwt.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <divsufsort.h>
 #include <memory>
@@ -53,6 +54,51 @@ private:
     T* m_data = nullptr;
 };
 
+// The threads for work over n rows: one per 2 M rows, up to 8 and no more
+// than the processor runs at once. Every result is the same whatever the
+// count.
+unsigned threadsFor(uint32_t n)
+{
+    constexpr uint32_t kRowsPerThread = 1u << 21;
+    constexpr unsigned kMaxThreads = 8;
+    return static_cast<unsigned>(std::clamp<uint64_t>(
+        n / kRowsPerThread, 1, std::min(kMaxThreads, std::max(1u, std::thread::hardware_concurrency()))));
+}
+
+// Runs work(k) for k = 0 .. count - 1, each on a thread of its own (the
+// caller's among them) where threads can be had, and returns once all are
+// done.
+template <class Work>
+void runParts(unsigned count, const Work& work)
+{
+    std::vector<std::thread> workers;
+    unsigned k = 1;
+    try
+    {
+        for (; k < count; ++k)
+            workers.emplace_back(work, k);
+    }
+    catch (const std::system_error&)
+    {
+        // The caller does the parts no thread took.
+    }
+    for (unsigned rest = k; rest < count; ++rest)
+        work(rest);
+    work(0u);
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
+// Asks for huge pages under a large buffer about to be written in full.
+void adviseHugePages(ByteBuffer& b)
+{
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(b.data) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(b.data) + uintptr_t(std::max(b.size, 0))) & ~(kHuge - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 // The inverse walk. Each step goes from a row to the row of the suffix one
 // byte earlier and yields the byte before the row's suffix; a single walk
 // from row 0 (the empty suffix) back to row `primary` (the whole text) is
@@ -68,7 +114,7 @@ class ChainWalk
 public:
     static constexpr uint32_t kRowsPerChain = 1u << 16;
     static constexpr uint32_t kChunk = 4096;
-    static constexpr size_t kLanes = 16;
+    static constexpr size_t kLanes = 64;
 
     ChainWalk(uint32_t n, uint32_t primary)
         : m_n(n), m_primary(primary), m_scratchSize(size_t(n) + size_t(std::max<uint32_t>(1, n / kRowsPerChain)) * kChunk),
@@ -99,8 +145,7 @@ public:
     template <class ByteOf>
     bool run(const uint32_t* ranks, const ByteOf& byteOf)
     {
-        const unsigned threads = static_cast<unsigned>(
-            std::clamp<uint64_t>(m_n / kRowsPerThread, 1, std::min(kMaxThreads, std::max(1u, std::thread::hardware_concurrency()))));
+        const unsigned threads = threadsFor(m_n);
         std::atomic<size_t> nextChain{0};
         std::atomic<bool> failed{false};
         auto work = [&] {
@@ -124,9 +169,6 @@ public:
     }
 
 private:
-    static constexpr uint32_t kRowsPerThread = 1u << 22;
-    static constexpr unsigned kMaxThreads = 4;
-
     template <class ByteOf>
     bool walk(const uint32_t* ranks, const ByteOf& byteOf, std::atomic<size_t>& nextChain,
               const std::atomic<bool>& failed)
@@ -279,18 +321,49 @@ private:
     uint8_t m_cell[kCells];
 };
 
-bool inverseWalk(const uint8_t* last, uint32_t n, uint32_t primary, const uint32_t* first, ByteBuffer& target,
-                 ByteBuffer* release)
+// Gives each row its rank, `ranks[i]` = first[last[i]] plus the count of
+// earlier rows with the same byte, and fills `first`: where each byte's
+// ranks begin. Long columns are cut into slices that are counted, then
+// ranked, side by side, each slice starting where the ones before it leave
+// off.
+void rankRows(const uint8_t* last, uint32_t n, uint32_t* ranks, uint32_t* first)
 {
-    uint32_t cursor[256];
-    std::copy(first, first + 256, cursor);
+    const unsigned slices = threadsFor(n);
+    std::vector<std::array<uint32_t, 256>> cursors(slices);
+    auto begin = [&](unsigned k) { return static_cast<uint32_t>(uint64_t(n) * k / slices); };
+    runParts(slices, [&](unsigned k) {
+        std::array<uint32_t, 256>& count = cursors[k];
+        count.fill(0);
+        for (uint32_t i = begin(k), end = begin(k + 1); i < end; ++i)
+            ++count[last[i]];
+    });
+    uint32_t sum = 0;
+    for (int b = 0; b < 256; ++b)
+    {
+        first[b] = sum;
+        for (std::array<uint32_t, 256>& cursor : cursors)
+        {
+            const uint32_t count = cursor[b];
+            cursor[b] = sum;
+            sum += count;
+        }
+    }
+    runParts(slices, [&](unsigned k) {
+        std::array<uint32_t, 256> cursor = cursors[k];
+        for (uint32_t i = begin(k), end = begin(k + 1); i < end; ++i)
+            ranks[i] = cursor[last[i]]++;
+    });
+}
+
+bool inverseWalk(const uint8_t* last, uint32_t n, uint32_t primary, ByteBuffer& target, ByteBuffer* release)
+{
     // One word per row: its rank. The byte follows from the rank, so each
     // step reads one word, and the last column can go before the walk.
     WorkArray<uint32_t> ranks(n);
     if (!ranks)
         return false;
-    for (uint32_t i = 0; i < n; ++i)
-        ranks[i] = cursor[last[i]]++;
+    uint32_t first[256];
+    rankRows(last, n, ranks.get(), first);
     if (release)
         release->clear();
     const auto column = std::make_unique<FirstColumn>(first, n);
@@ -303,6 +376,7 @@ bool inverseWalk(const uint8_t* last, uint32_t n, uint32_t primary, const uint32
     ranks.release();
     if (!target.resize(static_cast<int32_t>(n)))
         return false;
+    adviseHugePages(target);
     return walk.join(target.data);
 }
 
@@ -317,20 +391,10 @@ bool inverseOf(const ByteBuffer& source, uint32_t primary, ByteBuffer& target, B
         return false;
     if (n == 0)
         return true;
-    uint32_t count[256] = {};
-    for (uint32_t i = 0; i < n; ++i)
-        ++count[source.data[i]];
-    uint32_t first[256];
-    uint32_t sum = 0;
-    for (int b = 0; b < 256; ++b)
-    {
-        first[b] = sum;
-        sum += count[b];
-    }
     bool ok;
     try
     {
-        ok = inverseWalk(source.data, n, primary, first, target, release);
+        ok = inverseWalk(source.data, n, primary, target, release);
     }
     catch (const std::bad_alloc&)
     {

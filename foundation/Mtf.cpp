@@ -1,5 +1,6 @@
 #include "foundation/Mtf.h"
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 
@@ -36,21 +37,50 @@ struct Table
 };
 }
 
+Mtf::Encoder::Encoder()
+{
+    std::iota(order, order + 256, 0);
+}
+
+void Mtf::Encoder::encode(const uint8_t* bytes, uint8_t* ranks, size_t count)
+{
+    Table table;
+    std::memcpy(table.order, order, sizeof order);
+    table.afterLowRank = afterLowRank;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const uint8_t* at = static_cast<const uint8_t*>(std::memchr(table.order, bytes[i], 256));
+        const uint32_t r = static_cast<uint32_t>(at - table.order);
+        table.apply(r);
+        ranks[i] = static_cast<uint8_t>(r);
+    }
+    std::memcpy(order, table.order, sizeof order);
+    afterLowRank = table.afterLowRank;
+}
+
 bool Mtf::encode(const ByteBuffer& source, ByteBuffer& target)
 {
     if (!target.resize(source.size))
         return false;
     target.position = 0;
-    Table table;
-    for (int32_t i = 0; i < source.size; ++i)
-    {
-        const uint8_t b = source.data[i];
-        const uint8_t* at = static_cast<const uint8_t*>(std::memchr(table.order, b, 256));
-        const uint32_t r = static_cast<uint32_t>(at - table.order);
-        table.apply(r);
-        target.data[i] = static_cast<uint8_t>(r);
-    }
+    Encoder().encode(source.data, target.data, static_cast<size_t>(std::max(source.size, 0)));
     return true;
+}
+
+Mtf::Decoder::Decoder()
+{
+    std::iota(order, order + 256, 0);
+}
+
+void Mtf::Decoder::decode(const uint8_t* ranks, uint8_t* bytes, size_t count)
+{
+    Table table;
+    std::memcpy(table.order, order, sizeof order);
+    table.afterLowRank = afterLowRank;
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = table.apply(ranks[i]);
+    std::memcpy(order, table.order, sizeof order);
+    afterLowRank = table.afterLowRank;
 }
 
 bool Mtf::decode(const ByteBuffer& source, ByteBuffer& target)
@@ -58,8 +88,6 @@ bool Mtf::decode(const ByteBuffer& source, ByteBuffer& target)
     if (!target.resize(source.size))
         return false;
     target.position = 0;
-    Table table;
-    for (int32_t i = 0; i < source.size; ++i)
-        target.data[i] = table.apply(source.data[i]);
+    Decoder().decode(source.data, target.data, static_cast<size_t>(source.size));
     return true;
 }

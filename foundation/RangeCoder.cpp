@@ -17,13 +17,37 @@ RangeEncoder::RangeEncoder(ByteBuffer* out) : model(257, 1), target(out)
 
 void RangeEncoder::encode(ByteBuffer& source, ByteBuffer& target)
 {
+    run(source, target, nullptr);
+}
+
+void RangeEncoder::encode(ByteBuffer& source, ByteBuffer& target, std::atomic<int32_t>& ready)
+{
+    run(source, target, &ready);
+}
+
+void RangeEncoder::run(ByteBuffer& source, ByteBuffer& target, std::atomic<int32_t>* ready)
+{
     RangeEncoder encoder(&target);
     // Room for the usual case up front; the buffer grows if coding expands.
     target.resize(std::min<int64_t>(INT32_MAX, int64_t(source.size) + source.size / 16 + 16));
     target.position = 0;
     const uint8_t* p = source.data;
-    for (int32_t i = 0; i < source.size; ++i)
-        encoder.encodeSymbol(p[i]);
+    for (int32_t i = 0; i < source.size;)
+    {
+        int32_t end = source.size;
+        if (ready)
+        {
+            int32_t written = ready->load(std::memory_order_acquire);
+            while (written <= i)
+            {
+                ready->wait(written, std::memory_order_acquire);
+                written = ready->load(std::memory_order_acquire);
+            }
+            end = std::min(end, written);
+        }
+        for (; i < end; ++i)
+            encoder.encodeSymbol(p[i]);
+    }
     encoder.encodeSymbol(kEndSymbol);
     encoder.flush();
     target.resize(target.position);
@@ -113,6 +137,26 @@ void RangeEncoder::flush()
 
 bool RangeDecoder::decode(ByteBuffer& source, ByteBuffer& target, int32_t limit)
 {
+    return run(source, target, limit, nullptr);
+}
+
+bool RangeDecoder::decode(ByteBuffer& source, ByteBuffer& target, int32_t limit, std::atomic<uint64_t>& progress)
+{
+    bool ended = false;
+    if (target.resize(std::max(limit, 0)))
+        ended = run(source, target, limit, &progress);
+    else
+        target.clear();
+    progress.store(kFinished | uint64_t(std::max(target.size, 0)), std::memory_order_release);
+    progress.notify_all();
+    return ended;
+}
+
+bool RangeDecoder::run(ByteBuffer& source, ByteBuffer& target, int32_t limit, std::atomic<uint64_t>* progress)
+{
+    // How often the progress is told: often enough to keep a follower busy,
+    // rarely enough to cost nothing.
+    constexpr int32_t kProgressStep = 1 << 16;
     FrequencyModel model(257, 1);
     const uint8_t* in = source.data;
     const uint8_t* inEnd = in + std::max(source.size, 0);
@@ -139,9 +183,13 @@ bool RangeDecoder::decode(ByteBuffer& source, ByteBuffer& target, int32_t limit)
         }
         const uint32_t t = model.total;
         const uint32_t step = range / t;
-        const uint32_t v = std::min(code / step, t - 1);
-        uint32_t c;
-        const uint32_t s = model.find(v, &c);
+        // After ranking, symbol 0 is by far the most frequent: whether it
+        // came needs no second division (code / step < freq(0) exactly when
+        // code < step * freq(0), which cannot overflow as it is at most range).
+        uint32_t c = 0;
+        uint32_t s = 0;
+        if (code >= step * model.freq[0])
+            s = model.find(std::min(code / step, t - 1), &c);
         if (s == kEndSymbol)
         {
             ended = true;
@@ -158,6 +206,11 @@ bool RangeDecoder::decode(ByteBuffer& source, ByteBuffer& target, int32_t limit)
                 break;
         }
         ++count;
+        if (progress && count % kProgressStep == 0)
+        {
+            progress->store(uint64_t(count), std::memory_order_release);
+            progress->notify_all();
+        }
         const uint32_t f = model.freq[s];
         code -= step * c;
         if (c + f < t)

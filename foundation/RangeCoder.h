@@ -3,6 +3,7 @@
 #include "foundation/ByteBuffer.h"
 #include "foundation/FrequencyModel.h"
 
+#include <atomic>
 #include <cstdint>
 #include <stdexcept>
 
@@ -21,9 +22,14 @@ public:
     // Codes all `source.size` bytes and the end symbol into `target`; on
     // return `target.size` is the coded length and both positions are 0.
     static void encode(ByteBuffer& source, ByteBuffer& target);
+    // The same over a source sized up front whose bytes another thread is
+    // still writing: `ready` holds how many of them are written (its waiters
+    // woken on each change), and reaches the source size in the end.
+    static void encode(ByteBuffer& source, ByteBuffer& target, std::atomic<int32_t>& ready);
 
 private:
     explicit RangeEncoder(ByteBuffer* target);
+    static void run(ByteBuffer& source, ByteBuffer& target, std::atomic<int32_t>* ready);
     void encodeSymbol(uint32_t s);
     void normalise();
     void flush();
@@ -53,4 +59,13 @@ public:
     // caller allows). On return `target.size` is the decoded count and its
     // position 0.
     static bool decode(ByteBuffer& source, ByteBuffer& target, int32_t limit = INT32_MAX);
+    // The same into a target sized to `limit` up front, telling another
+    // thread how far it has got: `progress` holds the count of symbols
+    // decoded so far, updated every 64 Ki symbols, and gains
+    // kFinished when decoding has stopped (its waiters are woken each time).
+    static constexpr uint64_t kFinished = uint64_t(1) << 32;
+    static bool decode(ByteBuffer& source, ByteBuffer& target, int32_t limit, std::atomic<uint64_t>& progress);
+
+private:
+    static bool run(ByteBuffer& source, ByteBuffer& target, int32_t limit, std::atomic<uint64_t>* progress);
 };

@@ -167,16 +167,31 @@ int writeEntries(ArchiveWriter& writer, const PackOptions& o, const std::vector<
 {
     for (const fs::path& file : files)
     {
-        std::string content;
-        if (!readFile(o.dir / file, &content))
-            return failure("cannot read \"" + (o.dir / file).string() + "\"");
-        if (content.size() > ArchiveFile::kMaxEntrySize)
+        // The file goes to the writer piece by piece: the writer holds the
+        // entry's bytes, and a copy of them all here would only add to the
+        // memory packing needs.
+        const std::string cannotRead = "cannot read \"" + (o.dir / file).string() + "\"";
+        std::ifstream in(o.dir / file, std::ios::binary | std::ios::ate);
+        const std::streamoff length = in ? std::streamoff(in.tellg()) : std::streamoff(-1);
+        if (length < 0 || !in.seekg(0))
+            return failure(cannotRead);
+        if (uint64_t(length) > ArchiveFile::kMaxEntrySize)
             return failure("\"" + (o.dir / file).string() + "\" is too large for an archive entry");
         const std::string name = entryNameOf(file);
         if (name.size() > ArchiveEntry::kMaxName)
             return failure("the entry name \"" + name + "\" is longer than 254 characters");
         writer.create(name.c_str());
-        if (writer.write(content.data(), static_cast<uint32_t>(content.size())) != content.size() || !writer.close())
+        std::vector<char> piece(static_cast<size_t>(std::min<std::streamoff>(length, 1 << 20)));
+        for (std::streamoff done = 0; done < length;)
+        {
+            const std::streamoff count = std::min<std::streamoff>(length - done, std::streamoff(piece.size()));
+            if (!in.read(piece.data(), count))
+                return failure(cannotRead);
+            if (writer.write(piece.data(), static_cast<uint32_t>(count)) != count)
+                return failure(writer.error());
+            done += count;
+        }
+        if (!writer.close())
             return failure(writer.error());
     }
     if (!writer.finish())

@@ -4,9 +4,12 @@
 #include "foundation/Mtf.h"
 #include "foundation/RangeCoder.h"
 
+#include <algorithm>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -154,6 +157,38 @@ TEST(RangeCoder, RoundTrips)
     }
 }
 
+TEST(RangeCoder, CodingBesideAnotherThreadGivesTheSameBytes)
+{
+    for (const Sample& s : samples())
+    {
+        const Bytes plain = rangeEncode(s.bytes);
+        // The encoder waits for the bytes another thread writes piece by piece.
+        const int32_t n = static_cast<int32_t>(s.bytes.size());
+        ByteBuffer src, coded;
+        ASSERT_TRUE(src.resize(n));
+        std::atomic<int32_t> ready{0};
+        std::thread writer([&] {
+            for (int32_t at = 0; at < n; at += 4093)
+            {
+                const int32_t count = std::min(4093, n - at);
+                std::copy_n(s.bytes.data() + at, count, src.data + at);
+                ready.store(at + count, std::memory_order_release);
+                ready.notify_all();
+            }
+        });
+        RangeEncoder::encode(src, coded, ready);
+        writer.join();
+        EXPECT_TRUE(bytesOf(coded) == plain) << s.name;
+
+        // The decoder tells its progress and ends on the finished mark.
+        ByteBuffer in = bufferOf(plain), out;
+        std::atomic<uint64_t> progress{0};
+        EXPECT_TRUE(RangeDecoder::decode(in, out, n, progress)) << s.name;
+        EXPECT_EQ(progress.load(), RangeDecoder::kFinished | uint64_t(n)) << s.name;
+        EXPECT_TRUE(bytesOf(out) == s.bytes) << s.name;
+    }
+}
+
 TEST(RangeCoder, DamagedStreamsEndWithoutFault)
 {
     const Bytes input = randomBytes(5000, 9, 16);
@@ -182,6 +217,27 @@ TEST(Mtf, RanksBytesByTheVariantRule)
     ByteBuffer cab = bufferOf(text("cab"));
     Mtf::encode(cab, ranks);
     EXPECT_EQ(bytesOf(ranks), (Bytes{99, 98, 99}));
+}
+
+TEST(Mtf, RanksPieceByPieceAsAWhole)
+{
+    for (const Sample& s : samples())
+    {
+        ByteBuffer src = bufferOf(s.bytes), whole;
+        ASSERT_TRUE(Mtf::encode(src, whole));
+        Bytes ranks(s.bytes.size()), back(s.bytes.size());
+        Mtf::Encoder encoder;
+        Mtf::Decoder decoder;
+        // Pieces of uneven sizes, the table carried from one to the next.
+        for (size_t at = 0, piece = 1; at < s.bytes.size(); at += piece, piece = piece * 3 + 1)
+        {
+            const size_t count = std::min(piece, s.bytes.size() - at);
+            encoder.encode(s.bytes.data() + at, ranks.data() + at, count);
+            decoder.decode(ranks.data() + at, back.data() + at, count);
+        }
+        EXPECT_TRUE(ranks == bytesOf(whole)) << s.name;
+        EXPECT_TRUE(back == s.bytes) << s.name;
+    }
 }
 
 TEST(Bwt, KnownTransforms)
