@@ -340,6 +340,18 @@ void PolyMesh::makeCornerVertices(const BuildData& data, uint32_t p, std::vector
         weighVertices(data.bones, data.boneExponent, corners);
 }
 
+// One block of a batch's triangles on its way through the weld: the
+// vertices of its polygons' corners; per corner its vertex among them and
+// the thread that welds it; per thread, the vertices of its welder that its
+// corners weld to, in corner order.
+struct PolyMesh::WeldBlock
+{
+    std::vector<PolyMeshVertex> vertices;
+    std::vector<uint32_t> at;
+    std::vector<uint8_t> part;
+    std::vector<std::vector<uint32_t>> welded;
+};
+
 void PolyMesh::createSubsets(BuildData& data)
 {
     // The triangles of each surface, in triangle order.
@@ -369,6 +381,9 @@ void PolyMesh::createSubsets(BuildData& data)
     // no longer needed.
     std::vector<int32_t>().swap(data.triangleSurfaces);
 
+    // The blocks the welds work through, kept from one batch to the next.
+    WeldBlock ring[WELD_RING];
+
     for (size_t s = 0; s < surfaceCount; ++s)
     {
         const uint32_t begin = start[s], end = start[s + 1];
@@ -381,24 +396,13 @@ void PolyMesh::createSubsets(BuildData& data)
         reserveHugePages(subset->indices, 3 * size_t(end - begin));
         if (subset->format)
             reserveHugePages(subset->vertexData, 3 * size_t(end - begin) * subset->format->stride);
-        weldSurface(data, surface, oneSurface ? nullptr : bySurface.data() + begin, end - begin, *subset);
+        weldSurface(data, surface, oneSurface ? nullptr : bySurface.data() + begin, end - begin, *subset, ring);
         if (subset->indices.empty())
             continue;
         subsets.push_back(std::move(subset));
     }
 }
 
-// One block of a batch's triangles on its way through the weld: the
-// vertices of its polygons' corners; per corner its vertex among them and
-// the thread that welds it; per thread, the vertices of its welder that its
-// corners weld to, in corner order.
-struct PolyMesh::WeldBlock
-{
-    std::vector<PolyMeshVertex> vertices;
-    std::vector<uint32_t> at;
-    std::vector<uint8_t> part;
-    std::vector<std::vector<uint32_t>> welded;
-};
 
 void PolyMesh::makeWeldBlock(const BuildData& data, const uint32_t* triangles, size_t first, size_t count,
                              unsigned parts, WeldBlock& block)
@@ -429,15 +433,14 @@ void PolyMesh::makeWeldBlock(const BuildData& data, const uint32_t* triangles, s
 }
 
 void PolyMesh::weldSurface(const BuildData& data, Surface* surface, const uint32_t* triangles, size_t count,
-                           StaticSubset& subset)
+                           StaticSubset& subset, WeldBlock* ring)
 {
     const unsigned threads = threadsFor(3 * count, CORNERS_PER_WELD_THREAD);
     const size_t blocks = (count + WELD_BLOCK - 1) / WELD_BLOCK;
     // This thread makes the blocks and numbers the welded ones in order;
     // the workers weld them in between, each its part of every block, as
-    // soon as it is made. A block's place in the ring is made again once
-    // it is numbered.
-    WeldBlock ring[WELD_RING];
+    // soon as it is made. A block's place in the ring (`WELD_RING` of
+    // them) is made again once it is numbered.
     std::atomic<unsigned> weldedParts[WELD_RING] = {};
     std::atomic<size_t> madeBlocks{0};
     std::atomic<bool> stop{false};
@@ -513,8 +516,8 @@ void PolyMesh::weldSurface(const BuildData& data, Surface* surface, const uint32
         welders.push_back(std::make_unique<VertexWelder>(surface->numActiveLayers, 3 * count / parts));
         reserveHugePages(numbers[t], 3 * count / parts / 4 + 16);
     }
-    for (WeldBlock& block : ring)
-        block.welded.resize(parts);
+    for (size_t b = 0; b < WELD_RING; ++b)
+        ring[b].welded.resize(parts);
     uint32_t made = 0;
     std::vector<PolyMeshVertex> chunk;
     auto number = [&](WeldBlock& block) {

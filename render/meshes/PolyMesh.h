@@ -172,7 +172,7 @@ private:
     // without a list the triangles from the first, in order), and adds the
     // vertices and the triangles that remain to its batch.
     void weldSurface(const BuildData& data, Surface* surface, const uint32_t* triangles, size_t count,
-                     StaticSubset& subset);
+                     StaticSubset& subset, WeldBlock* ring);
     // Sets `weightsPerVertex` and gives the rest data of the weighting
     // bones and the weights' exponent, for `weighVertices`.
     void prepareBoneWeights(std::vector<BoneRestData>& rest, double& exponent);
