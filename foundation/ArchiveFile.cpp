@@ -1,6 +1,7 @@
 #include "foundation/ArchiveFile.h"
 
 #include "foundation/Bwt.h"
+#include "foundation/HugePages.h"
 #include "foundation/Mtf.h"
 #include "foundation/RangeCoder.h"
 #include "foundation/Report.h"
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <system_error>
 #include <thread>
-#include <sys/mman.h>
 
 namespace
 {
@@ -40,17 +40,6 @@ bool equalIgnoringCase(const std::string& a, const std::string& b)
         if (lowerAscii(a[i]) != lowerAscii(b[i]))
             return false;
     return true;
-}
-
-// Asks for huge pages under a large buffer about to be written in full:
-// far fewer page faults than one per 4 KiB page.
-void adviseHugePages(ByteBuffer& b)
-{
-    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(b.data) + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(b.data) + uintptr_t(std::max(b.size, 0))) & ~(kHuge - 1);
-    if (to > from)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
 // Range decodes the ranks of a transformed entry into `ranks` (sized to
@@ -268,9 +257,9 @@ bool ArchiveFile::unpack(const ArchiveEntry& e, ByteBuffer& out)
         if (!coded.resize(static_cast<int32_t>(e.storedSize)) || !decoded.resize(size) ||
             (transformed && !out.resize(size)))
             return fail("out of memory");
-        adviseHugePages(decoded);
+        adviseHugePages(decoded.data, size_t(std::max(decoded.size, 0)));
         if (transformed)
-            adviseHugePages(out);
+            adviseHugePages(out.data, size_t(std::max(out.size, 0)));
         if (!readBase(coded.data, e.storedSize))
             return fail("its data cannot be read");
         const bool ended = transformed ? decodeRanked(coded, ranks, out, size)

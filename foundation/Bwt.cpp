@@ -1,4 +1,5 @@
 #include "foundation/Bwt.h"
+#include "foundation/HugePages.h"
 
 #include <algorithm>
 #include <array>
@@ -87,16 +88,6 @@ void runParts(unsigned count, const Work& work)
     work(0u);
     for (std::thread& worker : workers)
         worker.join();
-}
-
-// Asks for huge pages under a large buffer about to be written in full.
-void adviseHugePages(ByteBuffer& b)
-{
-    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(b.data) + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(b.data) + uintptr_t(std::max(b.size, 0))) & ~(kHuge - 1);
-    if (to > from)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
 // The inverse walk. Each step goes from a row to the row of the suffix one
@@ -376,7 +367,7 @@ bool inverseWalk(const uint8_t* last, uint32_t n, uint32_t primary, ByteBuffer& 
     ranks.release();
     if (!target.resize(static_cast<int32_t>(n)))
         return false;
-    adviseHugePages(target);
+    adviseHugePages(target.data, size_t(std::max(target.size, 0)));
     return walk.join(target.data);
 }
 
