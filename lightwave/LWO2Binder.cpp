@@ -2,6 +2,7 @@
 
 #include "animation/Envelope.h"
 #include "foundation/File.h"
+#include "foundation/HugePages.h"
 #include "foundation/Log.h"
 #include "lightwave/LwoReader.h"
 #include "platform/gfx/Device.h"
@@ -10,7 +11,6 @@
 #include "render/Engine.h"
 #include "render/Surface.h"
 #include "render/TextureLayer.h"
-#include "render/meshes/HugePages.h"
 #include "render/meshes/LWObjectFile.h"
 #include "render/meshes/PartigonMesh.h"
 #include "render/textures/GradientTexture.h"

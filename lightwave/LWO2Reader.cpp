@@ -1,13 +1,13 @@
 #include "lightwave/LWO2Reader.h"
 
 #include "foundation/File.h"
+#include "foundation/HugePages.h"
 #include "foundation/Log.h"
 #include "foundation/Report.h"
 #include "foundation/String.h"
 #include "lightwave/LWO2ClipChunk.h"
 #include "lightwave/LWO2EnvelopeChunk.h"
 #include "lightwave/LWO2SurfaceChunk.h"
-#include "render/meshes/HugePages.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "render/meshes/PolyMesh.h"
 
+#include "foundation/HugePages.h"
 #include "render/Surface.h"
-#include "render/meshes/HugePages.h"
 #include "render/meshes/LWObjectFile.h"
 #include "render/meshes/NormalSmoother.h"
 #include "render/meshes/PolygonTriangulation.h"

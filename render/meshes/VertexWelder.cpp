@@ -1,6 +1,6 @@
 #include "render/meshes/VertexWelder.h"
 
-#include "render/meshes/HugePages.h"
+#include "foundation/HugePages.h"
 
 #include <algorithm>
 #include <bit>
