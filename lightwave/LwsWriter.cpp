@@ -14,6 +14,7 @@
 #include "scene/Object.h"
 #include "scene/Scene.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -101,10 +102,27 @@ const AnimatedFloat* channelOf(const Node& node, int k)
     }
 }
 
+// A clip's file name as the scene file holds it: as it stands where the
+// reader's line of tokens gives it back unchanged, else in quotes (a quoted
+// string may hold line breaks, braces and any spacing; it cannot hold a
+// quote, so such a name stays as it is).
+std::string clipName(const std::string& name)
+{
+    const bool plain =
+        name.empty() || (name.front() != '"' && name.front() != ' ' && name.back() != ' ' &&
+                         std::none_of(name.begin(), name.end(), [](char c) {
+                             return c == '{' || c == '}' || (static_cast<unsigned char>(c) <= 32 && c != ' ');
+                         }));
+    if (plain || name.find('"') != std::string::npos)
+        return name;
+    return '"' + name + '"';
+}
+
 std::string clipText(const Texture& texture)
 {
     const bool video = dynamic_cast<const VideoTexture*>(&texture) != nullptr;
-    return std::string("{ Clip\n  { ") + (video ? "Animation" : "Still") + "\n    " + texture.name + "\n  }\n}";
+    return std::string("{ Clip\n  { ") + (video ? "Animation" : "Still") + "\n    " + clipName(texture.name) +
+           "\n  }\n}";
 }
 }
 
