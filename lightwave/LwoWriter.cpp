@@ -407,7 +407,16 @@ void ObjectImage::writeVertexMapPolygons(const Map& map, const char* type, uint3
                                          const std::unordered_map<int32_t, uint32_t>& written)
 {
     constexpr size_t WIDTH = size_t(Map::width);
-    if (map.polygons.empty())
+    // A chunk without a value (no polygon of the map was written) would not
+    // read back as a map: none is written.
+    size_t values = 0;
+    for (size_t k = 0; k < map.polygons.size(); ++k)
+    {
+        const int32_t key = map.polygonKeys.empty() ? int32_t(k) : map.polygonKeys[k];
+        if (written.count(key))
+            values += std::min(map.polygons[k].points.size(), map.polygons[k].values.size() / WIDTH);
+    }
+    if (values == 0)
         return;
     const uint32_t at = m_w.beginChunk("VMAD", type);
     m_w.writeU2(dimension);
