@@ -111,7 +111,7 @@ void forEachMapValue(const Map& map, const MeshPolygon& polygon, Apply apply)
 }
 
 // Axis of the normal's largest component; ties go to X, then Y.
-int dominantAxis(const Vector3& n)
+int faceAxis(const Vector3& n)
 {
     const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
     if (ax >= ay && ax >= az)
@@ -320,7 +320,7 @@ void Surface::computeTexCoords(int32_t layerNumber, const Vector3& faceNormal, c
             planar(layer.axis, layer.getMatrix(), corners, set);
             break;
         case TextureLayer::PROJECTION_CUBIC:
-            planar(dominantAxis(faceNormal), layer.getMatrix(), corners, set);
+            planar(faceAxis(faceNormal), layer.getMatrix(), corners, set);
             break;
         case TextureLayer::PROJECTION_CYLINDRICAL:
             wrapped(layer, false, corners, set);

@@ -1,5 +1,6 @@
 #include "render/meshes/PolyMesh.h"
 
+#include "foundation/File.h"
 #include "foundation/HugePages.h"
 #include "render/Surface.h"
 #include "render/meshes/LWObjectFile.h"
@@ -7,6 +8,7 @@
 #include "render/meshes/PolygonTriangulation.h"
 #include "render/meshes/Subset.h"
 #include "render/meshes/VertexWelder.h"
+#include "render/textures/ImageTexture.h"
 
 #include <algorithm>
 #include <atomic>
@@ -732,4 +734,47 @@ void PolyMesh::weighVertices(const std::vector<BoneRestData>& rest, double expon
             v.boneWeights[k] = kept ? float(weights[k].weight) : 0.0f;
         }
     }
+}
+
+Texture* findOrLoadImageTexture(Engine* engine, const File& source, std::vector<std::unique_ptr<Texture>>& list,
+                                const std::string& name)
+{
+    for (const std::unique_ptr<Texture>& texture : list)
+        if (texture && texture->name == name)
+            return texture.get();
+    auto texture = std::make_unique<ImageTexture>(engine);
+    const std::unique_ptr<File> file(source.clone());
+    // A texture whose file cannot be read goes again at once.
+    if (!file || !texture->setFile(name.c_str(), *file, true))
+        return nullptr;
+    texture->setFlags(texture->flags | TEXTURE_STAGED);
+    texture->load();
+    list.push_back(std::move(texture));
+    return list.back().get();
+}
+
+float triangleArea2D(const float a[2], const float b[2], const float c[2])
+{
+    const auto distance = [](const float p[2], const float q[2]) {
+        return std::hypot(double(q[0]) - double(p[0]), double(q[1]) - double(p[1]));
+    };
+    const double ab = distance(a, b), bc = distance(b, c), ca = distance(c, a);
+    const double s = (ab + bc + ca) * 0.5;
+    // Rounding takes the product below 0 for some points on one line.
+    return float(std::sqrt(std::max(0.0, s * (s - ab) * (s - bc) * (s - ca))));
+}
+
+int32_t dominantAxis(const Vector3& v)
+{
+    const float x = std::fabs(v.x), y = std::fabs(v.y), z = std::fabs(v.z);
+    if (x >= y && x >= z)
+        return 1;
+    if (y >= x && y >= z)
+        return 2;
+    return 0;
+}
+
+Vector3 triangleNormal(const Vector3& a, const Vector3& b, const Vector3& c)
+{
+    return (b - a).cross(c - a);
 }

@@ -9,11 +9,14 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
+class File;
 class PolyMesh;
 class StaticSubset;
 class Surface;
+class Texture;
 struct MirrorView;
 
 // One polygon of a loaded layer.
@@ -192,3 +195,28 @@ public:
 
     int32_t reserved = 0;
 };
+
+// The texture of `list` whose name is `name` exactly; else an image texture
+// made on `engine` from the file `name` found through a clone of `source`,
+// loaded and appended to `list`. Null when the file cannot be read: nothing
+// is added then.
+Texture* findOrLoadImageTexture(Engine* engine, const File& source, std::vector<std::unique_ptr<Texture>>& list,
+                                const std::string& name);
+
+// The area of the plane triangle (a, b, c), each point (x, y), by Heron's
+// formula: 0 for points on one line.
+float triangleArea2D(const float a[2], const float b[2], const float c[2]);
+// The axis of the largest absolute component: 1 for x, 2 for y, 0 for z;
+// x wins a tie, then y.
+int32_t dominantAxis(const Vector3& v);
+// (b − a) × (c − a), not normalised.
+Vector3 triangleNormal(const Vector3& a, const Vector3& b, const Vector3& c);
+
+// Draws the outline of a mirror quad over the engine's current target: the
+// edges 0-1, 1-3, 3-2 and 2-0 of the four view-space points and, from each
+// edge's midpoint, the edge's vector (in the same order) at half length.
+// A view-space point (x, y, z) lands on pixel (W·x/z/2 + W/2, H/2 − H·y/z/2)
+// of the W × H back buffer. A line with an end at or behind the eye (z ≤ 0)
+// is left out; a depth beyond the far end of the depth range is drawn there.
+// Texture stage 0 and the program are unset.
+void drawOutlineDiagnostic(Engine& engine, const Vector3 (&points)[4], const Vector3 (&vectors)[4]);

@@ -9,6 +9,7 @@
 #include "render/meshes/Subset.h"
 #include "render/shaders/ShaderPair.h"
 
+#include <algorithm>
 #include <cmath>
 
 int32_t PolyMesh::mirrorRecursionLevel = 0;
@@ -263,4 +264,58 @@ void PolyMesh::mirrorOutline(const Matrix& world, MirrorView& mirror) const
     mirror.eyePoint = {0, 0, 0};
     mirror.mirrorPoint = clip[0];
     mirror.mirrorNormal = n;
+}
+
+void drawOutlineDiagnostic(Engine& engine, const Vector3 (&points)[4], const Vector3 (&vectors)[4])
+{
+    if (!engine.d3ddevice)
+        return;
+    struct ScreenVertex
+    {
+        float x, y, z, rhw;
+        uint32_t color;
+    };
+    constexpr uint32_t COLOR = 0xFFFFFFFF;
+    const int32_t w = engine.backBufferWidth, h = engine.backBufferHeight;
+    const auto toScreen = [&](const Vector3& p) {
+        if (!(p.z > 0.0f))
+            return ScreenVertex{0.0f, 0.0f, 0.0f, 1.0f, COLOR};
+        // Depths past the far end of the range would be clipped away.
+        return ScreenVertex{float(w) * p.x / p.z * 0.5f + float(w / 2), float(h / 2) - float(h) * p.y / p.z * 0.5f,
+                            std::min(p.z, 1.0f), 1.0f / p.z, COLOR};
+    };
+    // The corners, then each edge's midpoint and the end of its vector.
+    const int edges[4][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}};
+    Vector3 ends[12];
+    for (int i = 0; i < 4; ++i)
+    {
+        ends[i] = points[i];
+        ends[4 + i] = (points[edges[i][0]] + points[edges[i][1]]) * 0.5f;
+        ends[8 + i] = ends[4 + i] + vectors[i] * 0.5f;
+    }
+    ScreenVertex vertices[12];
+    for (int i = 0; i < 12; ++i)
+        vertices[i] = toScreen(ends[i]);
+    uint16_t indices[16];
+    uint32_t lines = 0;
+    const auto addLine = [&](int a, int b) {
+        // A point at or behind the eye has no place on the screen.
+        if (!(ends[a].z > 0.0f) || !(ends[b].z > 0.0f))
+            return;
+        indices[2 * lines] = uint16_t(a);
+        indices[2 * lines + 1] = uint16_t(b);
+        ++lines;
+    };
+    for (int i = 0; i < 4; ++i)
+        addLine(edges[i][0], edges[i][1]);
+    for (int i = 0; i < 4; ++i)
+        addLine(4 + i, 8 + i);
+    if (lines == 0)
+        return;
+    gfx::Device& device = *engine.d3ddevice;
+    device.setTexture(0, nullptr);
+    device.setProgram(nullptr);
+    device.setFVF(gfx::FVF_XYZRHW | gfx::FVF_DIFFUSE);
+    device.drawIndexedPrimitiveUP(gfx::PT_LINELIST, 0, 12, lines, indices, gfx::FMT_INDEX16, vertices,
+                                  sizeof(ScreenVertex));
 }

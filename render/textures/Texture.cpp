@@ -66,6 +66,7 @@ Texture::Texture(Engine* engine, uint32_t flags) : engine(engine), flags(flags)
 {
     const size_t count = engine ? engine->devices.size() : 0;
     textures.assign(count, nullptr);
+    volumes.assign(count, nullptr);
     baseTextures.assign(count, nullptr);
 }
 
@@ -93,6 +94,7 @@ Texture::Texture(const Texture& other)
       levels(other.levels)
 {
     textures.assign(other.textures.size(), nullptr);
+    volumes.assign(other.volumes.size(), nullptr);
     baseTextures.assign(other.baseTextures.size(), nullptr);
 }
 
@@ -106,10 +108,14 @@ void Texture::releaseTextures()
     for (gfx::Texture* t : textures)
         if (t)
             t->release();
+    for (gfx::VolumeTexture* v : volumes)
+        if (v)
+            v->release();
     // One slot per device the engine has now: a texture made before the
     // engine had its devices gets its slots when it first creates them.
     const size_t count = engine ? engine->devices.size() : 0;
     textures.assign(count, nullptr);
+    volumes.assign(count, nullptr);
     baseTextures.assign(count, nullptr);
 }
 
@@ -205,6 +211,38 @@ bool Texture::create(const char* newName, uint32_t newFlags, int32_t newWidth, i
     baseTextures[0] = t;
     levels = t ? t->getLevelCount() : 0;
     return t != nullptr;
+}
+
+bool Texture::createVolume(const char* newName, uint32_t newFlags, int32_t newWidth, int32_t newHeight,
+                           int32_t newDepth)
+{
+    if (name.empty() && newName && *newName)
+        name = newName;
+    width = newWidth;
+    height = newHeight;
+    depth = newDepth;
+    flags = newFlags;
+    releaseTextures();
+    gfx::Device* d = device(0);
+    if (!d || newWidth <= 0 || newHeight <= 0 || newDepth <= 0)
+        return false;
+
+    const uint32_t w = uint32_t(width), h = uint32_t(height), z = uint32_t(depth);
+    const uint32_t createFormat = storageFormat(format);
+    pool = gfx::POOL_MANAGED;
+    gfx::VolumeTexture* v = nullptr;
+    if (gfx::failed(d->createVolumeTexture(w, h, z, 1, 0, createFormat, pool, &v)))
+    {
+        flags |= TEXTURE_STAGED;
+        pool = gfx::POOL_SCRATCH;
+        v = nullptr;
+        if (gfx::failed(d->createVolumeTexture(w, h, z, 1, 0, createFormat, pool, &v)))
+            v = nullptr;
+    }
+    volumes[0] = v;
+    baseTextures[0] = v;
+    levels = v ? v->getLevelCount() : 0;
+    return v != nullptr;
 }
 
 FormatRequirement Texture::formatRequirement(uint32_t flags, bool hasAlphaTexture, int32_t alphaMode)

@@ -82,6 +82,12 @@ public:
     // Creates the device-0 texture (dropping any earlier device textures).
     // False when no texture could be made.
     bool create(const char* newName, uint32_t newFlags, int32_t newWidth, int32_t newHeight);
+    // Creates a device-0 volume texture of one level in the managed pool
+    // instead (dropping any earlier device textures); a size or format the
+    // device refuses is tried again in the scratch pool, marked staged.
+    // False when no volume could be made.
+    bool createVolume(const char* newName, uint32_t newFlags, int32_t newWidth, int32_t newHeight,
+                      int32_t newDepth);
     // Picks `format` for a staged texture, and `pool`.
     void chooseFormat();
     // The requirement by which a staged texture's format is chosen from the
@@ -130,6 +136,8 @@ public:
     uint32_t levels = 0;
     // One entry per device; owned references.
     std::vector<gfx::Texture*> textures;
+    // Entry 0 holds the volume texture of `createVolume`, else null; owned.
+    std::vector<gfx::VolumeTexture*> volumes;
     // The same objects seen as base textures.
     std::vector<gfx::BaseTexture*> baseTextures;
 

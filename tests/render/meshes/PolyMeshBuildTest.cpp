@@ -1,5 +1,8 @@
+#include "../textures/TextureFixtures.h"
+#include "HeadlessEngine.h"
 #include "MeshFixtures.h"
 #include "ReportCapture.h"
+#include "foundation/DiskFile.h"
 #include "render/meshes/NormalSmoother.h"
 #include "render/meshes/VertexWelder.h"
 
@@ -515,4 +518,82 @@ TEST_F(PolyMeshBuild, DrawingWithoutADeviceDrawsNothing)
     EXPECT_EQ(engine.frameCounters.drawCalls, 0);
     EXPECT_EQ(mesh.renderNesting, 0);
     EXPECT_EQ(PolyMesh::mirrorRecursionLevel, 0);
+}
+
+TEST(MeshGeometry, AreaDominantAxisAndNormal)
+{
+    const struct
+    {
+        const char* what;
+        float a[2], b[2], c[2];
+        float area;
+    } areas[] = {
+        {"right triangle", {0, 0}, {4, 0}, {0, 3}, 6.0f},
+        {"wound the other way", {0, 0}, {0, 3}, {4, 0}, 6.0f},
+        {"moved and thin", {10, 10}, {12, 10}, {11, 10.5f}, 0.5f},
+        {"one point thrice", {1, 2}, {1, 2}, {1, 2}, 0.0f},
+        // Rounding takes Heron's product below 0 here.
+        {"points on one line", {0, 0}, {1, 1}, {4, 4}, 0.0f},
+    };
+    for (const auto& c : areas)
+        EXPECT_NEAR(triangleArea2D(c.a, c.b, c.c), c.area, 1e-5f) << c.what;
+
+    const struct
+    {
+        Vector3 v;
+        int32_t axis;
+    } axes[] = {
+        {{3, -1, 2}, 1}, {{1, -4, 2}, 2}, {{1, 2, -5}, 0},
+        // Ties: x before y before z.
+        {{2, -2, 1}, 1}, {{-2, 1, 2}, 1}, {{1, 3, -3}, 2}, {{-1, -1, -1}, 1}, {{0, 0, 0}, 1},
+    };
+    for (const auto& c : axes)
+        EXPECT_EQ(dominantAxis(c.v), c.axis) << c.v.x << ", " << c.v.y << ", " << c.v.z;
+
+    const struct
+    {
+        Vector3 a, b, c, normal;
+    } normals[] = {
+        {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
+        // Not normalised: twice the area, from the first point.
+        {{1, 1, 1}, {3, 1, 1}, {1, 1, 4}, {0, -6, 0}},
+        {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {0, 0, 0}},
+    };
+    for (const auto& c : normals)
+        EXPECT_EQ(triangleNormal(c.a, c.b, c.c), c.normal);
+}
+
+TEST(MeshTextures, FoundByNameOrLoadedOnce)
+{
+    HeadlessEngine headless;
+    ASSERT_TRUE(headless.ready());
+    TempDir dir;
+    dir.write("wall.bmp", makeGreyBmp(4, 2, [](int x, int) { return 60 * x; }));
+    const DiskFile source((dir.path() + "/").c_str());
+    std::vector<std::unique_ptr<Texture>> list;
+    ReportCapture capture(REPORT_LOAD);
+
+    Texture* wall = findOrLoadImageTexture(headless.engine.get(), source, list, "wall.bmp");
+    ASSERT_NE(wall, nullptr);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].get(), wall);
+    EXPECT_EQ(wall->name, "wall.bmp");
+    EXPECT_NE(wall->flags & TEXTURE_STAGED, 0u);
+    // Loaded: the device texture holds the picture.
+    std::vector<uint32_t> texels;
+    ASSERT_TRUE(wall->readLevel(0, 0, texels));
+    EXPECT_EQ(texels[0] & 0xFFFFFF, 0u);
+    EXPECT_EQ(texels[127] & 0xFFFFFF, 0xB4B4B4u);
+    EXPECT_TRUE(ReportCapture::shown().empty());
+
+    EXPECT_EQ(findOrLoadImageTexture(headless.engine.get(), source, list, "wall.bmp"), wall);
+    EXPECT_EQ(list.size(), 1u);
+
+    // A name that no file has: nothing is added; the name matches exactly.
+    for (const char* missing : {"missing.bmp", "wall.bm", "wall.bmp.bmp"})
+    {
+        EXPECT_EQ(findOrLoadImageTexture(headless.engine.get(), source, list, missing), nullptr) << missing;
+        EXPECT_EQ(list.size(), 1u) << missing;
+    }
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace meshtest;
 
 namespace
@@ -527,4 +529,53 @@ TEST_F(MeshDraw, MirrorPlaneAndOutlineOfWallsAndFloors)
         EXPECT_NEAR(double(FrameReadback(*engine).rgbAt(middle) & 0xFF), 128.0, 1.0) << c.name;
         engine->reflectionRenderer.reset();
     }
+}
+
+TEST_F(MeshDraw, OutlineDiagnosticDrawsTheQuadAndItsEdgeVectors)
+{
+    // Corners 0 1 / 2 3 at ±0.5 of the depth on the 64 × 48 target: pixels
+    // x 16 and 48, y 12 and 36, whatever the depth. Each edge's vector points
+    // outwards.
+    const Vector3 outwards[4] = {{0, 1, 0}, {1, 0, 0}, {0, -1, 0}, {-1, 0, 0}};
+    for (float z : {0.5f, 5.0f})
+    {
+        clearFrame(*engine, 0xFF000000 | BACKGROUND);
+        const float e = 0.5f * z;
+        const Vector3 corners[4] = {{-e, e, z}, {e, e, z}, {-e, -e, z}, {e, -e, z}};
+        const float v = 0.5f * z;
+        const Vector3 vectors[4] = {outwards[0] * v, outwards[1] * v, outwards[2] * v, outwards[3] * v};
+        drawOutlineDiagnostic(*engine, corners, vectors);
+        FrameReadback frame(*engine);
+        const auto lit = [&](int x, int y) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (frame.rgb(x + dx, y + dy) == 0xFFFFFFu)
+                        return true;
+            return false;
+        };
+        for (const auto& [x, y] : {std::pair{16, 12}, {48, 12}, {16, 36}, {48, 36}, {32, 12}, {48, 24}})
+            EXPECT_TRUE(lit(x, y)) << x << ", " << y << " at depth " << z;
+        // Half of each vector, from its edge's midpoint: a quarter of the
+        // quad's size on the screen (tips at y 6 and 42, x 8 and 56).
+        for (const auto& [x, y] : {std::pair{32, 8}, {53, 24}, {32, 40}, {11, 24}})
+            EXPECT_TRUE(lit(x, y)) << x << ", " << y << " at depth " << z;
+        for (const auto& [x, y] : {std::pair{32, 24}, {24, 18}, {40, 30}, {32, 3}, {60, 24}})
+            EXPECT_EQ(frame.rgb(x, y), BACKGROUND) << x << ", " << y << " at depth " << z;
+    }
+
+    // Corner 3 behind the eye: the lines that reach it are left out, the
+    // others drawn.
+    clearFrame(*engine, 0xFF000000 | BACKGROUND);
+    const Vector3 corners[4] = {{-2.5f, 2.5f, 5}, {2.5f, 2.5f, 5}, {-2.5f, -2.5f, 5}, {2.5f, -2.5f, -1}};
+    const Vector3 none[4] = {};
+    drawOutlineDiagnostic(*engine, corners, none);
+    FrameReadback frame(*engine);
+    EXPECT_EQ(frame.rgb(32, 12), 0xFFFFFFu);
+    EXPECT_EQ(frame.rgb(16, 24), 0xFFFFFFu);
+    int litPixels = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            litPixels += frame.rgb(x, y) == 0xFFFFFFu;
+    // The two edges of corner 0: about 32 + 24 pixels.
+    EXPECT_LT(litPixels, 70);
 }

@@ -1,5 +1,6 @@
 #include "render/textures/Texture.h"
 
+#include "FrameReadback.h"
 #include "ReportCapture.h"
 #include "TextureFixtures.h"
 #include "render/textures/ImageTexture.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -216,6 +218,71 @@ TEST_F(TextureTest, TestPatternAndFormatNames)
     EXPECT_EQ(t.formatName(), "R5G6B5");
     t.format = 12345;
     EXPECT_EQ(t.formatName(), "unknown");
+}
+
+TEST_F(TextureTest, VolumeTextureIsDrawnFromAndARefusedSizeFallsBackToScratch)
+{
+    SpecialTexture t(engine, 0);
+    ASSERT_TRUE(t.createVolume("volume", TEXTURE_COLOR, 2, 2, 2));
+    EXPECT_EQ(t.name, "volume");
+    EXPECT_EQ(t.depth, 2);
+    EXPECT_EQ(t.levels, 1u);
+    EXPECT_EQ(t.flags, uint32_t(TEXTURE_COLOR));
+    EXPECT_EQ(t.pool, uint32_t(gfx::POOL_MANAGED));
+    gfx::VolumeTexture* volume = t.volumes[0];
+    ASSERT_NE(volume, nullptr);
+    EXPECT_EQ(volume->pool(), uint32_t(gfx::POOL_MANAGED));
+    EXPECT_EQ(t.getTexture(0.0), volume);
+    EXPECT_EQ(t.getPrimaryTexture(), nullptr);
+
+    // Slice 0 red, slice 1 green.
+    gfx::LockedBox box{};
+    ASSERT_EQ(volume->lockBox(0, &box, nullptr, 0), gfx::OK);
+    for (uint32_t z = 0; z < 2; ++z)
+        for (uint32_t y = 0; y < 2; ++y)
+        {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(box.bits) + z * uint32_t(box.slicePitch) +
+                                                    y * uint32_t(box.rowPitch));
+            row[0] = row[1] = z ? 0xFF00FF00 : 0xFFFF0000;
+        }
+    volume->unlockBox(0);
+
+    // A quad over the whole target, sampling the volume at depth w.
+    gfx::Device& device = *engine->d3ddevice;
+    device.setTexture(0, t.getTexture(0.0));
+    device.setTextureStageState(0, gfx::TSS_COLOROP, gfx::TOP_SELECTARG1);
+    device.setTextureStageState(0, gfx::TSS_COLORARG1, gfx::TA_TEXTURE);
+    device.setFVF(gfx::FVF_XYZRHW | (1 << gfx::FVF_TEXCOUNT_SHIFT) | gfx::fvfTexCoordSize(1, 0));
+    for (const auto& [w, colour] : {std::pair{0.25f, 0xFF0000u}, {0.75f, 0x00FF00u}})
+    {
+        struct Vertex
+        {
+            float x, y, z, rhw, u, v, w;
+        };
+        const float r = float(WIDTH) - 0.5f, b = float(HEIGHT) - 0.5f;
+        const Vertex quad[4] = {{-0.5f, -0.5f, 0.5f, 1, 0, 0, w},
+                                {r, -0.5f, 0.5f, 1, 1, 0, w},
+                                {-0.5f, b, 0.5f, 1, 0, 1, w},
+                                {r, b, 0.5f, 1, 1, 1, w}};
+        clearFrame(*engine, 0xFF000000);
+        device.drawPrimitiveUP(gfx::PT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
+        FrameReadback frame(*engine);
+        EXPECT_EQ(frame.rgb(int(WIDTH / 2), int(HEIGHT / 2)), colour) << "w " << w;
+    }
+    device.setTexture(0, nullptr);
+
+    // Deeper than the device takes: the scratch pool is tried as well, and
+    // the texture is marked staged. The scratch pool here has the device's
+    // limits, so nothing is made, and the volume made before is gone.
+    const int32_t tooDeep = int32_t(engine->caps.maxVolumeExtent) + 1;
+    EXPECT_FALSE(t.createVolume("other", TEXTURE_COLOR, 1, 1, tooDeep));
+    EXPECT_EQ(t.name, "volume");
+    EXPECT_EQ(t.depth, tooDeep);
+    EXPECT_EQ(t.flags, uint32_t(TEXTURE_COLOR | TEXTURE_STAGED));
+    EXPECT_EQ(t.pool, uint32_t(gfx::POOL_SCRATCH));
+    EXPECT_EQ(t.volumes[0], nullptr);
+    EXPECT_EQ(t.getTexture(0.0), nullptr);
+    EXPECT_EQ(t.levels, 0u);
 }
 
 TEST_F(TextureTest, ClipValuesAreSharedWithClones)
