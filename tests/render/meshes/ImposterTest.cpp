@@ -82,7 +82,9 @@ TEST(Imposter, FreeStepMovesBlockedStepTurns)
     EXPECT_FLOAT_EQ(free.position.x, 1.0f + 0.3f * 2.0f * 0.165f);
     EXPECT_FLOAT_EQ(free.position.z, 2.0f + 0.4f * 2.0f * 0.165f);
     EXPECT_FLOAT_EQ(free.velocity.x, 0.3f);
-    EXPECT_EQ(peekRandom(7, 2)[1], runtimeRand()) << "one random number per step";
+    // The stream is read before it is peeked at, which seeds it again.
+    const int next = runtimeRand();
+    EXPECT_EQ(next, peekRandom(7, 2)[1]) << "one random number per step";
 
     // Every place blocked: the figure stays and turns by (r mod 8) × 45°.
     for (uint32_t i = 0; i < 512u * 512u; ++i)

@@ -240,8 +240,36 @@ INSTANTIATE_TEST_SUITE_P(Extents, PMeshExtent,
                                            ExtentCase{"e1_5", 1.5f, 1000}, ExtentCase{"behind", -1.0f, 1000}),
                          [](const auto& info) { return std::string(info.param.what); });
 
-// Drawn next to a polygon mesh of the same data: the same pixels whatever
-// face count the frame chose.
+// The unit cube with each face cut into n × n quads (6n² faces), wound as
+// the cube's; every face has points of its own.
+struct GridCube
+{
+    explicit GridCube(int n)
+    {
+        const std::vector<Vector3> corners = cubePoints();
+        for (const MeshPolygon& face : cubePolygons())
+        {
+            const Vector3 &a = corners[face.indices[0]], &b = corners[face.indices[1]];
+            const Vector3 &c = corners[face.indices[2]], &d = corners[face.indices[3]];
+            const auto at = [&](int i, int j) {
+                const float s = float(i) / float(n), t = float(j) / float(n);
+                return a * ((1 - s) * (1 - t)) + b * (s * (1 - t)) + c * (s * t) + d * ((1 - s) * t);
+            };
+            for (int j = 0; j < n; ++j)
+                for (int i = 0; i < n; ++i)
+                {
+                    const uint32_t first = uint32_t(points.size());
+                    points.insert(points.end(), {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+                    polygons.push_back(polygon({first, first + 1, first + 2, first + 3}));
+                }
+        }
+    }
+    std::vector<Vector3> points;
+    std::vector<MeshPolygon> polygons;
+};
+
+// Drawn next to a polygon mesh of the same data: the face count follows the
+// frame's extent, and the pixels are the same whatever count it chose.
 TEST(PMeshDraw, SamePixelsAsThePolygonMesh)
 {
     HeadlessEngine headless(1, 64, 48);
@@ -260,23 +288,34 @@ TEST(PMeshDraw, SamePixelsAsThePolygonMesh)
     device.setRenderState(gfx::RS_AMBIENT, 0xFF404040);
     setTestCamera(engine, 8.0f);
 
-    const std::vector<uint8_t> data = collapseData(0, counting(6), counting(24));
+    // 96 faces, well above the least face count.
+    const GridCube cube(4);
+    ASSERT_EQ(cube.polygons.size(), 96u);
+    const std::vector<uint8_t> data = collapseData(0, counting(96), counting(96 * 4));
     MemoryFile stream(data.data(), data.size());
     stream.open("pmesh");
-    PMesh pmesh(&engine, &object.file, cubePolygons(), cubePoints(), stream);
-    PolyMesh& plain = object.mesh(cubePolygons(), cubePoints());
+    PMesh pmesh(&engine, &object.file, cube.polygons, cube.points, stream);
+    PolyMesh& plain = object.mesh(cube.polygons, cube.points);
+    ReportCapture capture(REPORT_LOAD);
     ASSERT_TRUE(pmesh.build(1));
     ASSERT_TRUE(plain.build(1));
+    EXPECT_TRUE(ReportCapture::shown().empty()) << "the collapse data fit the mesh";
+    EXPECT_EQ(pmesh.maxFaceCount, 96);
     StandInObject owner;
     const Matrix turn = Matrix::rotationY(0.5f) * Matrix::rotationX(0.4f) * Matrix::scaling(3, 3, 3);
     owner.world = turn;
     engine.effectParameters->setWorld(turn);
 
-    for (float extent : {0.1f, 0.6f, 1.5f})
+    const struct
+    {
+        float extent;
+        int32_t faces;
+    } cases[] = {{0.1f, PMesh::LEAST_FACE_COUNT}, {0.6f, 48}, {0.8f, 72}, {1.5f, 96}};
+    for (const auto& c : cases)
     {
         pmesh.resetBounds();
         Vector4 out[8];
-        pmesh.transformBounds(Matrix::scaling(2.0f * extent, 2.0f * extent, 1.0f), out);
+        pmesh.transformBounds(Matrix::scaling(2.0f * c.extent, 2.0f * c.extent, 1.0f), out);
         std::vector<uint8_t> frames[2];
         int index = 0;
         for (Mesh* mesh : {static_cast<Mesh*>(&pmesh), static_cast<Mesh*>(&plain)})
@@ -285,14 +324,14 @@ TEST(PMeshDraw, SamePixelsAsThePolygonMesh)
             engine.frameCounters = {};
             owner.firstMesh = mesh;
             mesh->render(0.0, &owner, nullptr, 10.0f);
-            EXPECT_EQ(engine.frameCounters.primitives, 12) << extent;
+            EXPECT_EQ(engine.frameCounters.primitives, 192) << c.extent;
             uint32_t w = 0, h = 0;
             device.readBackBuffer(frames[index++], &w, &h);
         }
-        EXPECT_EQ(frames[0], frames[1]) << "extent " << extent;
+        EXPECT_EQ(pmesh.currentFaceCount, c.faces) << "extent " << c.extent;
+        EXPECT_EQ(frames[0], frames[1]) << "extent " << c.extent;
         // The cube shows.
         FrameReadback frame(engine);
         EXPECT_NE(frame.rgb(32, 24), 0x102030u);
     }
-    EXPECT_EQ(pmesh.currentFaceCount, 6);
 }

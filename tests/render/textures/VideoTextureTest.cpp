@@ -234,11 +234,10 @@ TEST_F(VideoTextureTest, AColourSpaceOutsideTheEnumerationIsTreatedAsUnspecified
 {
     DiskFile data{GLIM_TEST_DATA_DIR "/video/"};
     auto damaged = std::make_unique<VideoTexture>(engine);
-    if (damaged->open("damaged-colorspace.avi", data))
-    {
-        damaged->load();
-        for (double t : {0.0, 0.1, 0.15, 3.0, 0.05, 0.0, 40.0, 1.0})
-            greyAt(*damaged, t);
-    }
-    SUCCEED();
+    // The container opens; what is damaged is a picture in it. A file that
+    // does not open would show nothing of this.
+    ASSERT_TRUE(damaged->open("damaged-colorspace.avi", data));
+    damaged->load();
+    for (double t : {0.0, 0.1, 0.15, 3.0, 0.05, 0.0, 40.0, 1.0})
+        greyAt(*damaged, t);
 }
