@@ -74,17 +74,28 @@ std::string withDriveSeparator(std::string name)
     return name;
 }
 
+// The meta's texture of that name that is a video or not, as asked: a
+// still and a video clip of one name are two textures.
+Texture* findTexture(const Meta& meta, const std::string& name, bool video)
+{
+    for (const auto& texture : meta.textures)
+        if (texture && texture->name == name && (dynamic_cast<VideoTexture*>(texture.get()) != nullptr) == video)
+            return texture.get();
+    return nullptr;
+}
+
 // The meta's image texture of that name, or a new one bound to the file.
+// The texture keeps the name as the scene gives it, so that it is written
+// back in that form; the file is opened under the mapped name.
 Texture* stillTexture(Meta& meta, Engine* engine, const std::string& name, File* file)
 {
     const uint32_t flags = name.find("_nodxt") != std::string::npos ? 2u : 3u;
-    if (Texture* found = meta.findTexture(name, flags))
+    if (Texture* found = findTexture(meta, name, false))
         return found;
     auto texture = std::make_unique<ImageTexture>(engine, TEXTURE_STAGED | TEXTURE_MIPMAPPED);
     if (file)
-        texture->setFile(name.c_str(), *file, false);
-    else
-        texture->name = name;
+        texture->setFile(withDriveSeparator(name).c_str(), *file, false);
+    texture->name = name;
     texture->flags = flags;
     meta.textures.push_back(std::move(texture));
     return meta.textures.back().get();
@@ -92,10 +103,12 @@ Texture* stillTexture(Meta& meta, Engine* engine, const std::string& name, File*
 
 // The meta's texture of that name, or a new video texture. The meta keeps
 // it, as it keeps stills: a light's projected image does not own its
-// texture, and two clips of one video share it.
+// texture, and two clips of one video share it. A video opens its file by
+// its name when it first plays; the file lookup finds a drive's name
+// without a separator as well, so the name stays as the scene gives it.
 Texture* videoTexture(Meta& meta, Engine* engine, const std::string& name, File* file)
 {
-    if (Texture* found = meta.findTexture(name, 0))
+    if (Texture* found = findTexture(meta, name, true))
         return found;
     auto texture = std::make_unique<VideoTexture>(engine);
     if (file)
@@ -277,6 +290,16 @@ uint32_t LwsReader::readHex()
     return parseHexadecimal(readToken());
 }
 
+float LwsReader::readDegrees()
+{
+    return radians(readDouble());
+}
+
+float LwsReader::radians(double degrees)
+{
+    return static_cast<float>(degrees * DEGREES_TO_RADIANS);
+}
+
 std::string LwsReader::readLine()
 {
     if (atEnd())
@@ -348,8 +371,7 @@ void LwsReader::readAnimatable(AnimatedFloat& value, bool degrees)
         readKeyList(value, degrees);
         return;
     }
-    const double v = readDouble();
-    value.value = static_cast<float>(degrees ? v * DEGREES_TO_RADIANS : v);
+    value.value = degrees ? readDegrees() : readFloat();
 }
 
 void LwsReader::readKeyList(AnimatedFloat& value, bool degrees)
@@ -441,7 +463,7 @@ Texture* LwsReader::readClip(Scene& scene, File* file)
         const std::string_view sub = readString();
         if ((sub == "Still" || sub == "Animation") && opensBlock)
         {
-            const std::string name = withDriveSeparator(readLineInBlock());
+            const std::string name = readLineInBlock();
             texture = sub == "Still" ? stillTexture(meta, scene.engine, name, file)
                                      : videoTexture(meta, scene.engine, name, file);
             skipBlock();

@@ -61,9 +61,17 @@ public:
     double readDouble();
     // The current token as a hexadecimal number, as "%x" reads it.
     uint32_t readHex();
+    // The current token as an angle in degrees, in radians.
+    float readDegrees();
+    // An angle written in degrees in radians, as every reader of angles
+    // converts it (the scene writer picks its digits by this).
+    static float radians(double degrees);
     // The current token and every later one on its line, joined as they
     // stood in the text (names and file names with blanks).
     std::string readLine();
+    // As readLine, but stops before a "}" (a block written on one line);
+    // none on "}".
+    std::string readLineInBlock();
     // On "}": moves past it and returns true; else false and stays.
     bool expectClose();
     // From inside a block: moves past the "}" that closes it, skipping the
@@ -93,10 +101,12 @@ public:
     static Channels channelsOf(Node& node);
     // A clip block "{ Clip ... }", standing on its "{": the texture of its
     // still image or video, found in the scene's meta by name or made,
-    // bound to the file through `file` and added to the meta's list. Null
-    // for a block that names none, for another kind of block (skipped
-    // whole), without a meta, and when the index stands on no "{" (nothing
-    // is read then).
+    // bound to the file through `file` and added to the meta's list. The
+    // texture keeps the file name as the block gives it ("Q:images/x.jpg");
+    // a still's file is opened under the mapped name ("Q:/images/x.jpg").
+    // A still and a video of one name are two textures. Null for a block
+    // that names none, for another kind of block (skipped whole), without a
+    // meta, and when the index stands on no "{" (nothing is read then).
     Texture* readClip(Scene& scene, File* file);
 
 private:
@@ -110,8 +120,6 @@ private:
     // shape outside 0-5 (the inline form drops such keys silently).
     void readEnvelopeBlock(AnimatedFloat& value, bool degrees, bool reportShapes);
     void skipEnvelopeBlock();
-    // As readLine, but stops before a "}" (a block written on one line).
-    std::string readLineInBlock();
 
     LwsTokens m_tokens;
     size_t m_index = 0;

@@ -25,7 +25,6 @@
 
 namespace
 {
-constexpr float DEGREES_TO_RADIANS = 0.017453292519943295f;
 constexpr uint32_t NO_LIGHT_IDS[] = {0x21000000, 0x22000000};
 
 char lowerAscii(char c)
@@ -221,6 +220,7 @@ void LwsSceneReader::readKeywords()
 
 void LwsSceneReader::finish()
 {
+    dropItemsNotIntroduced();
     resolveLinks();
     capChains();
     dropExcludedLightsOutOfRange();
@@ -348,16 +348,28 @@ std::string LwsSceneReader::readObjectFileName(uint32_t line)
 {
     if (m_reader.atEnd())
         return std::string(m_reader.readToken());
-    const LwsTokens& tokens = m_reader.tokens();
-    const size_t first = m_reader.index();
-    if (tokens.line(first) != line)
+    size_t next = m_reader.index();
+    std::string name = objectFileName(m_reader.tokens(), m_reader.index(), line, next);
+    m_reader.setIndex(next);
+    return name;
+}
+
+std::string LwsSceneReader::objectFileName(const LwsTokens& tokens, size_t first, uint32_t line, size_t& next)
+{
+    next = first;
+    if (first >= tokens.count() || tokens.line(first) != line)
         return {};
     size_t last = first;
     while (!endsWithNoCase(tokens.token(last), ".lwo") && last + 1 < tokens.count() &&
            tokens.line(last + 1) == tokens.line(first))
         ++last;
-    m_reader.setIndex(last + 1);
+    next = last + 1;
     return withDriveSeparator(tokens.join(first, last));
+}
+
+bool LwsSceneReader::makesOccluder(const std::string& objectFileName)
+{
+    return contains(objectFileName, "AntiPortal.lwo") || contains(objectFileName, "CullingPlane.lwo");
 }
 
 void LwsSceneReader::readLoadObjectLayer()
@@ -366,7 +378,7 @@ void LwsSceneReader::readLoadObjectLayer()
     const int32_t layer = m_reader.readInt();
     const std::string name = readObjectFileName(line);
     Object* object = nextObject();
-    if (contains(name, "AntiPortal.lwo") || contains(name, "CullingPlane.lwo"))
+    if (makesOccluder(name))
     {
         AntiPortal* occluder = new AntiPortal(&m_scene, m_objectIndex);
         m_scene.objects[size_t(m_objectIndex)].reset(occluder);
@@ -496,12 +508,12 @@ void LwsSceneReader::readPivotPosition()
 
 void LwsSceneReader::readPivotRotation()
 {
-    const float h = m_reader.readFloat(), p = m_reader.readFloat(), b = m_reader.readFloat();
+    const float h = m_reader.readDegrees(), p = m_reader.readDegrees(), b = m_reader.readDegrees();
     if (Node* node = currentItem())
     {
-        node->pivotRotation[0] = p * DEGREES_TO_RADIANS;
-        node->pivotRotation[1] = h * DEGREES_TO_RADIANS;
-        node->pivotRotation[2] = b * DEGREES_TO_RADIANS;
+        node->pivotRotation[0] = p;
+        node->pivotRotation[1] = h;
+        node->pivotRotation[2] = b;
     }
 }
 
@@ -582,12 +594,12 @@ void LwsSceneReader::readBoneRestPosition()
 
 void LwsSceneReader::readBoneRestDirection()
 {
-    const float h = m_reader.readFloat(), p = m_reader.readFloat(), b = m_reader.readFloat();
+    const float h = m_reader.readDegrees(), p = m_reader.readDegrees(), b = m_reader.readDegrees();
     if (m_bone)
     {
-        m_bone->restRotation[0] = p * DEGREES_TO_RADIANS;
-        m_bone->restRotation[1] = h * DEGREES_TO_RADIANS;
-        m_bone->restRotation[2] = b * DEGREES_TO_RADIANS;
+        m_bone->restRotation[0] = p;
+        m_bone->restRotation[1] = h;
+        m_bone->restRotation[2] = b;
         m_bone->restValid = false;
     }
 }
@@ -782,7 +794,12 @@ void LwsSceneReader::readShadowFuzziness()
 {
     const float v = m_reader.readFloat();
     if (Light* light = currentLight())
-        light->shadowSoftness = -std::pow(2.0f, -v);
+        light->shadowSoftness = shadowSoftness(v);
+}
+
+float LwsSceneReader::shadowSoftness(float fuzziness)
+{
+    return -std::pow(2.0f, -fuzziness);
 }
 
 void LwsSceneReader::readLensFlare()
@@ -1172,6 +1189,20 @@ void LwsSceneReader::capChains()
             pending.pop_back();
         }
     }
+}
+
+void LwsSceneReader::dropItemsNotIntroduced()
+{
+    // The counting pass also counts the words in names, file names and other
+    // arguments ("LightName AddLight"), and in any case. The objects no
+    // introducing keyword reached are dropped, so that a name adds none; so
+    // are such lights and cameras when others were introduced (a scene
+    // keeps a camera counted by its motion alone, and its default light).
+    m_scene.objects.resize(size_t(m_objectIndex + 1));
+    if (m_lightIndex >= 0)
+        m_scene.lights.resize(size_t(m_lightIndex) + 1);
+    if (m_cameraIndex >= 0)
+        m_scene.cameras.resize(size_t(m_cameraIndex) + 1);
 }
 
 void LwsSceneReader::dropExcludedLightsOutOfRange()

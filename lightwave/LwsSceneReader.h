@@ -43,6 +43,17 @@ public:
     LwsSceneReader(const LwsSceneReader&) = delete;
     LwsSceneReader& operator=(const LwsSceneReader&) = delete;
 
+    // The light's shadow softness for a "ShadowFuzziness" value.
+    static float shadowSoftness(float fuzziness);
+    // The object file name after "LoadObjectLayer" and its layer number on
+    // line `line`, from token `first` on: the tokens up to the first one
+    // that ends in ".lwo", at most to the end of the line, joined as they
+    // stood, with a separator after a drive's colon; none when the line
+    // holds no more. `next` becomes the index after the name.
+    static std::string objectFileName(const LwsTokens& tokens, size_t first, uint32_t line, size_t& next);
+    // An object loaded from this file is an occluder, unseen by camera.
+    static bool makesOccluder(const std::string& objectFileName);
+
     // Reads the named file through the source. False when it is missing
     // ("File not found!" in the log), unreadable, or refused (reported).
     bool readFile(const std::string& fileName);
@@ -199,6 +210,7 @@ private:
     Node* itemById(uint32_t id, PolyMesh* holder) const;
     // True when `to` is `from` or lies on a parent or target chain of it.
     static bool reaches(Node* from, Node* to);
+    void dropItemsNotIntroduced();
     void resolveLinks();
     // Cuts the links whose chains would pass MAX_CHAIN.
     void capChains();

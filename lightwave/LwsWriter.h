@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -14,11 +15,19 @@ class Scene;
 // Writes a scene as LightWave scene text (LWSC version 3) that the scene
 // reader reads back to the same values: the scene's settings, its objects
 // (object layers and null objects), lights and cameras with their names,
-// motions, links and keywords. What the format as read here cannot carry
-// (bones, particle effects, HyperVoxels, plug-ins, the backdrop picture,
-// the program's own keywords, sounds) is left out and named in `leftOut`.
-// Numbers are written locale-free with the fewest digits (8 or more) that
-// read back as the same float; values that are not finite are written as 0.
+// motions, links and keywords, among the fixed lines of render, backdrop,
+// output, view and grid settings that other programs expect. What the
+// format as read here cannot carry (bones, particle effects, HyperVoxels,
+// plug-ins, the backdrop picture, the program's own keywords, sounds) is
+// left out and named in `leftOut`.
+//
+// What is written, read back and written again gives the same text: numbers
+// are written locale-free with the fewest digits (8 or more) that read back
+// as the same float (angles as the degrees the reader turns into the same
+// radians); values that are not finite are written as 0; names that would
+// not read back as they stand are quoted; envelope keys of unknown shapes,
+// and links that the reader would not make (cycles, over-long chains), are
+// left out.
 class LwsWriter
 {
 public:
@@ -45,7 +54,15 @@ public:
     static std::string formatFloat(float value, bool degrees = false);
 
 private:
+    // A node's parent and target as written.
+    struct Links
+    {
+        const Node* parent = nullptr;
+        const Node* target = nullptr;
+    };
+
     void line(const std::string& text);
+    void lines(std::initializer_list<const char*> texts);
     void number(float value, bool degrees = false);
     void writeObjects(const Scene& scene);
     void writeLights(const Scene& scene);
@@ -54,11 +71,17 @@ private:
     void writeNodeKeywords(const Node& node);
     // The id of a node as written, or 0 when it was not written.
     uint32_t idOf(const Node* node) const;
+    // The links to write of the nodes written, in the order written: those
+    // the reader makes of them.
+    void chooseLinks(const std::vector<const Node*>& written);
+    // True when `to` is `from` or lies on a chain of links chosen so far.
+    bool reaches(const Node* from, const Node* to) const;
     void noteLeftOut(const char* kind);
     void collectLeftOut(const Scene& scene);
 
     std::string& m_out;
     std::unordered_map<const Node*, uint32_t> m_ids;
+    std::unordered_map<const Node*, Links> m_links;
     std::vector<std::string> m_leftOut;
 };
 

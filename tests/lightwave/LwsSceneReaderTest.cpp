@@ -228,11 +228,12 @@ TEST(LwsSceneReader, DefaultLightFollowsTheFirstCamera)
 TEST(LwsSceneReader, CountsInAnyCaseButReadsExactly)
 {
     // "firstframe" is no keyword; "addlight" counts a light that no keyword
-    // fills, and a second AddCamera beyond the count is appended.
+    // fills, which goes again as a light was introduced; a second AddCamera
+    // beyond the count is appended.
     const auto loaded = loadBody("firstframe 7\naddlight\nAddLight\nLightName Lamp\nAddCamera\nCameraName Extra\n");
     ASSERT_TRUE(loaded->ok);
     EXPECT_EQ(loaded->scene->firstFrame, 0.0);
-    ASSERT_EQ(loaded->scene->lights.size(), 2u);
+    ASSERT_EQ(loaded->scene->lights.size(), 1u);
     EXPECT_EQ(loaded->scene->lights[0]->name, "Lamp");
     ASSERT_EQ(loaded->scene->cameras.size(), 2u);
     EXPECT_EQ(loaded->scene->cameras[0]->name, "Extra");
@@ -421,7 +422,9 @@ TEST(LwsSceneReader, PlugIns)
         "Plugin LightHandler 1 DistantLight\n AddLight\nEndPlugin\n");
     ASSERT_TRUE(loaded->ok);
     const Scene& scene = *loaded->scene;
-    ASSERT_EQ(scene.objects.size(), 2u);  // counted, never introduced
+    // One object is counted in the plug-in's data and never introduced: it
+    // goes. The lights, counted there only and none introduced, stay.
+    ASSERT_EQ(scene.objects.size(), 1u);
     const Object& object = *scene.objects[0];
     EXPECT_EQ(object.shadowOptions, 2u);
     EXPECT_TRUE(object.hidden);
@@ -838,7 +841,9 @@ TEST(LwsSceneReader, Clips)
     ASSERT_EQ(scene.lights.size(), 6u);
     const Texture* wood = scene.lights[0]->texProj;
     ASSERT_NE(wood, nullptr);
-    EXPECT_EQ(wood->name, "C:/textures\\wood.jpg");
+    // Named as the scene names it; only the file is looked for under
+    // "C:/textures\\wood.jpg".
+    EXPECT_EQ(wood->name, "C:textures\\wood.jpg");
     EXPECT_EQ(wood->flags, 3u);
     EXPECT_EQ(wood->frameScale, 2.5f);
     EXPECT_EQ(scene.lights[1]->texProj, wood);
@@ -848,7 +853,7 @@ TEST(LwsSceneReader, Clips)
     EXPECT_EQ(scene.lights[4]->texProj, nullptr);
     EXPECT_EQ(scene.lights[4]->lightType, Light::LIGHT_SPOT);
     ASSERT_NE(scene.background, nullptr);
-    EXPECT_EQ(scene.background->name, "c:/movies\\clip.avi");
+    EXPECT_EQ(scene.background->name, "c:movies\\clip.avi");
     EXPECT_EQ(scene.background->flags, 0x80u);
     ASSERT_NE(scene.lights[5]->texProj, nullptr);
     EXPECT_EQ(scene.lights[5]->texProj->name, "one_line.png");

@@ -4,17 +4,21 @@
 #include "lightwave/LwsWriter.h"
 
 #include "LwWriterTestSupport.h"
+#include "LwsFakeLoader.h"
 #include "LwsTestSupport.h"
 #include "ReportCapture.h"
 #include "TestSupport.h"
 #include "animation/Envelope.h"
 #include "foundation/DiskFile.h"
 #include "lightwave/LightWaveLoader.h"
+#include "lightwave/LwsReader.h"
 #include "lightwave/LwsSceneReader.h"
 #include "render/Engine.h"
 #include "render/meshes/LWObjectFile.h"
 #include "render/meshes/Mesh.h"
+#include "render/textures/ImageTexture.h"
 #include "render/textures/Texture.h"
+#include "render/textures/VideoTexture.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
 #include "scene/Meta.h"
@@ -25,6 +29,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -320,14 +325,13 @@ TEST(LwsWriter, Numbers)
     };
     for (const auto& c : cases)
         EXPECT_EQ(LwsWriter::formatFloat(c.value, c.degrees), c.text) << c.value;
-    // Every float of a sweep reads back as itself, and an angle as its
-    // degrees.
+    // Every float of a sweep reads back as itself, and an angle, read as
+    // degrees, as the same radians.
     for (int i = 0; i < 4000; ++i)
     {
         const float v = float((i % 2 ? -1.2345 : 0.9876) * std::pow(1.013, i - 2000));
         EXPECT_EQ(float(std::strtod(LwsWriter::formatFloat(v).c_str(), nullptr)), v);
-        EXPECT_EQ(float(std::strtod(LwsWriter::formatFloat(v, true).c_str(), nullptr)),
-                  float(double(v) * 57.29577951308232));
+        EXPECT_EQ(LwsReader::radians(std::strtod(LwsWriter::formatFloat(v, true).c_str(), nullptr)), v);
     }
 }
 
@@ -466,4 +470,140 @@ TEST(LwsWriter, FailedWriteLeavesNothing)
         ++entries;
     EXPECT_EQ(entries, 1u);
     EXPECT_TRUE(std::filesystem::is_empty(dir / "out.lws"));
+}
+
+// The fixed lines and blocks that other programs expect, in their order,
+// around a scene's own values, for a scene of one object, one light and
+// one camera.
+TEST(LwsWriter, FixedLinesInTheirOrder)
+{
+    LwsFakeLoader loader;
+    TextScene loaded("LWSC\n3\nLastFrame 60\nPreviewLastFrame 60\nFramesPerSecond 30\n"
+                     "LoadObjectLayer 1 box.lwo\nAmbientIntensity 0.25\n"
+                     "AddLight\nLightName Key\nLightColor 1 1 1\nLightIntensity 1\nLightType 2\nLensFlare 1\n"
+                     "FlareIntensity 0.5\nLightEdgeAngle 5\nShadowType 1\n"
+                     "AddCamera\nCameraName Camera\nCameraMotion\nNumChannels 0\nZoomFactor 3.2\n"
+                     "GridNumber 10\nGridSize 0.5\n");
+    ASSERT_TRUE(loaded.ok);
+    const std::string text = sceneText(*loaded.scene);
+
+    std::vector<std::string> expected = {"LWSC", "3", "", "FirstFrame 0", "LastFrame 60", "FrameStep 1",
+                                         "PreviewFirstFrame 0", "PreviewLastFrame 60", "PreviewFrameStep 1",
+                                         "CurrentFrame 0", "FramesPerSecond 30", "",
+                                         "LoadObjectLayer 1 box.lwo", "ShowObject 6 3", "ObjectMotion",
+                                         "NumChannels 9"};
+    auto channels = [&expected](int count) {
+        for (int k = 0; k < count; ++k)
+            expected.insert(expected.end(), {"Channel " + std::to_string(k), "{ Envelope", "  1"});
+    };
+    channels(9);
+    expected.insert(expected.end(), {"LockedChannels 40", "PivotPosition 0 0 0", "ShadowOptions 7", "",
+                                     "AmbientColor 1 1 1", "AmbientIntensity 0.25", "",
+                                     "AddLight", "LightName Key", "ShowLight 1 5", "LightMotion", "NumChannels 9"});
+    channels(9);
+    expected.insert(expected.end(), {"LightColor 1 1 1", "LightIntensity 1", "LightType 2", "LensFlare 1",
+                                     "FlareIntensity 0.5", "FlareDissolve 0", "LensFlareFade 0", "LensFlareOptions 0",
+                                     "AffectCaustics 0", "LightFalloffType 0", "LightRange 1", "LightConeAngle 30",
+                                     "LightEdgeAngle 5", "ShadowType 1", "ShadowColor 0 0 0", "",
+                                     "AddCamera", "CameraName Camera", "ShowCamera 1 2", "CameraMotion",
+                                     "NumChannels 6"});
+    channels(6);
+    expected.insert(expected.end(),
+                    {"ZoomFactor 3.2", "ResolutionMultiplier 1.0", "FrameSize 640 480", "PixelAspect 1",
+                     "MaskPosition 0 0 640 480", "MotionBlur 0", "FieldRendering 0",
+                     "", "ApertureHeight 0.015", "Antialiasing 0", "AdaptiveSampling 1", "AdaptiveThreshold 0.1", "",
+                     "SolidBackdrop 1", "BackdropColor 0 0 0", "ZenithColor 0 0.1569 0.3137",
+                     "SkyColor 0.4706 0.7059 0.9412", "GroundColor 0.1961 0.1569 0.1176",
+                     "NadirColor 0.3922 0.3137 0.2353", "FogType 0", "DitherIntensity 1", "AnimatedDither 0", "",
+                     "RenderMode 2", "RayTraceEffects 0", "RayRecursionLimit 16", "RayTraceOptimization 1",
+                     "DataOverlayLabel  ", "OutputFilenameFormat 3", "SaveRGB 0", "SaveRGBImagesPrefix F:\\bild",
+                     "RGBImageSaver LW_BMP24(.bmp)", "SaveAlpha 0", "",
+                     "ViewConfiguration 0", "DefineView 0", "ViewType 9",
+                     "ViewAimpoint -5.951869 0.1554811 -0.7752526", "ViewZoomFactor 1.230417", "",
+                     "GridNumber 10", "GridSize 0.5", "CameraViewBG 0", "ShowMotionPath 1", "ShowFogRadius 0",
+                     "ShowFogEffect 0", "ShowSafeAreas 0", "ShowFieldChart 0", "",
+                     "CurrentObject 0", "CurrentLight 0", "CurrentCamera 0", "GraphEditorData",
+                     "{ GraphEd_Favorites", "}", "{ GE_Expression_Lib", " 1", "}"});
+
+    // Each line in its turn; the scene's further keywords may stand between.
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    size_t at = 0;
+    for (const std::string& line : expected)
+    {
+        while (at < lines.size() && lines[at] != line)
+            ++at;
+        ASSERT_LT(at, lines.size()) << "\"" << line << "\" is missing or out of its order in\n" << text;
+        ++at;
+    }
+    // The file ends with the closing lines, and a camera is followed by the
+    // render settings' empty line only.
+    const std::string closing = "\nCurrentCamera 0\nGraphEditorData\n{ GraphEd_Favorites\n}\n{ GE_Expression_Lib\n 1\n}\n";
+    EXPECT_EQ(text.substr(text.size() - closing.size()), closing);
+    EXPECT_NE(text.find("FieldRendering 0\n\nApertureHeight 0.015\n"), std::string::npos);
+
+    // It reads back as it was.
+    TextScene again(text);
+    ASSERT_TRUE(again.ok);
+    expectSameScene(*loaded.scene, *again.scene);
+    EXPECT_EQ(sceneText(*again.scene), text);
+}
+
+// A clip's file name is written in the form it was read, and in quotes
+// where it would not read back as it stands; a name that quotes cannot hold
+// is written as it reads back.
+TEST(LwsWriter, ClipNames)
+{
+    const struct
+    {
+        const char* name;
+        bool video;
+        const char* written;
+        const char* readBack;
+    } cases[] = {
+        {"wood.jpg", false, "wood.jpg", "wood.jpg"},
+        {"Q:ASSIMP/textures/earthSpherical.jpg", false, "Q:ASSIMP/textures/earthSpherical.jpg",
+         "Q:ASSIMP/textures/earthSpherical.jpg"},
+        {"C:Users/me/x.png", false, "C:Users/me/x.png", "C:Users/me/x.png"},
+        {"Q:/dir/x.jpg", false, "Q:/dir/x.jpg", "Q:/dir/x.jpg"},
+        {"c:movies\\clip.avi", true, "c:movies\\clip.avi", "c:movies\\clip.avi"},
+        {"two  blanks.jpg", false, "two  blanks.jpg", "two  blanks.jpg"},
+        {"line\nbreak.jpg", false, "\"line\nbreak.jpg\"", "line\nbreak.jpg"},
+        {"tab\there.jpg", false, "\"tab\there.jpg\"", "tab\there.jpg"},
+        {"{b}.jpg", false, "{b}.jpg", "{b}.jpg"},
+        {"} brace.jpg", false, "\"} brace.jpg\"", "} brace.jpg"},
+        {" leading.jpg", false, "\" leading.jpg\"", " leading.jpg"},
+        {"trailing.jpg ", false, "\"trailing.jpg \"", "trailing.jpg "},
+        {"quote\"inside.jpg", false, "quote\"inside.jpg", "quote\"inside.jpg"},
+        {"say \"cheese\".jpg", false, "say cheese\".jpg", "say cheese\".jpg"},
+        {"quote\" and\nbreak.jpg", false, "quote\" and break.jpg", "quote\" and break.jpg"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TextScene loaded("LWSC\n3\nAddLight\n" + CAMERA);
+        ASSERT_TRUE(loaded.ok);
+        std::unique_ptr<Texture> texture;
+        if (c.video)
+            texture = std::make_unique<VideoTexture>(&loaded.engine);
+        else
+            texture = std::make_unique<ImageTexture>(&loaded.engine);
+        texture->name = c.name;
+        loaded.scene->lights[0]->texProj = texture.get();
+        loaded.meta.textures.push_back(std::move(texture));
+        const std::string text = sceneText(*loaded.scene);
+        const std::string clip = std::string("LightProjImage\n{ Clip\n  { ") + (c.video ? "Animation" : "Still") +
+                                 "\n    " + c.written + "\n  }\n}\n";
+        EXPECT_NE(text.find(clip), std::string::npos) << text;
+
+        TextScene again(text);
+        ASSERT_TRUE(again.ok);
+        const Texture* read = again.scene->lights[0]->texProj;
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->name, c.readBack);
+        EXPECT_EQ(dynamic_cast<const VideoTexture*>(read) != nullptr, c.video);
+        EXPECT_EQ(sceneText(*again.scene), text);
+    }
 }
