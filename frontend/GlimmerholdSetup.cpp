@@ -210,13 +210,9 @@ bool GlimmerholdSetupDialog::run(DialogHost* parent)
 void GlimmerholdSetupDialog::apply()
 {
     DisplaySettings& d = *display->settings;
-    const std::string resolution = getItemText(ID_RESOLUTION);
-    int width = 0, height = 0;
-    const int read = std::sscanf(resolution.c_str(), "%d x %d", &width, &height);
-    if (read >= 1)
-        d.fullscreenWidth = width;
-    if (read >= 2)
-        d.fullscreenHeight = height;
+    // A resolution chosen here is stored, whatever stored size it replaced.
+    if (parseResolution(getItemText(ID_RESOLUTION), &d.fullscreenWidth, &d.fullscreenHeight) == 2)
+        d.sizeReplaced = false;
 
     settings->AudioActivated = isItemChecked(ID_AUDIO);
     settings->Collision = isItemChecked(ID_COLLISION);

@@ -287,6 +287,59 @@ TEST_P(ProjectDialogFixture, TheMultisamplingListMapsBackToTypeAndQuality)
     });
 }
 
+TEST_P(ProjectDialogFixture, AResolutionChosenHereIsStoredWhateverItReplaced)
+{
+    // A stored size out of range gave way to the default; a size chosen
+    // here must be stored and end the warning about the old one.
+    setModes(0, {{800, 600, 60}, {1024, 768, 60}});
+    writeSceneFile(folder / "a.qzs", HALL);
+    project.SceneFile = "a.qzs";
+    settings().fullscreenWidth = 99999;
+    settings().replaceSize();
+    EXPECT_TRUE(runDialog([&](MemoryDialogHost& h, D&) {
+        EXPECT_EQ(h.itemText(D::ID_RESOLUTION), "1024 x 768");
+        h.select(D::ID_RESOLUTION, 0);
+        h.click(D::ID_START);
+    }));
+    EXPECT_EQ(settings().fullscreenWidth, 800);
+    EXPECT_EQ(settings().fullscreenHeight, 600);
+    EXPECT_FALSE(settings().sizeReplaced);
+    settings().save();
+    DisplaySettings stored;
+    stored.load();
+    EXPECT_EQ(stored.fullscreenWidth, 800);
+    EXPECT_EQ(stored.fullscreenHeight, 600);
+}
+
+TEST_P(ProjectDialogFixture, AResolutionThatIsNotTwoNumbersKeepsTheReplacedSize)
+{
+    writeSceneFile(folder / "a.qzs", HALL);
+    project.SceneFile = "a.qzs";
+    struct Case
+    {
+        const char* text;
+        int32_t width, height;
+        bool replaced;
+    } cases[] = {
+        {"640 x 480", 640, 480, false},
+        {"99999999999 x 768", 1024, 768, true},  // past any int: not a number
+        {"1024 x 4294967296", 1024, 768, true},
+    };
+    runDialog([&](MemoryDialogHost& h, D& d) {
+        for (const Case& c : cases)
+        {
+            settings().fullscreenWidth = 99999;
+            settings().replaceSize();
+            h.addComboString(D::ID_RESOLUTION, c.text);
+            h.setComboSelection(D::ID_RESOLUTION, h.comboCount(D::ID_RESOLUTION) - 1);
+            d.apply();
+            EXPECT_EQ(settings().fullscreenWidth, c.width) << c.text;
+            EXPECT_EQ(settings().fullscreenHeight, c.height) << c.text;
+            EXPECT_EQ(settings().sizeReplaced, c.replaced) << c.text;
+        }
+    });
+}
+
 TEST_P(ProjectDialogFixture, RenderSwitchesToggleWithTheirCheckMarks)
 {
     writeSceneFile(folder / "a.qzs", HALL);
