@@ -395,13 +395,16 @@ TEST_P(ProjectDialogFixture, CreateVideoWithoutASceneSaysSoAndWithOneEndsWithThe
     });
     EXPECT_TRUE(runDialog([&](MemoryDialogHost& h, D&) { h.click(D::CMD_CREATE_VIDEO); }));
     ASSERT_FALSE(compressors.empty());
-    EXPECT_EQ(compressors[0], "(BMP image sequence)");
+    EXPECT_EQ(compressors[0], g_language == LANGUAGE_GERMAN ? "(BMP-Bildsequenz)" : "(BMP image sequence)");
     EXPECT_EQ(project.VideoFile, "v.avi");
     EXPECT_EQ(project.VideoCompressor, 0);
     ASSERT_EQ(prompter.fileRequests.size(), 1u);
     const FileRequest& r = prompter.fileRequests[0];
     EXPECT_EQ(r.title, text(STR_CREATE_VIDEO));
     EXPECT_EQ(r.name, "film");
+    ASSERT_EQ(r.filters.size(), 1u);
+    EXPECT_EQ(r.filters[0].name, g_language == LANGUAGE_GERMAN ? "Video-/Bild-Datei (*.avi, *.bmp)"
+                                                               : "Video-/Imagefile (*.avi, *.bmp)");
     EXPECT_TRUE(r.helpButton && r.overwritePrompt);
     ASSERT_EQ(prompter.openedUris.size(), 1u);
     EXPECT_EQ(prompter.openedUris[0],
