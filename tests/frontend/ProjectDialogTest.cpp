@@ -4,6 +4,7 @@
 #include "frontend/FilePickers.h"
 #include "frontend/Links.h"
 #include "player/ProjectFile.h"
+#include "platform/resources/ElfTestProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -547,7 +548,8 @@ TEST_P(ProjectDialogFixture, ExportPlayerWritesTheProjectAsAProgram)
     EXPECT_TRUE(prompter.fileRequests.empty());
 
     // The player program the export copies lies in the install folder.
-    folder.write("glimmerhold", "the player program");
+    const std::string program = elfTestProgram(100);
+    folder.write("glimmerhold", program);
     writeSceneFile(folder / "film.qzs", HALL);
     project.SceneFile = "film.qzs";
     project.ProjectFile = folder / "film.qzp";
@@ -568,7 +570,7 @@ TEST_P(ProjectDialogFixture, ExportPlayerWritesTheProjectAsAProgram)
     EXPECT_EQ(prompter.fileRequests[1].title, text(STR_CREATE_APPLICATION));
     EXPECT_EQ(prompter.fileRequests[1].name, "film");
     const std::string written = readWholeFile(folder / "film-player");
-    EXPECT_EQ(written.rfind("the player program", 0), 0u);
+    EXPECT_EQ(written.rfind(program, 0), 0u);
     EXPECT_EQ(written.substr(written.size() - 8), "GLIMPAY1");
     EXPECT_EQ(project.SceneFile, "film.qzs");
     EXPECT_EQ(project.ProjectFile, folder / "film.qzp");
