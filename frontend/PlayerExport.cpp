@@ -281,8 +281,8 @@ bool writeProgram(const MappedFile& player, uint64_t programSize, const std::str
         {embedded::KEY_TYPE, embedded::ID, archiveSize, sizeof key},
     };
     const std::string tail = resources::makePayloadTail(programSize, items);
-    if (!writeAll(out.get(), key, sizeof key) || !writeAll(out.get(), tail.data(), tail.size()) || fsync(out.get()) != 0 ||
-        !out.reset())
+    if (!writeAll(out.get(), key, sizeof key) || !writeAll(out.get(), tail.data(), tail.size()) ||
+        fsync(out.get()) != 0 || !out.reset())
     {
         result.failure = cannotWrite(output, std::strerror(errno));
         return false;
