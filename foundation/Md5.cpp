@@ -121,11 +121,17 @@ void Md5::digest(uint8_t out[16])
         store32(out + 4 * i, copy.m_state[i]);
 }
 
-void Md5::hash8(const void* data, size_t length, uint8_t out[8])
+void Md5::hash8(uint8_t out[KEY_SIZE])
 {
-    update(data, length);
+    static_assert(KEY_SIZE == 8, "the key is two words");
     uint8_t d[16];
     digest(d);
     store32(out, load32(d) ^ load32(d + 8));
     store32(out + 4, load32(d + 4) ^ load32(d + 12));
+}
+
+void Md5::hash8(const void* data, size_t length, uint8_t out[KEY_SIZE])
+{
+    update(data, length);
+    hash8(out);
 }

@@ -25,11 +25,11 @@ File* ResourceFile::clone() const
     return copy;
 }
 
-std::string ResourceFile::keyName(const uint8_t key[8])
+std::string ResourceFile::keyName(const uint8_t key[Md5::KEY_SIZE])
 {
     static const char hex[] = "0123456789abcdef";
     std::string s;
-    for (int i = 0; i < 8; ++i)
+    for (size_t i = 0; i < Md5::KEY_SIZE; ++i)
     {
         s += hex[key[i] >> 4];
         s += hex[key[i] & 15];

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "foundation/File.h"
+#include "foundation/Md5.h"
 
 #include <string>
 
 // Reads one resource compiled into the program, found by type and id. It
 // opens only with its key: the folded MD5 digest of its bytes, given as the
-// name in 16 lower-case hexadecimal digits (see `keyName`). Any other name,
+// name in lower-case hexadecimal digits, two a byte (see `keyName`). Any other name,
 // a text name included, does not match.
 class ResourceFile : public File
 {
@@ -25,12 +26,12 @@ public:
     uint32_t tell() override { return position; }
 
     // The name that opens a resource whose folded digest is `key`.
-    static std::string keyName(const uint8_t key[8]);
+    static std::string keyName(const uint8_t key[Md5::KEY_SIZE]);
     bool found() const { return bytes != nullptr; }
 
     const uint8_t* bytes = nullptr;
     uint32_t resourceSize = 0;
-    uint8_t digest[8] = {};
+    uint8_t digest[Md5::KEY_SIZE] = {};
     bool isOpen = false;
     uint32_t position = 0;
 

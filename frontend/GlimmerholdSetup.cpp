@@ -210,13 +210,9 @@ bool GlimmerholdSetupDialog::run(DialogHost* parent)
 void GlimmerholdSetupDialog::apply()
 {
     DisplaySettings& d = *display->settings;
-    const std::string resolution = getItemText(ID_RESOLUTION);
-    int width = 0, height = 0;
-    const int read = std::sscanf(resolution.c_str(), "%d x %d", &width, &height);
-    if (read >= 1)
-        d.fullscreenWidth = width;
-    if (read >= 2)
-        d.fullscreenHeight = height;
+    // A resolution chosen here is stored, whatever stored size it replaced.
+    if (parseResolution(getItemText(ID_RESOLUTION), &d.fullscreenWidth, &d.fullscreenHeight) == 2)
+        d.sizeReplaced = false;
 
     settings->AudioActivated = isItemChecked(ID_AUDIO);
     settings->Collision = isItemChecked(ID_COLLISION);
@@ -627,11 +623,10 @@ std::optional<std::string> GlimmerholdSetupDialog::chooseVideoFile(const char* t
 {
     if (!prompter)
         return std::nullopt;
-    const bool german = g_language == LANGUAGE_GERMAN;
     FileRequest r;
     r.kind = FileRequest::Kind::Save;
     r.title = title ? title : "";
-    r.filters = {{german ? "Video-/Bild-Datei (*.avi, *.bmp)" : "Video-/Imagefile (*.avi, *.bmp)", "*.avi;*.bmp"}};
+    r.filters = {{loadLocalizedString(STR_VIDEO_FILE_FILTER), "*.avi;*.bmp"}};
     r.defaultExtension = "avi";
     r.overwritePrompt = true;
     r.helpButton = true;
@@ -657,7 +652,7 @@ intptr_t GlimmerholdSetupDialog::videoExportHookProc(DialogHost* dialog, uint32_
         listVideoCodecs(d.fullscreenWidth, d.fullscreenHeight, codecs);
         g_compressors.assign(codecs.begin(), codecs.end());
         dialog->clearCombo(ID_COMPRESSOR);
-        dialog->addComboString(ID_COMPRESSOR, "(BMP image sequence)");
+        dialog->addComboString(ID_COMPRESSOR, loadLocalizedString(STR_BMP_SEQUENCE));
         for (const auto& [name, number] : g_compressors)
             dialog->addComboString(ID_COMPRESSOR, name.c_str());
         dialog->setComboSelection(ID_COMPRESSOR, 0);

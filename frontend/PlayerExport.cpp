@@ -6,6 +6,7 @@
 #include "foundation/DiskFile.h"
 #include "foundation/Md5.h"
 #include "platform/dialogs/Prompter.h"
+#include "platform/resources/MappedFile.h"
 #include "platform/resources/Payload.h"
 #include "player/EmbeddedPresentation.h"
 #include "player/LocalizedString.h"
@@ -19,34 +20,21 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+using resources::MappedFile;
+
 namespace
 {
-bool german()
+std::string cannotRead(const std::string& name, const std::string& why)
 {
-    return g_language == LANGUAGE_GERMAN;
-}
-
-std::string quoted(const std::string& name)
-{
-    return "\"" + name + "\"";
-}
-
-std::string cannotRead(const std::string& name, int error)
-{
-    return (german() ? "Die Datei " + quoted(name) + " konnte nicht gelesen werden: "
-                     : "The file " + quoted(name) + " cannot be read: ") +
-           std::strerror(error);
+    return loadLocalizedString(STR_THE_FILE) + name + loadLocalizedString(STR_CANNOT_BE_READ) + why;
 }
 
 std::string cannotWrite(const std::string& name, const std::string& why)
 {
-    return (german() ? "Die Datei " + quoted(name) + " konnte nicht geschrieben werden: "
-                     : "The file " + quoted(name) + " cannot be written: ") +
-           why;
+    return loadLocalizedString(STR_THE_FILE) + name + loadLocalizedString(STR_CANNOT_BE_WRITTEN) + why;
 }
 
 // An open file descriptor, closed with its owner.
@@ -73,50 +61,6 @@ private:
     int m_fd;
 };
 
-// A read-only view of a whole file.
-class MappedFile
-{
-public:
-    explicit MappedFile(const std::string& path)
-    {
-        Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        struct stat info;
-        if (!fd.valid() || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
-        {
-            m_error = errno ? errno : EINVAL;
-            return;
-        }
-        m_size = uint64_t(info.st_size);
-        if (m_size == 0)
-            return;
-        void* data = mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
-        if (data == MAP_FAILED)
-        {
-            m_error = errno;
-            m_size = 0;
-            return;
-        }
-        m_data = static_cast<const uint8_t*>(data);
-    }
-    ~MappedFile()
-    {
-        if (m_data)
-            munmap(const_cast<uint8_t*>(m_data), m_size);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-
-    bool ok() const { return m_error == 0; }
-    int error() const { return m_error; }
-    const uint8_t* data() const { return m_data; }
-    uint64_t size() const { return m_size; }
-
-private:
-    const uint8_t* m_data = nullptr;
-    uint64_t m_size = 0;
-    int m_error = 0;
-};
-
 // Files removed when the export ends, whichever way it ends.
 class TemporaryFiles
 {
@@ -140,6 +84,8 @@ bool writeAll(int fd, const void* data, size_t size)
         const ssize_t n = ::write(fd, p, size);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = EIO;  // nothing written and no reason given
         if (n <= 0)
             return false;
         p += n;
@@ -297,7 +243,7 @@ bool writeProgram(const MappedFile& player, uint64_t programSize, const std::str
     Descriptor in(::open(archive.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in.valid())
     {
-        result.failure = cannotRead(archive, errno);
+        result.failure = cannotRead(archive, std::strerror(errno));
         return false;
     }
     if (!writeAll(out.get(), player.data(), programSize))
@@ -315,7 +261,7 @@ bool writeProgram(const MappedFile& player, uint64_t programSize, const std::str
             continue;
         if (n < 0)
         {
-            result.failure = cannotRead(archive, errno);
+            result.failure = cannotRead(archive, std::strerror(errno));
             return false;
         }
         if (n == 0)
@@ -328,18 +274,15 @@ bool writeProgram(const MappedFile& player, uint64_t programSize, const std::str
             return false;
         }
     }
-    // The folded digest: the first eight bytes XOR the last eight.
-    uint8_t digest[16], key[8];
-    md5.digest(digest);
-    for (int i = 0; i < 8; ++i)
-        key[i] = digest[i] ^ digest[i + 8];
+    uint8_t key[Md5::KEY_SIZE];
+    md5.hash8(key);
     const std::vector<resources::PayloadItem> items = {
         {embedded::ARCHIVE_TYPE, embedded::ID, 0, archiveSize},
-        {embedded::KEY_TYPE, embedded::ID, archiveSize, 8},
+        {embedded::KEY_TYPE, embedded::ID, archiveSize, sizeof key},
     };
     const std::string tail = resources::makePayloadTail(programSize, items);
-    if (!writeAll(out.get(), key, 8) || !writeAll(out.get(), tail.data(), tail.size()) || fsync(out.get()) != 0 ||
-        !out.reset())
+    if (!writeAll(out.get(), key, sizeof key) || !writeAll(out.get(), tail.data(), tail.size()) ||
+        fsync(out.get()) != 0 || !out.reset())
     {
         result.failure = cannotWrite(output, std::strerror(errno));
         return false;
@@ -347,32 +290,34 @@ bool writeProgram(const MappedFile& player, uint64_t programSize, const std::str
     return true;
 }
 
-// Reads the written program back: its payload must hold the archive and a
-// digest that matches it.
-bool checkProgram(const std::string& part, const std::string& output, PlayerExportResult& result)
+// Reads the written program back as the player will: after the program's
+// own bytes, a payload holding the archive and a digest that matches it.
+bool checkProgram(const std::string& part, uint64_t programSize, const std::string& output,
+                  PlayerExportResult& result)
 {
     const MappedFile written(part);
+    uint64_t extent = 0;
     std::vector<resources::PayloadItem> items;
-    uint64_t start = 0;
     std::string error;
     const bool readable = written.ok() && written.data() &&
-                          resources::readPayloadDirectory(written.data(), written.size(), &items, &start, &error);
+                          resources::programExtent(written.data(), written.size(), &extent, &error) &&
+                          extent == programSize &&
+                          resources::readPayloadDirectory(written.data(), written.size(), extent, &items, &error);
     const resources::PayloadItem* archive = nullptr;
     const resources::PayloadItem* key = nullptr;
     for (const resources::PayloadItem& item : items)
     {
         if (item.id == embedded::ID && item.type == embedded::ARCHIVE_TYPE)
             archive = &item;
-        if (item.id == embedded::ID && item.type == embedded::KEY_TYPE && item.size == 8)
+        if (item.id == embedded::ID && item.type == embedded::KEY_TYPE && item.size == Md5::KEY_SIZE)
             key = &item;
     }
-    uint8_t digest[8] = {};
+    uint8_t digest[Md5::KEY_SIZE] = {};
     if (readable && archive && key)
-        Md5().hash8(written.data() + start + archive->offset, archive->size, digest);
-    if (!readable || !archive || !key || std::memcmp(digest, written.data() + start + key->offset, 8) != 0)
+        Md5().hash8(written.data() + extent + archive->offset, archive->size, digest);
+    if (!readable || !archive || !key || std::memcmp(digest, written.data() + extent + key->offset, sizeof digest) != 0)
     {
-        result.failure = cannotWrite(output, german() ? "die geschriebene Datei ist fehlerhaft"
-                                                      : "the written file does not read back");
+        result.failure = cannotWrite(output, loadLocalizedString(STR_WRITTEN_FILE_DAMAGED));
         return false;
     }
     return true;
@@ -413,22 +358,20 @@ PlayerExportResult exportPlayer(const ProjectSettings& settings, const std::stri
     if (result.failure = projectStoreProblem(settings); !result.failure.empty())
         return result;
     const MappedFile player(playerProgram);
-    if (!player.ok() || !player.data())
+    if (!player.ok())
     {
-        result.failure = cannotRead(playerProgram, player.ok() ? EINVAL : player.error());
+        result.failure = cannotRead(playerProgram, std::strerror(player.error()));
         return result;
     }
-    // A player that already carries a presentation is cut before it.
-    std::vector<resources::PayloadItem> items;
-    uint64_t programSize = player.size();
+    // Only the program goes into the export: whatever a player carries
+    // after its own bytes (an earlier presentation, whole or not) is cut.
+    uint64_t programSize = 0;
     std::string error;
-    if (!resources::readPayloadDirectory(player.data(), player.size(), &items, &programSize, &error))
+    if (!player.data() || !resources::programExtent(player.data(), player.size(), &programSize, &error))
     {
-        result.failure = cannotRead(playerProgram, EINVAL) + " (" + error + ")";
+        result.failure = cannotRead(playerProgram, loadLocalizedString(STR_NOT_A_PLAYER_PROGRAM));
         return result;
     }
-    if (items.empty())
-        programSize = player.size();
 
     TemporaryFiles temporary;
     const std::string archive = makeTemporaryFile();
@@ -444,7 +387,8 @@ PlayerExportResult exportPlayer(const ProjectSettings& settings, const std::stri
 
     const std::string part = output + ".part";
     temporary.add(part);
-    if (!writeProgram(player, programSize, archive, part, output, result) || !checkProgram(part, output, result))
+    if (!writeProgram(player, programSize, archive, part, output, result) ||
+        !checkProgram(part, programSize, output, result))
         return result;
     if (::chmod(part.c_str(), executableMode()) != 0 || std::rename(part.c_str(), output.c_str()) != 0)
     {
@@ -461,7 +405,7 @@ std::optional<std::string> chooseExportFile(dialogs::Prompter& prompter, dialogs
     dialogs::FileRequest request;
     request.kind = dialogs::FileRequest::Kind::Save;
     request.title = title ? title : "";
-    request.filters = {{german() ? "Player-Programm" : "Player program", "*"}};
+    request.filters = {{loadLocalizedString(STR_PLAYER_PROGRAM_FILTER), "*"}};
     request.overwritePrompt = true;
     // The scene's base name without its extension.
     std::string name = settings.SceneFile ? *settings.SceneFile : std::string();
@@ -476,8 +420,7 @@ std::string leftOutText(const std::vector<std::string>& leftOut)
 {
     if (leftOut.empty())
         return "";
-    std::string text = german() ? "Diese Dateien konnten nicht in den Player aufgenommen werden:"
-                                : "These files could not be put into the player:";
+    std::string text = loadLocalizedString(STR_FILES_LEFT_OUT);
     for (const std::string& name : leftOut)
         text += "\n" + name;
     return text;

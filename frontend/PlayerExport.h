@@ -28,12 +28,12 @@ struct PlayerExportResult
     std::vector<std::string> leftOut;
 };
 
-// Writes `output`: the player program `playerProgram` (cut before any
-// presentation it already carries) followed by a payload holding the
-// presentation archive ("SARFILE" 130: the scene's entries, "project.qzp"
-// with `settings`, and the project's audio file, loading image and
-// background image under the names the settings give) and its folded MD5
-// digest ("SARKEY" 130). The file is written beside `output` under a
+// Writes `output`: the player program `playerProgram` (cut where its own
+// ELF file ends, so nothing it carries comes along) followed by a payload
+// holding the presentation archive ("SARFILE" 130: the scene's entries,
+// "project.qzp" with `settings`, and the project's audio file, loading
+// image and background image under the names the settings give) and its
+// folded MD5 digest ("SARKEY" 130). The file is written beside `output` under a
 // temporary name, synced and checked, and only then renamed over it:
 // whatever fails, an existing `output` stays as it was and no temporary
 // file remains. Temporary files go to $TMPDIR (else /tmp).

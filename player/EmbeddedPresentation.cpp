@@ -2,6 +2,7 @@
 
 #include "foundation/ArchiveFile.h"
 #include "foundation/DiskFile.h"
+#include "foundation/Md5.h"
 #include "foundation/ResourceFile.h"
 #include "platform/resources/Payload.h"
 #include "platform/resources/Resources.h"
@@ -60,58 +61,55 @@ private:
     File* m_current = nullptr;
 };
 
-// The archive's resource, hashed once when the presentation is checked.
-std::unique_ptr<ResourceFile>& archiveResource()
+Presentation damaged(std::string why)
 {
-    static std::unique_ptr<ResourceFile> resource;
-    return resource;
+    Presentation presentation;
+    presentation.state = State::Damaged;
+    presentation.error = std::move(why);
+    return presentation;
 }
 }
 
-State findPresentation(std::string* error, const char* programPath)
+Presentation findPresentation(const char* programPath)
 {
-    archiveResource().reset();
     std::string why;
-    const bool loaded = programPath ? resources::loadPayload(programPath, &why) : resources::loadOwnPayload(&why);
+    bool carried = false;
+    const bool loaded = programPath ? resources::loadPayload(programPath, &why, &carried)
+                                    : resources::loadOwnPayload(&why, &carried);
     if (!loaded)
-    {
-        *error = why;
-        return State::Damaged;
-    }
-    return checkPresentation(error);
+        return damaged(why);
+    Presentation presentation = checkPresentation();
+    // Bytes after the program are a presentation or a damaged one, never nothing.
+    if (carried && presentation.state == State::None)
+        return damaged("the embedded presentation is incomplete");
+    return presentation;
 }
 
-State checkPresentation(std::string* error)
+Presentation checkPresentation()
 {
-    archiveResource().reset();
     resources::Blob archive, key;
     const bool hasArchive = resources::find(ARCHIVE_TYPE, ID, &archive);
     const bool hasKey = resources::find(KEY_TYPE, ID, &key);
     if (!hasArchive && !hasKey)
-        return State::None;
-    if (!hasArchive || !hasKey || key.size != 8)
-    {
-        *error = "the embedded presentation is incomplete";
-        return State::Damaged;
-    }
-    auto resource = std::make_unique<ResourceFile>(ARCHIVE_TYPE, ID);
-    if (!resource->found() || std::memcmp(resource->digest, key.data, 8) != 0)
-    {
-        *error = "the embedded presentation does not match its digest";
-        return State::Damaged;
-    }
-    archiveResource() = std::move(resource);
-    return State::Present;
+        return {};
+    if (!hasArchive || !hasKey || key.size != Md5::KEY_SIZE)
+        return damaged("the embedded presentation is incomplete");
+    auto resource = std::make_shared<const ResourceFile>(ARCHIVE_TYPE, ID);
+    if (!resource->found() || std::memcmp(resource->digest, key.data, Md5::KEY_SIZE) != 0)
+        return damaged("the embedded presentation does not match its digest");
+    Presentation presentation;
+    presentation.state = State::Present;
+    presentation.archive = std::move(resource);
+    return presentation;
 }
 
-std::unique_ptr<File> openArchive()
+std::unique_ptr<File> openArchive(const Presentation& presentation)
 {
-    const ResourceFile* resource = archiveResource().get();
-    if (!resource)
+    if (presentation.state != State::Present || !presentation.archive)
         return nullptr;
-    ResourceOrDiskFile base(*resource);
+    ResourceOrDiskFile base(*presentation.archive);
     auto archive = std::make_unique<ArchiveFile>(&base);
-    if (!archive->openArchive(ResourceFile::keyName(resource->digest).c_str()))
+    if (!archive->openArchive(ResourceFile::keyName(presentation.archive->digest).c_str()))
         return nullptr;
     return archive;
 }

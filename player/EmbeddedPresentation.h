@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 class File;
+class ResourceFile;
 
 // An exported player carries its presentation in the payload appended to
 // the program: resource "SARFILE" 130 is the content archive and "SARKEY"
@@ -23,15 +25,25 @@ enum class State
     Damaged,  // a payload or presentation that cannot be trusted; `error` says why
 };
 
+// What a program carries, as found once at start-up.
+struct Presentation
+{
+    State state = State::None;
+    std::string error;                            // why, when Damaged
+    std::shared_ptr<const ResourceFile> archive;  // the checked archive, when Present
+};
+
 // Registers the running program's payload (`programPath` overrides the
 // program, for tests) and checks the embedded presentation against its
-// digest. Nothing from disk is ever put in place of a damaged one.
-State findPresentation(std::string* error, const char* programPath = nullptr);
+// digest. Anything after the program's own bytes must be that
+// presentation, whole: nothing from disk is ever put in place of a damaged
+// one.
+Presentation findPresentation(const char* programPath = nullptr);
 // The check alone, on resources already registered.
-State checkPresentation(std::string* error);
+Presentation checkPresentation();
 
-// The content archive of an intact embedded presentation, opened with its
-// key. Names it does not hold are read as loose files through a `DiskFile`
-// on ".\;..\", as for any content archive. Null when there is none.
-std::unique_ptr<File> openArchive();
+// The content archive of an intact `presentation`, opened with its key.
+// Names it does not hold are read as loose files through a `DiskFile` on
+// ".\;..\", as for any content archive. Null when it has none.
+std::unique_ptr<File> openArchive(const Presentation& presentation);
 }

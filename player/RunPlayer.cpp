@@ -295,10 +295,9 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
 
     // An exported player carries its presentation; a damaged one is never
     // replaced by whatever lies on the disk.
-    std::string payloadError;
-    const embedded::State presentation = embedded::findPresentation(&payloadError, run.programPath);
-    if (presentation == embedded::State::Damaged)
-        return failBeforeStart(run, damagedPresentationText(run.programPath, payloadError));
+    const embedded::Presentation presentation = embedded::findPresentation(run.programPath);
+    if (presentation.state == embedded::State::Damaged)
+        return failBeforeStart(run, damagedPresentationText(run.programPath, presentation.error));
 
     auto project = std::make_unique<ProjectSettings>();
     auto display = std::make_unique<Display>();
@@ -307,11 +306,11 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
     if (run.readOptions)
     {
         loadSetupRegistry(options);
-        if (presentation == embedded::State::Present)
+        if (presentation.state == embedded::State::Present)
         {
             // Its project is read as a project file named on the command
             // line would be; the options then apply over it.
-            embeddedArchive = embedded::openArchive();
+            embeddedArchive = embedded::openArchive(presentation);
             if (!embeddedArchive)
                 return failBeforeStart(run, damagedPresentationText(run.programPath, "its archive cannot be read"));
             if (!loadProjectFile(*project, embeddedArchive.get(), embedded::PROJECT_ENTRY))

@@ -371,7 +371,7 @@ int key(const char* name, const char* keyFile)
     std::string bytes;
     if (!readFile(name, &bytes))
         return failure("cannot read \"" + std::string(name) + "\"");
-    uint8_t digest[8];
+    uint8_t digest[Md5::KEY_SIZE];
     Md5().hash8(bytes.data(), bytes.size(), digest);
     std::printf("%s\n", ResourceFile::keyName(digest).c_str());
     std::string cause;

@@ -1,12 +1,12 @@
 #include "platform/resources/Payload.h"
 
+#include "platform/resources/MappedFile.h"
 #include "platform/resources/Resources.h"
 
+#include <algorithm>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <elf.h>
+#include <memory>
 
 namespace resources
 {
@@ -35,20 +35,108 @@ bool refuse(std::string* error, const char* why)
         *error = std::string("damaged payload: ") + why;
     return false;
 }
+
+bool refuseProgram(std::string* error, const char* why)
+{
+    if (error)
+        *error = std::string("damaged program: ") + why;
+    return false;
 }
 
-bool readPayloadDirectory(const uint8_t* file, uint64_t fileSize, std::vector<PayloadItem>* items,
-                          uint64_t* payloadStart, std::string* error)
+// The end of `size` bytes at `offset`; false when they pass `limit`.
+bool rangeEnd(uint64_t offset, uint64_t size, uint64_t limit, uint64_t* end)
+{
+    if (offset > limit || size > limit - offset)
+        return false;
+    *end = offset + size;
+    return true;
+}
+
+// A header record of the file; the file's bytes need not be aligned for it.
+template <class T>
+T record(const uint8_t* file, uint64_t offset)
+{
+    T value;
+    std::memcpy(&value, file + offset, sizeof value);
+    return value;
+}
+
+// The mappings whose blobs are registered: they stay for the rest of the run.
+std::vector<std::unique_ptr<MappedFile>>& keptFiles()
+{
+    static std::vector<std::unique_ptr<MappedFile>> files;
+    return files;
+}
+}
+
+bool programExtent(const uint8_t* file, uint64_t fileSize, uint64_t* extent, std::string* error)
+{
+    if (fileSize < sizeof(Elf64_Ehdr))
+        return refuseProgram(error, "it is no ELF64 program");
+    const auto header = record<Elf64_Ehdr>(file, 0);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+        header.e_ident[EI_DATA] != ELFDATA2LSB)
+        return refuseProgram(error, "it is no ELF64 program");
+    uint64_t end = sizeof(Elf64_Ehdr);
+    uint64_t at = 0;
+    if (header.e_phnum > 0)
+    {
+        if (header.e_phentsize < sizeof(Elf64_Phdr) ||
+            !rangeEnd(header.e_phoff, uint64_t(header.e_phnum) * header.e_phentsize, fileSize, &at))
+            return refuseProgram(error, "its program headers lie outside the file");
+        end = std::max(end, at);
+        for (uint64_t i = 0; i < header.e_phnum; ++i)
+        {
+            const auto segment = record<Elf64_Phdr>(file, header.e_phoff + i * header.e_phentsize);
+            if (!rangeEnd(segment.p_offset, segment.p_filesz, fileSize, &at))
+                return refuseProgram(error, "a segment lies outside the file");
+            end = std::max(end, at);
+        }
+    }
+    if (header.e_shoff != 0)
+    {
+        if (header.e_shentsize < sizeof(Elf64_Shdr) || !rangeEnd(header.e_shoff, header.e_shentsize, fileSize, &at))
+            return refuseProgram(error, "its section headers lie outside the file");
+        // A count too large for the file header is kept in the first section's size.
+        uint64_t count = header.e_shnum;
+        if (count == 0)
+            count = record<Elf64_Shdr>(file, header.e_shoff).sh_size;
+        if (count > fileSize / header.e_shentsize ||
+            !rangeEnd(header.e_shoff, count * header.e_shentsize, fileSize, &at))
+            return refuseProgram(error, "its section headers lie outside the file");
+        end = std::max(end, at);
+        for (uint64_t i = 0; i < count; ++i)
+        {
+            const auto section = record<Elf64_Shdr>(file, header.e_shoff + i * header.e_shentsize);
+            if (section.sh_type == SHT_NULL || section.sh_type == SHT_NOBITS)
+                continue;
+            if (!rangeEnd(section.sh_offset, section.sh_size, fileSize, &at))
+                return refuseProgram(error, "a section lies outside the file");
+            end = std::max(end, at);
+        }
+    }
+    *extent = end;
+    return true;
+}
+
+bool readPayloadDirectory(const uint8_t* file, uint64_t fileSize, uint64_t programSize,
+                          std::vector<PayloadItem>* items, std::string* error)
 {
     items->clear();
-    if (fileSize < kPayloadFooterSize || std::memcmp(file + fileSize - 8, kMagic, 8) != 0)
+    if (programSize > fileSize)
+        return refuse(error, "the file ends inside the program");
+    if (programSize == fileSize)
         return true;
+    if (fileSize - programSize < kPayloadFooterSize || std::memcmp(file + fileSize - 8, kMagic, 8) != 0)
+        return refuse(error, "its end marker is missing");
     const uint8_t* footer = file + fileSize - kPayloadFooterSize;
     const uint64_t start = load(footer, 8);
     const uint64_t directorySize = load(footer + 8, 4);
     const uint64_t count = load(footer + 12, 4);
     const uint64_t limit = fileSize - kPayloadFooterSize;
-    if (directorySize > limit || start > limit - directorySize)
+    if (start != programSize)
+        return refuse(error, "it does not begin where the program ends");
+    if (directorySize > limit - start)
         return refuse(error, "the directory lies outside the file");
     const uint64_t directoryStart = limit - directorySize;
     const uint64_t blobSpace = directoryStart - start;
@@ -75,8 +163,6 @@ bool readPayloadDirectory(const uint8_t* file, uint64_t fileSize, std::vector<Pa
     if (p != end)
         return refuse(error, "the directory size does not match its records");
     *items = std::move(found);
-    if (payloadStart)
-        *payloadStart = start;
     return true;
 }
 
@@ -112,52 +198,36 @@ std::string makePayload(uint64_t programSize, const std::vector<PayloadBlob>& bl
     return out + makePayloadTail(programSize, items);
 }
 
-bool loadPayload(const char* path, std::string* error)
+bool loadPayload(const char* path, std::string* error, bool* carried)
 {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (carried)
+        *carried = false;
+    auto file = std::make_unique<MappedFile>(path);
+    uint64_t programSize = 0;
+    std::vector<PayloadItem> items;
+    std::string problem;
+    if (!file->ok())
+        problem = std::string("cannot read it: ") + std::strerror(file->error());
+    else if (!file->data())
+        problem = "damaged program: the file is empty";
+    else if (programExtent(file->data(), file->size(), &programSize, &problem) &&
+             readPayloadDirectory(file->data(), file->size(), programSize, &items, &problem))
     {
-        if (fd >= 0)
-            ::close(fd);
-        if (error)
-            *error = std::string("cannot read ") + path;
-        return false;
-    }
-    const uint64_t size = static_cast<uint64_t>(st.st_size);
-    if (size < kPayloadFooterSize)
-    {
-        ::close(fd);
+        if (carried)
+            *carried = programSize != file->size();
+        for (const PayloadItem& item : items)
+            add(item.type.c_str(), item.id, file->data() + programSize + item.offset, size_t(item.size));
+        if (!items.empty())
+            keptFiles().push_back(std::move(file));
         return true;
     }
-    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (mapped == MAP_FAILED)
-    {
-        if (error)
-            *error = std::string("cannot map ") + path;
-        return false;
-    }
-    const uint8_t* file = static_cast<const uint8_t*>(mapped);
-    std::vector<PayloadItem> items;
-    uint64_t start = 0;
-    std::string problem;
-    const bool ok = readPayloadDirectory(file, size, &items, &start, &problem);
-    if (!ok || items.empty())
-    {
-        munmap(mapped, size);
-        if (!ok && error)
-            *error = path + (": " + problem);
-        return ok;
-    }
-    // The mapping stays for the rest of the run: the registered blobs point into it.
-    for (const PayloadItem& item : items)
-        add(item.type.c_str(), item.id, file + start + item.offset, static_cast<size_t>(item.size));
-    return true;
+    if (error)
+        *error = path + (": " + problem);
+    return false;
 }
 
-bool loadOwnPayload(std::string* error)
+bool loadOwnPayload(std::string* error, bool* carried)
 {
-    return loadPayload("/proc/self/exe", error);
+    return loadPayload("/proc/self/exe", error, carried);
 }
 }

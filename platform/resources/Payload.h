@@ -14,8 +14,11 @@
 // footer:    u64 file offset of the first blob, u32 directory size,
 //            u32 record count, then the 8 bytes "GLIMPAY1" that end the file
 //
-// All integers little-endian. Reading checks every field against the file,
-// so a damaged or cut payload is refused and never read outside the file.
+// All integers little-endian. Where the program ends is read from its own
+// ELF headers, not from the payload: any byte after it belongs to a
+// payload, which must then read whole, so a cut or damaged payload is
+// refused and never read outside the file, and never taken for a program
+// that carries none. (Stripping the program drops the payload.)
 namespace resources
 {
 struct PayloadItem
@@ -35,11 +38,18 @@ struct PayloadBlob
 
 constexpr size_t kPayloadFooterSize = 24;
 
-// Reads the directory of a payload at the end of `file`. True with no items
-// when the file carries no payload; false with `error` set when it carries
-// a damaged one. `payloadStart` receives the file offset of the first blob.
-bool readPayloadDirectory(const uint8_t* file, uint64_t fileSize, std::vector<PayloadItem>* items,
-                          uint64_t* payloadStart, std::string* error);
+// Where the program in `file` ends: the furthest end of its ELF64 file
+// header, program and section header tables, segments and sections. False
+// with `error` set when the file is no little-endian ELF64 file or its
+// headers reach past its end.
+bool programExtent(const uint8_t* file, uint64_t fileSize, uint64_t* extent, std::string* error);
+
+// Reads the directory of the payload that follows a program of
+// `programSize` bytes in `file`. True with no items when nothing follows
+// the program; false with `error` set when what follows is not one whole
+// payload that begins where the program ends.
+bool readPayloadDirectory(const uint8_t* file, uint64_t fileSize, uint64_t programSize,
+                          std::vector<PayloadItem>* items, std::string* error);
 
 // The bytes to append to a program of `programSize` bytes to carry `blobs`.
 std::string makePayload(uint64_t programSize, const std::vector<PayloadBlob>& blobs);
@@ -48,11 +58,13 @@ std::string makePayload(uint64_t programSize, const std::vector<PayloadBlob>& bl
 // blob's offset from the first and its size).
 std::string makePayloadTail(uint64_t programSize, const std::vector<PayloadItem>& items);
 
-// Maps the file read-only for the rest of the run and registers every blob
-// of its payload as a resource (see Resources.h). True when there was no
-// payload or it was registered; false with `error` set when the file cannot
-// be read or its payload is damaged (nothing is registered then).
-bool loadPayload(const char* path, std::string* error);
+// Maps the program file read-only for the rest of the run and registers
+// every blob of its payload as a resource (see Resources.h). True when
+// nothing follows the program or its payload was registered; false with
+// `error` set when the file cannot be read, is no program, or carries a
+// damaged payload (nothing is registered then). `carried` (when given)
+// says whether anything follows the program.
+bool loadPayload(const char* path, std::string* error, bool* carried = nullptr);
 // The payload of the running program.
-bool loadOwnPayload(std::string* error);
+bool loadOwnPayload(std::string* error, bool* carried = nullptr);
 }

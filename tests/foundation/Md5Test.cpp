@@ -1,5 +1,6 @@
 #include "foundation/Md5.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -67,4 +68,22 @@ TEST(Md5, FoldedDigestOfAbc)
     const uint8_t expected[8] = {0x46, 0x97, 0x6f, 0xe5, 0x14, 0x33, 0x30, 0xc2};
     EXPECT_EQ(0, std::memcmp(out, expected, 8));
     EXPECT_EQ(0, std::memcmp(out, again, 8));
+}
+
+TEST(Md5, FoldingInPiecesMatchesFoldingAtOnce)
+{
+    std::string text(1000, '\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char>(i * 13);
+    uint8_t once[Md5::KEY_SIZE], pieces[Md5::KEY_SIZE], whole[16];
+    Md5().hash8(text.data(), text.size(), once);
+    Md5 md5;
+    for (size_t at = 0; at < text.size(); at += 77)
+        md5.update(text.data() + at, std::min<size_t>(77, text.size() - at));
+    md5.hash8(pieces);
+    EXPECT_EQ(0, std::memcmp(once, pieces, Md5::KEY_SIZE));
+    // The key folds the digest's second half onto its first.
+    md5.digest(whole);
+    for (size_t i = 0; i < Md5::KEY_SIZE; ++i)
+        EXPECT_EQ(pieces[i], whole[i] ^ whole[i + Md5::KEY_SIZE]) << i;
 }

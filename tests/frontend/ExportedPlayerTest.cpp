@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/wait.h>
 
 // The exported player run as a program of its own, headless, in a folder
@@ -140,6 +141,36 @@ TEST_F(ExportedPlayerTest, ADamagedPresentationIsRefusedAndNothingElsePlays)
         EXPECT_NE(run.status, 0) << c.what;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.what << ": " << run.output;
         EXPECT_NE(run.output.find(exported), std::string::npos) << c.what << ": " << run.output;
+        EXPECT_FALSE(std::filesystem::exists(dir / "alone/f0000.bmp")) << c.what;
+        std::filesystem::remove(exported);
+    }
+}
+
+TEST_F(ExportedPlayerTest, ACutOrChangedEndIsADamagedPresentationAndNothingElsePlays)
+{
+    // Without its end marker the file must still not pass for a plain
+    // player: the sample beside it would be played in its place.
+    const uint64_t program = std::filesystem::file_size(GLIM_PLAYER_PROGRAM);
+    struct Case
+    {
+        const char* what;
+        std::function<void(uint64_t size)> damage;
+    } cases[] = {
+        {"the last 4 bytes cut", [&](uint64_t size) { std::filesystem::resize_file(exported, size - 4); }},
+        {"the last byte changed", [&](uint64_t size) { flip(size - 1); }},
+        {"cut in the middle of the presentation",
+         [&](uint64_t size) { std::filesystem::resize_file(exported, program + (size - program) / 2); }},
+    };
+    for (const Case& c : cases)
+    {
+        SetUp();
+        std::filesystem::copy_file(dir / "sample/demo.sar", dir / "alone/demo.sar",
+                                   std::filesystem::copy_options::overwrite_existing);
+        c.damage(std::filesystem::file_size(exported));
+        const ProgramRun run = runProgram(dir / "alone", exported, kRecord, config);
+        EXPECT_EQ(run.status, 1) << c.what << ": " << run.output;
+        EXPECT_NE(run.output.find("The presentation embedded in \"" + exported + "\" is damaged"), std::string::npos)
+            << c.what << ": " << run.output;
         EXPECT_FALSE(std::filesystem::exists(dir / "alone/f0000.bmp")) << c.what;
         std::filesystem::remove(exported);
     }

@@ -6,6 +6,7 @@
 #include "foundation/DiskFile.h"
 #include "foundation/Md5.h"
 #include "platform/dialogs/MemoryPrompter.h"
+#include "platform/resources/ElfTestProgram.h"
 #include "platform/resources/Payload.h"
 #include "player/LocalizedString.h"
 #include "player/ProjectFile.h"
@@ -13,15 +14,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <map>
+#include <sys/stat.h>
 
 namespace
 {
-const std::string kProgram = std::string("\x7f" "ELF pretend player program ") + std::string(3000, 'p');
+const std::string kProgram = elfTestProgram(3000);
 
 struct Entries
 {
@@ -85,7 +88,7 @@ struct Exported
 {
     std::string program;
     std::string archive;
-    uint8_t key[8] = {};
+    uint8_t key[Md5::KEY_SIZE] = {};
     bool ok = false;
 };
 
@@ -93,11 +96,12 @@ Exported readExported(const std::string& path)
 {
     Exported e;
     const std::string file = readWholeFile(path);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
     std::vector<resources::PayloadItem> items;
     uint64_t start = 0;
     std::string error;
-    if (!resources::readPayloadDirectory(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &items, &start,
-                                         &error))
+    if (!resources::programExtent(bytes, file.size(), &start, &error) ||
+        !resources::readPayloadDirectory(bytes, file.size(), start, &items, &error))
         return e;
     e.program = file.substr(0, start);
     bool key = false;
@@ -105,9 +109,9 @@ Exported readExported(const std::string& path)
     {
         if (item.type == "SARFILE" && item.id == 130)
             e.archive = file.substr(start + item.offset, item.size);
-        if (item.type == "SARKEY" && item.id == 130 && item.size == 8)
+        if (item.type == "SARKEY" && item.id == 130 && item.size == sizeof e.key)
         {
-            std::memcpy(e.key, file.data() + start + item.offset, 8);
+            std::memcpy(e.key, file.data() + start + item.offset, sizeof e.key);
             key = true;
         }
     }
@@ -171,9 +175,9 @@ protected:
     {
         ASSERT_TRUE(e.ok);
         EXPECT_EQ(e.program, kProgram);
-        uint8_t digest[8];
+        uint8_t digest[Md5::KEY_SIZE];
         Md5().hash8(e.archive.data(), e.archive.size(), digest);
-        EXPECT_EQ(0, std::memcmp(digest, e.key, 8));
+        EXPECT_EQ(0, std::memcmp(digest, e.key, sizeof digest));
         EXPECT_TRUE(emptyFolder(tmp.path()));
     }
 };
@@ -227,6 +231,10 @@ TEST_F(PlayerExportTest, ASecondExportKeepsNothingOfTheFirst)
     const std::string again = dir / "again";
     const PlayerExportResult result = exportPlayer(settings, again, dir / "show");
     ASSERT_TRUE(result.written) << result.failure;
+    EXPECT_EQ(readExported(again).program, kProgram);
+    // So is one whose presentation was cut: the program ends where it ends.
+    std::filesystem::resize_file(dir / "show", std::filesystem::file_size(dir / "show") - 4);
+    ASSERT_TRUE(exportPlayer(settings, again, dir / "show").written);
     EXPECT_EQ(readExported(again).program, kProgram);
 }
 
@@ -306,6 +314,9 @@ TEST_F(PlayerExportTest, AFailedExportLeavesTheOutputAndNoTemporaryFile)
          loadLocalizedString(STR_LOAD_SCENE_FIRST)},
         {"missing template", [&](ProjectSettings&, std::string& p, std::string&) { p = dir / "install/nothing"; },
          dir / "install/nothing"},
+        {"template that is no program",
+         [&](ProjectSettings&, std::string& p, std::string&) { p = dir.write("install/notes", "plain text"); },
+         loadLocalizedString(STR_NOT_A_PLAYER_PROGRAM)},
         {"scene not found", [](ProjectSettings& s, std::string&, std::string&) { s.SceneFile = "nosuch.qzs"; },
          std::string(loadLocalizedString(STR_THE_SCENE_FILE)) + "nosuch.qzs" +
              loadLocalizedString(STR_PREVIEW_NOT_FOUND)},
@@ -350,4 +361,50 @@ TEST_F(PlayerExportTest, ThePickerProposesTheScenesBaseName)
     EXPECT_TRUE(dialogs::matchesFilter("anything", request.filters[0].patterns));
     // Cancelled: nothing.
     EXPECT_EQ(chooseExportFile(prompter, nullptr, settings, "Create"), std::nullopt);
+}
+
+TEST_F(PlayerExportTest, ATemplateThatIsNoRegularFileSaysWhyAtOnce)
+{
+    const std::string fifo = dir / "install/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case
+    {
+        std::string program;
+        int error;
+    } cases[] = {
+        {dir / "install", EISDIR},
+        {fifo, EINVAL},  // never opened for reading: no writer would ever come
+    };
+    for (const Case& c : cases)
+    {
+        // What an earlier call left in errno is not the reason.
+        errno = ENOENT;
+        const PlayerExportResult result = exportPlayer(settings, dir / "show", c.program);
+        EXPECT_FALSE(result.written) << c.program;
+        EXPECT_NE(result.failure.find(c.program), std::string::npos) << result.failure;
+        EXPECT_NE(result.failure.find(std::strerror(c.error)), std::string::npos) << result.failure;
+        EXPECT_EQ(result.failure.find(std::strerror(ENOENT)), std::string::npos) << result.failure;
+        EXPECT_FALSE(std::filesystem::exists(dir / "show"));
+        EXPECT_TRUE(emptyFolder(tmp.path()));
+    }
+}
+
+TEST_F(PlayerExportTest, ItsTextsComeFromTheStringTableInBothLanguages)
+{
+    dialogs::MemoryPrompter prompter;
+    const std::string missing = dir / "install/nothing";
+    for (const uint16_t language : {LANGUAGE_ENGLISH, LANGUAGE_GERMAN})
+    {
+        g_language = language;
+        auto text = [&](uint16_t id) { return std::string(localizedString(id, language)); };
+        EXPECT_EQ(exportPlayer(settings, dir / "show", missing).failure,
+                  text(STR_THE_FILE) + missing + text(STR_CANNOT_BE_READ) + std::strerror(ENOENT));
+        EXPECT_EQ(leftOutText({"a.ogg", "b.jpg"}), text(STR_FILES_LEFT_OUT) + "\na.ogg\nb.jpg");
+        prompter.pickerAnswers = {std::nullopt};
+        chooseExportFile(prompter, nullptr, settings, "Create");
+        EXPECT_EQ(prompter.fileRequests.back().filters[0].name, text(STR_PLAYER_PROGRAM_FILTER));
+    }
+    for (const uint16_t id : {STR_THE_FILE, STR_CANNOT_BE_READ, STR_CANNOT_BE_WRITTEN, STR_WRITTEN_FILE_DAMAGED,
+                              STR_NOT_A_PLAYER_PROGRAM, STR_FILES_LEFT_OUT, STR_PLAYER_PROGRAM_FILTER})
+        EXPECT_STRNE(localizedString(id, LANGUAGE_GERMAN), localizedString(id, LANGUAGE_ENGLISH)) << id;
 }

@@ -4,6 +4,7 @@
 #include "frontend/FilePickers.h"
 #include "frontend/Links.h"
 #include "player/ProjectFile.h"
+#include "platform/resources/ElfTestProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -287,6 +288,59 @@ TEST_P(ProjectDialogFixture, TheMultisamplingListMapsBackToTypeAndQuality)
     });
 }
 
+TEST_P(ProjectDialogFixture, AResolutionChosenHereIsStoredWhateverItReplaced)
+{
+    // A stored size out of range gave way to the default; a size chosen
+    // here must be stored and end the warning about the old one.
+    setModes(0, {{800, 600, 60}, {1024, 768, 60}});
+    writeSceneFile(folder / "a.qzs", HALL);
+    project.SceneFile = "a.qzs";
+    settings().fullscreenWidth = 99999;
+    settings().replaceSize();
+    EXPECT_TRUE(runDialog([&](MemoryDialogHost& h, D&) {
+        EXPECT_EQ(h.itemText(D::ID_RESOLUTION), "1024 x 768");
+        h.select(D::ID_RESOLUTION, 0);
+        h.click(D::ID_START);
+    }));
+    EXPECT_EQ(settings().fullscreenWidth, 800);
+    EXPECT_EQ(settings().fullscreenHeight, 600);
+    EXPECT_FALSE(settings().sizeReplaced);
+    settings().save();
+    DisplaySettings stored;
+    stored.load();
+    EXPECT_EQ(stored.fullscreenWidth, 800);
+    EXPECT_EQ(stored.fullscreenHeight, 600);
+}
+
+TEST_P(ProjectDialogFixture, AResolutionThatIsNotTwoNumbersKeepsTheReplacedSize)
+{
+    writeSceneFile(folder / "a.qzs", HALL);
+    project.SceneFile = "a.qzs";
+    struct Case
+    {
+        const char* text;
+        int32_t width, height;
+        bool replaced;
+    } cases[] = {
+        {"640 x 480", 640, 480, false},
+        {"99999999999 x 768", 1024, 768, true},  // past any int: not a number
+        {"1024 x 4294967296", 1024, 768, true},
+    };
+    runDialog([&](MemoryDialogHost& h, D& d) {
+        for (const Case& c : cases)
+        {
+            settings().fullscreenWidth = 99999;
+            settings().replaceSize();
+            h.addComboString(D::ID_RESOLUTION, c.text);
+            h.setComboSelection(D::ID_RESOLUTION, h.comboCount(D::ID_RESOLUTION) - 1);
+            d.apply();
+            EXPECT_EQ(settings().fullscreenWidth, c.width) << c.text;
+            EXPECT_EQ(settings().fullscreenHeight, c.height) << c.text;
+            EXPECT_EQ(settings().sizeReplaced, c.replaced) << c.text;
+        }
+    });
+}
+
 TEST_P(ProjectDialogFixture, RenderSwitchesToggleWithTheirCheckMarks)
 {
     writeSceneFile(folder / "a.qzs", HALL);
@@ -342,13 +396,16 @@ TEST_P(ProjectDialogFixture, CreateVideoWithoutASceneSaysSoAndWithOneEndsWithThe
     });
     EXPECT_TRUE(runDialog([&](MemoryDialogHost& h, D&) { h.click(D::CMD_CREATE_VIDEO); }));
     ASSERT_FALSE(compressors.empty());
-    EXPECT_EQ(compressors[0], "(BMP image sequence)");
+    EXPECT_EQ(compressors[0], g_language == LANGUAGE_GERMAN ? "(BMP-Bildsequenz)" : "(BMP image sequence)");
     EXPECT_EQ(project.VideoFile, "v.avi");
     EXPECT_EQ(project.VideoCompressor, 0);
     ASSERT_EQ(prompter.fileRequests.size(), 1u);
     const FileRequest& r = prompter.fileRequests[0];
     EXPECT_EQ(r.title, text(STR_CREATE_VIDEO));
     EXPECT_EQ(r.name, "film");
+    ASSERT_EQ(r.filters.size(), 1u);
+    EXPECT_EQ(r.filters[0].name, g_language == LANGUAGE_GERMAN ? "Video-/Bild-Datei (*.avi, *.bmp)"
+                                                               : "Video-/Imagefile (*.avi, *.bmp)");
     EXPECT_TRUE(r.helpButton && r.overwritePrompt);
     ASSERT_EQ(prompter.openedUris.size(), 1u);
     EXPECT_EQ(prompter.openedUris[0],
@@ -491,7 +548,8 @@ TEST_P(ProjectDialogFixture, ExportPlayerWritesTheProjectAsAProgram)
     EXPECT_TRUE(prompter.fileRequests.empty());
 
     // The player program the export copies lies in the install folder.
-    folder.write("glimmerhold", "the player program");
+    const std::string program = elfTestProgram(100);
+    folder.write("glimmerhold", program);
     writeSceneFile(folder / "film.qzs", HALL);
     project.SceneFile = "film.qzs";
     project.ProjectFile = folder / "film.qzp";
@@ -512,7 +570,7 @@ TEST_P(ProjectDialogFixture, ExportPlayerWritesTheProjectAsAProgram)
     EXPECT_EQ(prompter.fileRequests[1].title, text(STR_CREATE_APPLICATION));
     EXPECT_EQ(prompter.fileRequests[1].name, "film");
     const std::string written = readWholeFile(folder / "film-player");
-    EXPECT_EQ(written.rfind("the player program", 0), 0u);
+    EXPECT_EQ(written.rfind(program, 0), 0u);
     EXPECT_EQ(written.substr(written.size() - 8), "GLIMPAY1");
     EXPECT_EQ(project.SceneFile, "film.qzs");
     EXPECT_EQ(project.ProjectFile, folder / "film.qzp");

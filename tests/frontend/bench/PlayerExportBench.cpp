@@ -110,9 +110,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < pairs; ++i)
     {
         ours.push_back(seconds([&] {
-            std::string error;
-            embedded::findPresentation(&error, (dir / "big-player").c_str());
-            embedded::openArchive();
+            embedded::openArchive(embedded::findPresentation((dir / "big-player").c_str()));
         }));
         anchor.push_back(seconds([&] { run("md5sum '" + dir / "big-player" + "' >/dev/null"); }));
     }

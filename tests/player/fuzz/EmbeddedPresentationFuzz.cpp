@@ -11,23 +11,26 @@
 #include <memory>
 #include <vector>
 
-// Treats arbitrary bytes as an exported player: the payload directory at
-// its end, the embedded archive checked against its digest, the archive's
-// table and its "project.qzp", as the player's start reads them.
+// Treats arbitrary bytes as an exported player: where its ELF headers say
+// the program ends, the payload directory after that, the embedded archive
+// checked against its digest, the archive's table and its "project.qzp",
+// as the player's start reads them.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     g_language = LANGUAGE_ENGLISH;
+    uint64_t programSize = 0;
     std::vector<resources::PayloadItem> items;
-    uint64_t start = 0;
     std::string error;
-    if (!resources::readPayloadDirectory(data, size, &items, &start, &error))
+    if (!resources::programExtent(data, size, &programSize, &error) ||
+        !resources::readPayloadDirectory(data, size, programSize, &items, &error))
         return 0;
     resources::removeAll();
     for (const resources::PayloadItem& item : items)
-        resources::add(item.type.c_str(), item.id, data + start + item.offset, size_t(item.size));
-    if (embedded::checkPresentation(&error) == embedded::State::Present)
+        resources::add(item.type.c_str(), item.id, data + programSize + item.offset, size_t(item.size));
+    const embedded::Presentation presentation = embedded::checkPresentation();
+    if (presentation.state == embedded::State::Present)
     {
-        if (std::unique_ptr<File> archive = embedded::openArchive())
+        if (std::unique_ptr<File> archive = embedded::openArchive(presentation))
         {
             ProjectSettings settings;
             loadProjectFile(settings, archive.get(), embedded::PROJECT_ENTRY);
