@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -247,9 +248,9 @@ void expectSameObject(const LWObjectFile& a, const LWObjectFile& b)
         expectSameSurface(*a.surfaces[i], *b.surfaces[i], a, b);
 }
 
-// Loads, writes, loads the written file in a fresh meta, compares, and
-// writes that again.
-void roundTrip(const std::string& folder, const std::string& name)
+// Loads, writes, loads the written file in a fresh meta, compares (unless
+// the object holds what is rightly not written), and writes that again.
+void roundTrip(const std::string& folder, const std::string& name, bool sameObject = true)
 {
     SCOPED_TRACE(name);
     ReportCapture reports(REPORT_LOAD);
@@ -261,7 +262,8 @@ void roundTrip(const std::string& folder, const std::string& name)
     // The written file is read beside the original's images.
     LoadedObject again(dir.path() + "/;" + folder, "written_" + name);
     ASSERT_NE(again.file, nullptr);
-    expectSameObject(*original.file, *again.file);
+    if (sameObject)
+        expectSameObject(*original.file, *again.file);
     const std::vector<uint8_t> first = image(*original.file);
     const std::vector<uint8_t> second = image(*again.file);
     EXPECT_EQ(first.size(), second.size());
@@ -471,6 +473,44 @@ TEST(LwoWriter, RichObjectRoundTrip)
         EXPECT_NE(skin.reflectionImage->brightness.envelope, nullptr);
     }
     roundTrip(dir.path(), "rich.lwo");
+}
+
+// Small objects, each with one thing that once did not write back as it
+// was read: one layer of a quad and a triangle, one surface whose image
+// block uses the layer's maps.
+TEST(LwoWriter, CraftedObjectsRoundTrip)
+{
+    using namespace lwo;
+    auto object = [](const std::string& triangle, const std::string& maps, const std::string& polygonMaps) {
+        const std::string block =
+            sub("BLOK", sub("IMAP", s0("\x80") + sub("CHAN", "COLR")) + sub("PROJ", u2(5)) + sub("IMAG", vx(1)) +
+                            sub("VMAP", s0("uv")));
+        return form(chunk("TAGS", s0("Skin")) + chunk("LAYR", u2(0) + u2(0) + vec(0, 0, 0) + s0("")) +
+                    squarePoints() + maps + chunk("POLS", "FACE" + quad(0, 1, 2, 3) + triangle) + polygonMaps +
+                    chunk("CLIP", u4(1) + sub("STIL", s0("a.jpg"))) +
+                    chunk("SURF", s0("Skin") + s0("") + sub("VCOL", f4(1) + vx(0) + "RGB " + s0("paint")) + block));
+    };
+    const std::string uv = chunk("VMAP", "TXUV" + u2(2) + s0("uv") + vx(0) + f4(0) + f4(0) + vx(2) + f4(1) + f4(1));
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        bool sameObject;
+    } cases[] = {
+        // The only polygon with per-polygon values names a point that does
+        // not exist and is left out: the map has none left to write (the
+        // values of that polygon are not written).
+        {"empty-polygon-map.lwo",
+         object(u2(3) + vx(0) + vx(1) + vx(9), uv,
+                chunk("VMAD", "TXUV" + u2(2) + s0("uv") + vx(0) + vx(1) + f4(0.5f) + f4(0.5f))),
+         false},
+    };
+    TempDir dir;
+    for (const auto& c : cases)
+    {
+        dir.write(c.name, c.bytes);
+        roundTrip(dir.path(), c.name, c.sameObject);
+    }
 }
 
 TEST(LwoWriter, Primitives)
@@ -689,26 +729,45 @@ TEST(LwoWriter, BlockOrdinalsAscend)
 
 TEST(LwoWriter, ObjectsTheFormatCannotHoldFail)
 {
-    std::vector<uint32_t> many(1024);
-    for (uint32_t i = 0; i < many.size(); ++i)
-        many[i] = i;
-    const std::vector<uint32_t> far = {0, 1, 0x1000000};
-    for (const auto& corners : {many, far})
+    std::vector<uint32_t> corners1023(1023), corners1024(1024);
+    std::iota(corners1023.begin(), corners1023.end(), 0u);
+    std::iota(corners1024.begin(), corners1024.end(), 0u);
+    // A polygon has at most 1023 corners, and an index has 24 bits.
+    const struct
     {
+        const char* what;
+        std::vector<uint32_t> corners;
+        bool fits;
+        // The POLS content of a polygon that fits, when the case checks it.
+        std::string polygons;
+    } cases[] = {
+        {"1023 corners", corners1023, true, ""},
+        {"1024 corners", corners1024, false, ""},
+        {"index 0xFFFFFF", {0, 1, 0xFFFFFF}, true, "FACE" + lwo::u2(3) + lwo::vx(0) + lwo::vx(1) + "\xFF\xFF\xFF\xFF"},
+        {"index 0x1000000", {0, 1, 0x1000000}, false, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
         ReportCapture reports(REPORT_LOAD);
-        BuiltObject built(0, "Skin", corners);
+        BuiltObject built(0, "Skin", c.corners);
         LwoWriter writer;
-        EXPECT_FALSE(saveLWO2(built.file, writer));
-        EXPECT_EQ(reports.shown().size(), 1u);
+        EXPECT_EQ(saveLWO2(built.file, writer), c.fits);
         TempDir dir;
-        EXPECT_FALSE(saveLWO2(built.file, dir / "out.lwo"));
-        EXPECT_FALSE(std::filesystem::exists(dir / "out.lwo"));
+        EXPECT_EQ(saveLWO2(built.file, dir / "out.lwo"), c.fits);
+        EXPECT_EQ(std::filesystem::exists(dir / "out.lwo"), c.fits);
+        if (!c.fits)
+        {
+            EXPECT_EQ(reports.shown().size(), 2u);
+            continue;
+        }
+        EXPECT_TRUE(reports.shown().empty());
+        if (!c.polygons.empty())
+        {
+            const std::vector<uint8_t> image(writer.data(), writer.data() + writer.size());
+            EXPECT_EQ(contentOf(image, "POLS", 4), bytesOf(c.polygons));
+        }
     }
-    // 1023 corners and index 0xFFFFFF still fit.
-    many.pop_back();
-    BuiltObject fits(0, "Skin", many);
-    LwoWriter writer;
-    EXPECT_TRUE(saveLWO2(fits.file, writer));
 }
 
 TEST(LwoWriter, UnwritablePathFailsWithOneReport)
