@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -24,6 +25,8 @@ constexpr size_t INITIAL_RESERVE = 50000;
 // The largest image: chunk sizes are 32 bits.
 constexpr size_t MAX_IMAGE = 0xFFFFFFF0u;
 constexpr uint32_t MAX_VX = 0xFFFFFF;
+// The frame rate of an image sequence whose clip gives none.
+constexpr float SEQUENCE_FRAME_RATE = 30.0f;
 // A polygon's corner count has 10 bits (the rest are flags).
 constexpr size_t MAX_CORNERS = 0x3FF;
 
@@ -79,11 +82,12 @@ uint8_t* putVX(uint8_t* p, uint32_t index)
     return p + 4;
 }
 
-// The envelope of an animated value, null without one (or without keys).
+// The envelope of an animated value, null without one. One without keys
+// is written too: it still makes a value animated (a transparency with an
+// envelope makes its surface blended).
 const Envelope* envelopeOf(const DynamicValue* value)
 {
-    Envelope* envelope = value ? const_cast<DynamicValue*>(value)->asEnvelope() : nullptr;
-    return envelope && !envelope->keys.empty() ? envelope : nullptr;
+    return value ? const_cast<DynamicValue*>(value)->asEnvelope() : nullptr;
 }
 
 // The tag of a surface of the file: its name after "<file>@".
@@ -119,26 +123,40 @@ uint32_t wrapOf(int32_t addressMode)
     }
 }
 
-// The SMAN angle of a smoothing cosine: the angle whose cosine the surface
-// keeps as this one, so that reading it back gives the same cosine.
-float smoothingAngle(float cosine)
+// The SMAN angle of a smoothed surface: the angle its cosine was made
+// from; for a cosine set otherwise, an angle that reads back as the same
+// cosine (one above two degrees, so that it reads back as smoothed).
+float smoothingAngle(const Surface& surface)
 {
-    const double c = std::clamp(double(cosine) + SMOOTHING_OFFSET, -1.0, 1.0);
-    const float angle = float(std::acos(c));
-    auto keeps = [cosine](float a) { return float(std::cos(double(a)) - SMOOTHING_OFFSET) == cosine; };
-    if (keeps(angle))
-        return angle;
-    float below = angle, above = angle;
-    for (int i = 0; i < 8; ++i)
+    const float cosine = surface.smoothingCosine;
+    auto keeps = [cosine](float a) {
+        const float c = float(std::cos(double(a)) - SMOOTHING_OFFSET);
+        return a > Surface::SMOOTHING_THRESHOLD && (c == cosine || (std::isnan(c) && std::isnan(cosine)));
+    };
+    if (keeps(surface.smoothingAngle))
+        return surface.smoothingAngle;
+    if (std::isnan(cosine))
+        return std::numeric_limits<float>::infinity();
+    // Near the angle of the cosine, or near one turn less it, where a cosine
+    // near 1 has an angle above two degrees.
+    const float angle = float(std::acos(std::clamp(double(cosine) + SMOOTHING_OFFSET, -1.0, 1.0)));
+    const float turn = float(2.0 * M_PI - double(angle));
+    for (float start : {angle, turn})
     {
-        below = std::nextafter(below, 0.0f);
-        above = std::nextafter(above, 4.0f);
-        if (keeps(below))
-            return below;
-        if (keeps(above))
-            return above;
+        float below = start, above = start;
+        if (keeps(start))
+            return start;
+        for (int i = 0; i < 8; ++i)
+        {
+            below = std::nextafter(below, 0.0f);
+            above = std::nextafter(above, 8.0f);
+            if (keeps(below))
+                return below;
+            if (keeps(above))
+                return above;
+        }
     }
-    return angle;
+    return angle > Surface::SMOOTHING_THRESHOLD ? angle : turn;
 }
 
 // The four characters of a four-character code, first character in the
@@ -149,6 +167,45 @@ std::string idOf(int32_t code)
     for (int i = 0; i < 4; ++i)
         id[size_t(i)] = char(uint32_t(code) >> (8 * i));
     return id;
+}
+
+// The type of a vertex map as written and the floats of its entries.
+struct MapKind
+{
+    const char* type;
+    uint32_t dimension;
+};
+constexpr MapKind KIND_TXUV{"TXUV", 2};
+constexpr MapKind KIND_MAX{"max ", 3};
+constexpr MapKind KIND_RGB{"RGB ", 3};
+constexpr MapKind KIND_RGBA{"RGBA", 4};
+
+// A UV map is written as the type it was read as; one made otherwise as a
+// "max " map when it keeps a third coordinate.
+MapKind uvKind(const PolyMesh::UVMap& map)
+{
+    if (map.type == fourCharCode("TXUV"))
+        return KIND_TXUV;
+    if (map.type == fourCharCode("max "))
+        return KIND_MAX;
+    bool withW = false;
+    for (size_t i = 2; i < map.values.size() && !withW; i += 3)
+        withW = map.values[i] != 0.0f;
+    for (const PolygonMapValues& record : map.polygons)
+        for (size_t i = 2; i < record.values.size() && !withW; i += 3)
+            withW = record.values[i] != 0.0f;
+    return withW ? KIND_MAX : KIND_TXUV;
+}
+
+// A colour map is written as the type it was read as; one made otherwise
+// as an RGBA map.
+MapKind colorKind(const PolyMesh::VertexColorMap& map)
+{
+    if (map.type == fourCharCode("RGB "))
+        return KIND_RGB;
+    if (map.type == fourCharCode("max "))
+        return KIND_MAX;
+    return KIND_RGBA;
 }
 
 // A chunk (SIZE_BYTES 4) or sub-chunk (SIZE_BYTES 2) around what is
@@ -201,25 +258,34 @@ private:
         std::vector<const PolyMesh::UVMap*> uv;
         std::vector<const PolyMesh::VertexColorMap*> color;
     };
+    // A map of a layer as written: from the UV map or, when that is null,
+    // from the colour map.
+    struct WrittenMap
+    {
+        const PolyMesh::UVMap* uv;
+        const PolyMesh::VertexColorMap* color;
+        MapKind kind;
+    };
 
     void planSurfaces();
     void planClip(const Texture* texture);
     void planScalar(const void* key, const DynamicValue* value);
     void planVector(const AnimatedFloat (&value)[3]);
     LayerMaps layerMaps(int32_t layer) const;
+    static std::vector<WrittenMap> writtenMaps(const LayerMaps& maps);
 
     void writeTags();
     void writeLayer(const PolyMesh& mesh, int32_t number);
     // LAYR, PNTS and BBOX.
     void writePoints(const PolyMesh& mesh, int32_t number);
-    void writeVertexMaps(const LayerMaps& maps, size_t pointCount);
+    void writeVertexMaps(const std::vector<WrittenMap>& maps, size_t pointCount);
     // POLS and PTAG; false when the polygons do not fit the format.
     bool writePolygons(const PolyMesh& mesh);
-    void writePolygonMaps(const PolyMesh& mesh, const LayerMaps& maps);
+    void writePolygonMaps(const PolyMesh& mesh, const std::vector<WrittenMap>& maps);
     template <class Map>
-    void writeVertexMap(const Map& map, const char* type, uint32_t dimension, size_t pointCount);
+    void writeVertexMap(const Map& map, const MapKind& kind, size_t pointCount);
     template <class Map>
-    void writeVertexMapPolygons(const Map& map, const char* type, uint32_t dimension,
+    void writeVertexMapPolygons(const Map& map, const MapKind& kind,
                                 const std::unordered_map<int32_t, uint32_t>& written);
     void writeClip(const Clip& clip);
     void writeEnvelope(uint32_t number, const Envelope& envelope);
@@ -228,6 +294,7 @@ private:
     void writeVector(const char* id, const AnimatedFloat (&value)[3]);
     void writeBlock(const TextureLayer& layer, size_t ordinal);
     void writeBlockHeader(const TextureLayer& layer, size_t ordinal);
+    void writeWrap(const TextureLayer& layer);
     void writeTextureMap(const TextureLayer& layer);
     void writeGradient(const TextureLayer& layer);
     // Sub-chunks of one field.
@@ -235,6 +302,8 @@ private:
     void writeSubF4(const char* id, float value);
     void writeSubS0(const char* id, const std::string& text);
     uint32_t clipNumber(const Texture* texture) const;
+    // The name of a clip's file as the object file gave it.
+    const std::string& clipName(const Texture& texture) const;
     // True for the slots whose layer is written (a polygon mesh): maps of
     // other slots are not written, and nothing names them.
     bool writesLayer(size_t slot) const;
@@ -253,22 +322,26 @@ private:
     std::vector<std::pair<uint32_t, const Envelope*>> m_envelopes;
     std::unordered_map<const Envelope*, uint32_t> m_envelopeNumbers;
     uint32_t m_nextEnvelope = 1;
-    // Written "max " maps by name: their colour twin is not written again.
-    std::unordered_set<std::string> m_maxMaps;
 };
 
 void ObjectImage::plan()
 {
     // The file's table holds its tags, then one entry per back surface,
     // appended when the surface naming it was read. Those entries become
-    // "back" sub-chunks again, not tags.
+    // "back" sub-chunks again, not tags, unless a polygon names one (its
+    // PTAG came after the SURF): that one, and those before it, stay tags.
     const std::vector<Surface*>& table = m_file.surfaces;
     std::unordered_set<int32_t> backIndices;
     for (const Surface* surface : table)
         if (surface && surface->backSurfaceIndex >= 0)
             backIndices.insert(surface->backSurfaceIndex);
+    size_t named = 0;
+    for (size_t slot = 0; slot < m_file.layers.size(); ++slot)
+        if (writesLayer(slot))
+            for (const MeshPolygon& polygon : m_file.layers[slot]->asPolyMesh()->polygons)
+                named = std::max(named, size_t(std::max(polygon.surfaceIndex, -1) + 1));
     m_tagCount = table.size();
-    while (m_tagCount > 0 && backIndices.count(int32_t(m_tagCount - 1)))
+    while (m_tagCount > named && backIndices.count(int32_t(m_tagCount - 1)))
         --m_tagCount;
     std::unordered_set<const Surface*> seen;
     for (const Surface* surface : table)
@@ -375,6 +448,32 @@ ObjectImage::LayerMaps ObjectImage::layerMaps(int32_t layer) const
     return maps;
 }
 
+std::vector<ObjectImage::WrittenMap> ObjectImage::writtenMaps(const LayerMaps& maps)
+{
+    // The reader finds the first UV map and the first colour map of a name
+    // ("max " maps are both): TXUV maps come first, then RGB and RGBA maps,
+    // then "max " maps, so that each name finds the map it was written for.
+    std::vector<WrittenMap> list;
+    std::unordered_set<std::string> maxNames;
+    for (const PolyMesh::UVMap* map : maps.uv)
+        if (const MapKind kind = uvKind(*map); kind.type == KIND_TXUV.type)
+            list.push_back({map, nullptr, kind});
+    for (const PolyMesh::VertexColorMap* map : maps.color)
+        if (const MapKind kind = colorKind(*map); kind.type != KIND_MAX.type)
+            list.push_back({nullptr, map, kind});
+    for (const PolyMesh::UVMap* map : maps.uv)
+        if (uvKind(*map).type == KIND_MAX.type)
+        {
+            list.push_back({map, nullptr, KIND_MAX});
+            maxNames.insert(map->name);
+        }
+    // A "max " colour map whose UV twin is written is written with it.
+    for (const PolyMesh::VertexColorMap* map : maps.color)
+        if (colorKind(*map).type == KIND_MAX.type && !maxNames.count(map->name))
+            list.push_back({nullptr, map, KIND_MAX});
+    return list;
+}
+
 bool ObjectImage::writesLayer(size_t slot) const
 {
     Mesh* mesh = slot < m_file.layers.size() ? m_file.layers[slot].get() : nullptr;
@@ -421,38 +520,42 @@ void ObjectImage::writeTags()
 }
 
 template <class Map>
-void ObjectImage::writeVertexMap(const Map& map, const char* type, uint32_t dimension, size_t pointCount)
+void ObjectImage::writeVertexMap(const Map& map, const MapKind& kind, size_t pointCount)
 {
     constexpr size_t WIDTH = size_t(Map::width);
     const bool sparse = !map.sparsePoints.empty();
     const size_t entries = sparse ? map.sparsePoints.size() : std::min(pointCount, map.values.size() / WIDTH);
-    const Chunk chunk(m_w, "VMAP", type);
-    m_w.writeU2(dimension);
+    const Chunk chunk(m_w, "VMAP", kind.type);
+    m_w.writeU2(kind.dimension);
     m_w.writeS0(map.name);
-    // Sized for the widest indices; the cursor goes back over what is unused.
+    // Sized for the widest indices and every entry; the cursor goes back
+    // over what is unused.
     const uint32_t start = m_w.tell();
-    uint8_t* p = m_w.reserve(entries * (4 + 4 * dimension));
+    uint8_t* p = m_w.reserve(entries * (4 + 4 * kind.dimension));
     if (!p)
         return;
     uint8_t* const begin = p;
     for (size_t e = 0; e < entries; ++e)
     {
         const uint32_t point = sparse ? map.sparsePoints[e] : uint32_t(e);
+        // Only the points the map lists: those it leaves out have no value.
+        const float* value = sparse ? map.values.data() + e * WIDTH : map.pointValue(point);
+        if (!value)
+            continue;
         if (point > MAX_VX)
         {
             m_w.fail("a point index beyond 24 bits");
             return;
         }
         p = putVX(p, point);
-        const float* value = map.values.data() + e * WIDTH;
-        for (uint32_t i = 0; i < dimension; ++i, p += 4)
+        for (uint32_t i = 0; i < kind.dimension; ++i, p += 4)
             putF4(p, value[i]);
     }
     m_w.seek(start + uint32_t(p - begin));
 }
 
 template <class Map>
-void ObjectImage::writeVertexMapPolygons(const Map& map, const char* type, uint32_t dimension,
+void ObjectImage::writeVertexMapPolygons(const Map& map, const MapKind& kind,
                                          const std::unordered_map<int32_t, uint32_t>& written)
 {
     constexpr size_t WIDTH = size_t(Map::width);
@@ -467,8 +570,8 @@ void ObjectImage::writeVertexMapPolygons(const Map& map, const char* type, uint3
     }
     if (values == 0)
         return;
-    const Chunk chunk(m_w, "VMAD", type);
-    m_w.writeU2(dimension);
+    const Chunk chunk(m_w, "VMAD", kind.type);
+    m_w.writeU2(kind.dimension);
     m_w.writeS0(map.name);
     for (size_t k = 0; k < map.polygons.size(); ++k)
     {
@@ -482,10 +585,10 @@ void ObjectImage::writeVertexMapPolygons(const Map& map, const char* type, uint3
         {
             m_w.writeVX(record.points[e]);
             m_w.writeVX(found->second);
-            uint8_t* p = m_w.reserve(4 * dimension);
+            uint8_t* p = m_w.reserve(4 * kind.dimension);
             if (!p)
                 return;
-            for (uint32_t i = 0; i < dimension; ++i)
+            for (uint32_t i = 0; i < kind.dimension; ++i)
                 putF4(p + 4 * i, record.values[e * WIDTH + i]);
         }
     }
@@ -494,7 +597,7 @@ void ObjectImage::writeVertexMapPolygons(const Map& map, const char* type, uint3
 void ObjectImage::writeLayer(const PolyMesh& mesh, int32_t number)
 {
     writePoints(mesh, number);
-    const LayerMaps maps = layerMaps(number);
+    const std::vector<WrittenMap> maps = writtenMaps(layerMaps(number));
     writeVertexMaps(maps, mesh.pointArray.size());
     if (writePolygons(mesh))
         writePolygonMaps(mesh, maps);
@@ -539,24 +642,13 @@ void ObjectImage::writePoints(const PolyMesh& mesh, int32_t number)
         m_w.writeF4(v);
 }
 
-void ObjectImage::writeVertexMaps(const LayerMaps& maps, size_t pointCount)
+void ObjectImage::writeVertexMaps(const std::vector<WrittenMap>& maps, size_t pointCount)
 {
-    for (const PolyMesh::UVMap* map : maps.uv)
-    {
-        // A map that keeps a third coordinate is a "max " map.
-        bool withW = false;
-        for (size_t i = 2; i < map->values.size() && !withW; i += 3)
-            withW = map->values[i] != 0.0f;
-        for (const PolygonMapValues& record : map->polygons)
-            for (size_t i = 2; i < record.values.size() && !withW; i += 3)
-                withW = record.values[i] != 0.0f;
-        if (withW)
-            m_maxMaps.insert(map->name);
-        writeVertexMap(*map, withW ? "max " : "TXUV", withW ? 3 : 2, pointCount);
-    }
-    for (const PolyMesh::VertexColorMap* map : maps.color)
-        if (!m_maxMaps.count(map->name))
-            writeVertexMap(*map, "RGBA", 4, pointCount);
+    for (const WrittenMap& map : maps)
+        if (map.uv)
+            writeVertexMap(*map.uv, map.kind, pointCount);
+        else
+            writeVertexMap(*map.color, map.kind, pointCount);
 }
 
 bool ObjectImage::writePolygons(const PolyMesh& mesh)
@@ -609,13 +701,11 @@ bool ObjectImage::writePolygons(const PolyMesh& mesh)
     return true;
 }
 
-void ObjectImage::writePolygonMaps(const PolyMesh& mesh, const LayerMaps& maps)
+void ObjectImage::writePolygonMaps(const PolyMesh& mesh, const std::vector<WrittenMap>& maps)
 {
-    bool perPolygon = false;
-    for (const PolyMesh::UVMap* map : maps.uv)
-        perPolygon = perPolygon || !map->polygons.empty();
-    for (const PolyMesh::VertexColorMap* map : maps.color)
-        perPolygon = perPolygon || !map->polygons.empty();
+    const bool perPolygon = std::any_of(maps.begin(), maps.end(), [](const WrittenMap& map) {
+        return map.uv ? !map.uv->polygons.empty() : !map.color->polygons.empty();
+    });
     if (!perPolygon)
         return;
     // Polygons are numbered as written; per-polygon values name them by
@@ -626,14 +716,11 @@ void ObjectImage::writePolygonMaps(const PolyMesh& mesh, const LayerMaps& maps)
         const int32_t loaded = mesh.polygons[i].polygonIndex;
         written.emplace(loaded >= 0 ? loaded : int32_t(i), uint32_t(i));
     }
-    for (const PolyMesh::UVMap* map : maps.uv)
-    {
-        const bool withW = m_maxMaps.count(map->name) != 0;
-        writeVertexMapPolygons(*map, withW ? "max " : "TXUV", withW ? 3 : 2, written);
-    }
-    for (const PolyMesh::VertexColorMap* map : maps.color)
-        if (!m_maxMaps.count(map->name))
-            writeVertexMapPolygons(*map, "RGBA", 4, written);
+    for (const WrittenMap& map : maps)
+        if (map.uv)
+            writeVertexMapPolygons(*map.uv, map.kind, written);
+        else
+            writeVertexMapPolygons(*map.color, map.kind, written);
 }
 
 void ObjectImage::writeClip(const Clip& clip)
@@ -641,44 +728,29 @@ void ObjectImage::writeClip(const Clip& clip)
     const Texture& texture = *clip.texture;
     const Chunk chunk(m_w, "CLIP");
     m_w.writeU4(clip.number);
-    if (const auto* sequence = dynamic_cast<const SequenceTexture*>(&texture))
+    const auto* sequence = dynamic_cast<const SequenceTexture*>(&texture);
+    if (sequence)
     {
-        // The number's digits and the suffix are those of a frame's name.
-        uint32_t digits = 0;
-        std::string suffix;
-        for (size_t i = 0; i < sequence->frames.size(); ++i)
-        {
-            const Texture* frame = sequence->frames[i].get();
-            if (!frame || frame->name.compare(0, texture.name.size(), texture.name) != 0)
-                continue;
-            const std::string rest = frame->name.substr(texture.name.size());
-            size_t run = 0;
-            while (run < rest.size() && rest[run] >= '0' && rest[run] <= '9')
-                ++run;
-            digits = uint32_t(run);
-            suffix = rest.substr(run);
-            break;
-        }
         const SubChunk sub(m_w, "ISEQ");
-        m_w.writeU1(digits);
+        m_w.writeU1(sequence->digits);
         m_w.writeU1(0);
         m_w.writeU2(uint32_t(sequence->frameOffset));
         m_w.writeU2(0);
         m_w.writeU2(sequence->firstFrame);
         m_w.writeU2(sequence->lastFrame);
         m_w.writeS0(texture.name);
-        m_w.writeS0(suffix);
+        m_w.writeS0(sequence->suffix);
     }
     else if (dynamic_cast<const VideoTexture*>(&texture))
     {
         const SubChunk sub(m_w, "ANIM");
-        m_w.writeS0(texture.name);
+        m_w.writeS0(clipName(texture));
         m_w.writeS0("");
         m_w.writeU2(0);
         m_w.writeU2(0);
     }
     else
-        writeSubS0("STIL", texture.name);
+        writeSubS0("STIL", clipName(texture));
 
     const uint32_t loop = texture.loopMode;
     if (loop == 1 || loop == 2 || loop == 4 || loop == 256)
@@ -686,7 +758,9 @@ void ObjectImage::writeClip(const Clip& clip)
         const SubChunk sub(m_w, "FLAG");
         m_w.writeU4(loop);
     }
-    if (texture.frameRate != 0.0f)
+    // A sequence without a TIME sub-chunk runs at 30 frames a second, any
+    // other clip at 0.
+    if (!(texture.frameRate == (sequence ? SEQUENCE_FRAME_RATE : 0.0f)))
     {
         const SubChunk sub(m_w, "TIME");
         m_w.writeF4(0.0f);
@@ -767,6 +841,12 @@ void ObjectImage::writeEnvelope(uint32_t number, const Envelope& envelope)
     writeSubU2("POST", uint32_t(envelope.postBehaviour));
 }
 
+const std::string& ObjectImage::clipName(const Texture& texture) const
+{
+    const auto given = m_file.clipNames.find(&texture);
+    return given != m_file.clipNames.end() ? given->second : texture.name;
+}
+
 uint32_t ObjectImage::clipNumber(const Texture* texture) const
 {
     const auto found = texture ? m_clipNumbers.find(texture) : m_clipNumbers.end();
@@ -823,7 +903,7 @@ void ObjectImage::writeSurface(const Surface& s)
     writeValue("CLRH", s.colorHighlights);
     writeValue("BUMP", s.bump);
     writeSubU2("SIDE", s.doubleSided ? 3 : 1);
-    writeSubF4("SMAN", s.smoothing ? smoothingAngle(s.smoothingCosine) : 0.0f);
+    writeSubF4("SMAN", s.smoothing ? smoothingAngle(s) : 0.0f);
     writeSubU2("RFOP", uint32_t(s.reflectionOptions));
     if (const uint32_t clip = clipNumber(s.reflectionImage))
     {
@@ -836,8 +916,9 @@ void ObjectImage::writeSurface(const Surface& s)
         const SubChunk sub(m_w, "VCOL");
         m_w.writeF4(s.vertexColorIntensity.value);
         m_w.writeVX(m_w.envelopeIndex(s.vertexColorIntensity));
-        const bool max = colorMap && m_maxMaps.count(colorMap->name);
-        m_w.writeID4(max ? "max " : "RGBA");
+        // Without a map the type is none of the map types, so that reading
+        // it back takes no map that a layer may have under the empty name.
+        m_w.writeID4(colorMap ? colorKind(*colorMap).type : "\0\0\0\0");
         m_w.writeS0(colorMap ? colorMap->name : std::string());
     }
     if (const Surface* back = m_file.surfaceAt(s.backSurfaceIndex))
@@ -860,11 +941,7 @@ void ObjectImage::writeBlock(const TextureLayer& layer, size_t ordinal)
             const SubChunk sub(m_w, "IMAG");
             m_w.writeVX(clip);
         }
-    {
-        const SubChunk sub(m_w, "WRAP");
-        m_w.writeU2(wrapOf(layer.addressU));
-        m_w.writeU2(wrapOf(layer.addressV));
-    }
+    writeWrap(layer);
     for (const auto& [id, amount] : {std::pair{"WRPW", layer.wrapWidth}, std::pair{"WRPH", layer.wrapHeight}})
     {
         const SubChunk sub(m_w, id);
@@ -874,9 +951,11 @@ void ObjectImage::writeBlock(const TextureLayer& layer, size_t ordinal)
     if (const PolyMesh::UVMap* map = firstWrittenMap(layer.uvMaps))
         writeSubS0("VMAP", map->name);
     {
+        // The strength is read only when antialiasing is on; off, the
+        // default is written.
         const SubChunk sub(m_w, "AAST");
         m_w.writeU2(layer.antialias ? 1 : 0);
-        m_w.writeF4(layer.antialiasStrength);
+        m_w.writeF4(layer.antialias ? layer.antialiasStrength : 1.0f);
     }
     writeSubU2("PIXB", layer.pixelBlending ? 1 : 0);
     writeValue("TAMP", layer.amplitude);
@@ -884,6 +963,23 @@ void ObjectImage::writeBlock(const TextureLayer& layer, size_t ordinal)
         writeSubS0("FUNC", layer.proceduralName);
     else if (layer.blockType == TextureLayer::BLOCK_GRAD)
         writeGradient(layer);
+}
+
+void ObjectImage::writeWrap(const TextureLayer& layer)
+{
+    // The modes the file gave; without them, those of the address modes,
+    // where they are not the default that no WRAP gives as well.
+    uint32_t width = uint32_t(layer.wrapModeWidth), height = uint32_t(layer.wrapModeHeight);
+    if (layer.wrapModeWidth < 0 || layer.wrapModeHeight < 0)
+    {
+        if (layer.addressU == 1 && layer.addressV == 1)
+            return;
+        width = wrapOf(layer.addressU);
+        height = wrapOf(layer.addressV);
+    }
+    const SubChunk sub(m_w, "WRAP");
+    m_w.writeU2(width);
+    m_w.writeU2(height);
 }
 
 void ObjectImage::writeBlockHeader(const TextureLayer& layer, size_t ordinal)
