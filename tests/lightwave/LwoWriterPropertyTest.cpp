@@ -609,7 +609,9 @@ std::string firstDifference(const std::vector<uint8_t>& a, const std::vector<uin
             const uint8_t c = uint8_t((*chunk)[i]);
             char hex[8];
             std::snprintf(hex, sizeof hex, c >= 0x20 && c < 0x7F ? "%c" : "\\x%02X", c);
-            text += (i == at ? "|" : "") + std::string(hex);
+            if (i == at)
+                text += '|';
+            text += hex;
         }
     }
     return text;
