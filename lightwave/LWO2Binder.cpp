@@ -74,6 +74,13 @@ int32_t addressMode(uint16_t wrap, int32_t border, int32_t mirror, int32_t clamp
     }
 }
 
+// The value of an animated float at t. Unlike `AnimatedFloat::get` it
+// leaves the plain value as the file gave it.
+double valueAt(const AnimatedFloat& value, double t)
+{
+    return value.envelope ? value.envelope->evaluate(t) : value.value;
+}
+
 std::unique_ptr<Envelope> makeEnvelope(const LWO2Envelope& record)
 {
     auto envelope = std::make_unique<Envelope>();
@@ -134,6 +141,7 @@ CountedRef<Map> makeMap(const LWO2Layer& layer, const LWO2VertexMap& record, Con
     constexpr int WIDTH = Map::width;
     auto map = CountedRef<Map>::adopt(new Map);
     map->name = record.name;
+    map->type = int32_t(record.type);
     float entry[LWO2VertexMap::MAX_WIDTH];
     auto read = [&](const float* stored) {
         std::fill(std::begin(entry), std::end(entry), 0.0f);
@@ -161,9 +169,19 @@ CountedRef<Map> makeMap(const LWO2Layer& layer, const LWO2VertexMap& record, Con
     {
         reserveHugePages(map->values, pointCount * WIDTH);
         map->values.assign(pointCount * WIDTH, 0.0f);
+        // The points listed are kept apart from those the map leaves out,
+        // which are 0 here.
+        map->listed.assign(pointCount, false);
+        size_t listed = 0;
         for (size_t e = 0; e < record.pointCount(); ++e)
             if (record.points[e] < pointCount)
+            {
                 convert(read(record.value(e)), map->values.data() + size_t(record.points[e]) * WIDTH);
+                listed += map->listed[record.points[e]] ? 0 : 1;
+                map->listed[record.points[e]] = true;
+            }
+        if (listed == pointCount)
+            map->listed.clear();
     }
 
     const std::vector<uint32_t> order = entriesBy(record.polygonPolygons);
@@ -295,6 +313,11 @@ void LWO2Binder::bindClips()
         Texture* texture = makeClipTexture(clip);
         if (texture && clip.kind != LWO2Clip::KIND_REFERENCE)
             applyClipSettings(clip, *texture);
+        // The file is opened under the name with a separator after a drive
+        // letter, and written back under the name it gave.
+        if (texture && (clip.kind == LWO2Clip::KIND_STILL || clip.kind == LWO2Clip::KIND_VIDEO) &&
+            clip.givenName != texture->name)
+            m_file->clipNames.try_emplace(texture, clip.givenName);
         m_clips[clip.number] = texture;
     }
 }
@@ -368,6 +391,8 @@ Texture* LWO2Binder::makeSequence(const LWO2ImageSequence& sequence, const LWO2C
     texture->name = sequence.prefix;
     texture->setFrameRange(sequence.start, sequence.end);
     texture->frameOffset = sequence.offset;
+    texture->digits = sequence.digits;
+    texture->suffix = sequence.suffix;
     texture->frameRate = clip.frameRate.value_or(SEQUENCE_FRAME_RATE);
     for (uint32_t f = sequence.start; f <= sequence.end; ++f)
     {
@@ -626,9 +651,9 @@ void LWO2Binder::bindBlock(const LWO2Block& block, Surface& surface)
     layer->pixelBlending = block.pixelBlending;
     setAnimated(layer->amplitude, block.amplitude);
 
-    if (!block.uvMapName.empty())
+    if (block.uvMapName)
     {
-        const auto& layers = layersWithMap(block.uvMapName, false);
+        const auto& layers = layersWithMap(*block.uvMapName, false);
         if (takeMapSlots(layers))
             for (const auto& [objectLayer, map] : layers)
             {
@@ -644,8 +669,12 @@ void LWO2Binder::bindBlock(const LWO2Block& block, Surface& surface)
     if (block.blockType == TextureLayer::BLOCK_IMAP)
         layer->texture = clipTexture(block.image);
     if (block.wrap)
+    {
         wrapAddressModes(*block.wrap, block.projection, layer->texture ? layer->texture->flags : 0, addressCaps,
                          layer->addressU, layer->addressV);
+        layer->wrapModeWidth = block.wrap->width;
+        layer->wrapModeHeight = block.wrap->height;
+    }
     Texture* own = nullptr;
     if (block.blockType == TextureLayer::BLOCK_GRAD && !block.gradientKeys.empty())
     {
@@ -674,7 +703,7 @@ void LWO2Binder::bindBlock(const LWO2Block& block, Surface& surface)
         }
         else if (block.channel == TextureLayer::CHANNEL_BUMP)
         {
-            texture->bumpScale = float(layer->amplitude.get(0.0) * surface.bump.get(0.0));
+            texture->bumpScale = float(valueAt(layer->amplitude, 0.0) * valueAt(surface.bump, 0.0));
             flags = (flags | TEXTURE_HEIGHT_MAP) & ~uint32_t(TEXTURE_STAGED);
         }
         else

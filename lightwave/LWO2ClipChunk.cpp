@@ -44,9 +44,9 @@ void readClipChunk(LwoReader data, LWO2Clip& clip)
         if (id == lwoId("STIL"))
         {
             clip.kind = LWO2Clip::KIND_STILL;
-            clip.name.clear();
-            sub.readS0(clip.name);
-            clip.name = withDriveSeparator(clip.name);
+            clip.givenName.clear();
+            sub.readS0(clip.givenName);
+            clip.name = withDriveSeparator(clip.givenName);
         }
         else if (id == lwoId("ISEQ"))
         {
@@ -58,11 +58,11 @@ void readClipChunk(LwoReader data, LWO2Clip& clip)
         {
             // The flags and server data after the names are of no use here.
             clip.kind = LWO2Clip::KIND_VIDEO;
-            clip.name.clear();
+            clip.givenName.clear();
             clip.server.clear();
-            sub.readS0(clip.name);
+            sub.readS0(clip.givenName);
             sub.readS0(clip.server);
-            clip.name = withDriveSeparator(clip.name);
+            clip.name = withDriveSeparator(clip.givenName);
         }
         else if (id == lwoId("XREF"))
         {

@@ -190,8 +190,9 @@ struct LWO2Block
     std::optional<LWO2Wrap> wrap;
     float wrapWidth = 1.0f;
     float wrapHeight = 1.0f;
-    // Name of the UV map of the block (VMAP), looked up in every layer.
-    std::string uvMapName;
+    // Name of the UV map of the block (VMAP), looked up in every layer;
+    // absent when the block names none (an empty name is a name).
+    std::optional<std::string> uvMapName;
     bool antialias = false;
     float antialiasStrength = 1.0f;
     bool pixelBlending = true;
@@ -279,6 +280,8 @@ struct LWO2Clip
     // The file of a still image or a video, with "/" inserted after a
     // drive letter's colon that lacks one; the name given to a reference.
     std::string name;
+    // The file of a still image or a video as the chunk gives it.
+    std::string givenName;
     // The server of a video.
     std::string server;
     LWO2ImageSequence sequence;

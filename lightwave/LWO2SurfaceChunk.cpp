@@ -158,7 +158,11 @@ LWO2Block readBlock(LwoReader data)
         else if (id == lwoId("WRPH"))
             sub.readF4(block.wrapHeight);
         else if (id == lwoId("VMAP"))
-            sub.readS0(block.uvMapName);
+        {
+            std::string name;
+            sub.readS0(name);
+            block.uvMapName = name;
+        }
         else if (id == lwoId("AAST"))
         {
             if (sub.readU2(v))

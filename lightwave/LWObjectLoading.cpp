@@ -48,3 +48,20 @@ Mesh* loadLWObjectLayer(Scene& scene, File* source, const std::string& fileName,
                 String::format("%d is not a valid layer number for %s!\n", int(layer), fileName.c_str()));
     return nullptr;
 }
+
+Mesh* loadLWObjectLayerByName(Scene& scene, File* source, const std::string& fileName, const std::string& layerName)
+{
+    LWObjectFile* file = openLWObjectFile(scene, source, fileName);
+    if (!file)
+    {
+        reportError(REPORT_LOAD,
+                    String::format("%s is not a valid lwo file or file does not exist!\n", fileName.c_str()));
+        return nullptr;
+    }
+    for (const auto& mesh : file->layers)
+        if (mesh && mesh->name == layerName)
+            return mesh.get();
+    reportError(REPORT_LOAD, String::format("%s is not a valid layer name for %s!\n", layerName.c_str(),
+                                            fileName.c_str()));
+    return nullptr;
+}

@@ -11,3 +11,6 @@ class Scene;
 // Object files for scenes: read once per meta and kept in its cache.
 LWObjectFile* openLWObjectFile(Scene& scene, File* source, const std::string& fileName);
 Mesh* loadLWObjectLayer(Scene& scene, File* source, const std::string& fileName, int32_t layer);
+// The first layer whose full mesh name ("<file>:<number>", then a space and
+// the layer's name when it has one) is `layerName`.
+Mesh* loadLWObjectLayerByName(Scene& scene, File* source, const std::string& fileName, const std::string& layerName);

@@ -14,6 +14,12 @@ Mesh* LightWaveLoader::loadObjectLayerByNumber(Scene& scene, File* source, const
     return loadLWObjectLayer(scene, source, fileName, layer);
 }
 
+Mesh* LightWaveLoader::loadObjectLayerByName(Scene& scene, File* source, const std::string& fileName,
+                                             const std::string& layerName)
+{
+    return loadLWObjectLayerByName(scene, source, fileName, layerName);
+}
+
 bool LightWaveLoader::loadScene(const std::string& fileName, Scene& scene, File* source, LoadingProgress* progress,
                                 float progressStart, float progressSpan)
 {

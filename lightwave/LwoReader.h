@@ -42,11 +42,10 @@ public:
         std::memcpy(&f, &bits, sizeof f);
         return f;
     }
+    // The first character in the low byte, as `lwoId` puts it, on any host.
     static uint32_t id4(const uint8_t* p)
     {
-        uint32_t id;
-        std::memcpy(&id, p, sizeof id);
-        return id;
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
     }
     // Bytes a VX index at p takes: 4 when its first byte is 0xFF, else 2.
     static size_t vxSize(const uint8_t* p) { return p[0] == 0xFF ? 4 : 2; }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -24,6 +25,8 @@ constexpr size_t INITIAL_RESERVE = 50000;
 // The largest image: chunk sizes are 32 bits.
 constexpr size_t MAX_IMAGE = 0xFFFFFFF0u;
 constexpr uint32_t MAX_VX = 0xFFFFFF;
+// The frame rate of an image sequence whose clip gives none.
+constexpr float SEQUENCE_FRAME_RATE = 30.0f;
 // A polygon's corner count has 10 bits (the rest are flags).
 constexpr size_t MAX_CORNERS = 0x3FF;
 
@@ -79,11 +82,12 @@ uint8_t* putVX(uint8_t* p, uint32_t index)
     return p + 4;
 }
 
-// The envelope of an animated value, null without one (or without keys).
+// The envelope of an animated value, null without one. One without keys
+// is written too: it still makes a value animated (a transparency with an
+// envelope makes its surface blended).
 const Envelope* envelopeOf(const DynamicValue* value)
 {
-    Envelope* envelope = value ? const_cast<DynamicValue*>(value)->asEnvelope() : nullptr;
-    return envelope && !envelope->keys.empty() ? envelope : nullptr;
+    return value ? const_cast<DynamicValue*>(value)->asEnvelope() : nullptr;
 }
 
 // The tag of a surface of the file: its name after "<file>@".
@@ -119,27 +123,119 @@ uint32_t wrapOf(int32_t addressMode)
     }
 }
 
-// The SMAN angle of a smoothing cosine: the angle whose cosine the surface
-// keeps as this one, so that reading it back gives the same cosine.
-float smoothingAngle(float cosine)
+// The SMAN angle of a smoothed surface: the angle its cosine was made
+// from; for a cosine set otherwise, an angle that reads back as the same
+// cosine (one above two degrees, so that it reads back as smoothed).
+float smoothingAngle(const Surface& surface)
 {
-    const double c = std::clamp(double(cosine) + SMOOTHING_OFFSET, -1.0, 1.0);
-    const float angle = float(std::acos(c));
-    auto keeps = [cosine](float a) { return float(std::cos(double(a)) - SMOOTHING_OFFSET) == cosine; };
-    if (keeps(angle))
-        return angle;
-    float below = angle, above = angle;
-    for (int i = 0; i < 8; ++i)
+    const float cosine = surface.smoothingCosine;
+    auto keeps = [cosine](float a) {
+        const float c = float(std::cos(double(a)) - SMOOTHING_OFFSET);
+        return a > Surface::SMOOTHING_THRESHOLD && (c == cosine || (std::isnan(c) && std::isnan(cosine)));
+    };
+    if (keeps(surface.smoothingAngle))
+        return surface.smoothingAngle;
+    if (std::isnan(cosine))
+        return std::numeric_limits<float>::infinity();
+    // Near the angle of the cosine, or near one turn less it, where a cosine
+    // near 1 has an angle above two degrees.
+    const float angle = float(std::acos(std::clamp(double(cosine) + SMOOTHING_OFFSET, -1.0, 1.0)));
+    const float turn = float(2.0 * M_PI - double(angle));
+    for (float start : {angle, turn})
     {
-        below = std::nextafter(below, 0.0f);
-        above = std::nextafter(above, 4.0f);
-        if (keeps(below))
-            return below;
-        if (keeps(above))
-            return above;
+        float below = start, above = start;
+        if (keeps(start))
+            return start;
+        for (int i = 0; i < 8; ++i)
+        {
+            below = std::nextafter(below, 0.0f);
+            above = std::nextafter(above, 8.0f);
+            if (keeps(below))
+                return below;
+            if (keeps(above))
+                return above;
+        }
     }
-    return angle;
+    return angle > Surface::SMOOTHING_THRESHOLD ? angle : turn;
 }
+
+// The four characters of a four-character code, first character in the
+// low byte, on any host.
+std::string idOf(int32_t code)
+{
+    std::string id(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        id[size_t(i)] = char(uint32_t(code) >> (8 * i));
+    return id;
+}
+
+// The type of a vertex map as written and the floats of its entries.
+struct MapKind
+{
+    const char* type;
+    uint32_t dimension;
+};
+constexpr MapKind KIND_TXUV{"TXUV", 2};
+constexpr MapKind KIND_MAX{"max ", 3};
+constexpr MapKind KIND_RGB{"RGB ", 3};
+constexpr MapKind KIND_RGBA{"RGBA", 4};
+
+// A UV map is written as the type it was read as; one made otherwise as a
+// "max " map when it keeps a third coordinate.
+MapKind uvKind(const PolyMesh::UVMap& map)
+{
+    if (map.type == fourCharCode("TXUV"))
+        return KIND_TXUV;
+    if (map.type == fourCharCode("max "))
+        return KIND_MAX;
+    bool withW = false;
+    for (size_t i = 2; i < map.values.size() && !withW; i += 3)
+        withW = map.values[i] != 0.0f;
+    for (const PolygonMapValues& record : map.polygons)
+        for (size_t i = 2; i < record.values.size() && !withW; i += 3)
+            withW = record.values[i] != 0.0f;
+    return withW ? KIND_MAX : KIND_TXUV;
+}
+
+// A colour map is written as the type it was read as; one made otherwise
+// as an RGBA map.
+MapKind colorKind(const PolyMesh::VertexColorMap& map)
+{
+    if (map.type == fourCharCode("RGB "))
+        return KIND_RGB;
+    if (map.type == fourCharCode("max "))
+        return KIND_MAX;
+    return KIND_RGBA;
+}
+
+// A chunk (SIZE_BYTES 4) or sub-chunk (SIZE_BYTES 2) around what is
+// written while it lives: constructing it writes the ID, a size of 0 and
+// the optional second ID; its end writes the size of all that follows the
+// size field.
+template <int SIZE_BYTES>
+class Scoped
+{
+public:
+    Scoped(LwoWriter& w, const char* id, const char* second = nullptr)
+        : m_w(w), m_at(SIZE_BYTES == 4 ? w.beginChunk(id, second) : w.beginSubChunk(id, second))
+    {
+    }
+    Scoped(const Scoped&) = delete;
+    Scoped& operator=(const Scoped&) = delete;
+    ~Scoped()
+    {
+        if constexpr (SIZE_BYTES == 4)
+            m_w.patchU4Size(m_at);
+        else
+            m_w.patchU2Size(m_at);
+    }
+
+private:
+    LwoWriter& m_w;
+    const uint32_t m_at;
+};
+using Chunk = Scoped<4>;
+using SubChunk = Scoped<2>;
 
 // One image of one object file: what is written in which order and under
 // which numbers, then the chunks.
@@ -162,19 +258,34 @@ private:
         std::vector<const PolyMesh::UVMap*> uv;
         std::vector<const PolyMesh::VertexColorMap*> color;
     };
+    // A map of a layer as written: from the UV map or, when that is null,
+    // from the colour map.
+    struct WrittenMap
+    {
+        const PolyMesh::UVMap* uv;
+        const PolyMesh::VertexColorMap* color;
+        MapKind kind;
+    };
 
     void planSurfaces();
     void planClip(const Texture* texture);
     void planScalar(const void* key, const DynamicValue* value);
     void planVector(const AnimatedFloat (&value)[3]);
     LayerMaps layerMaps(int32_t layer) const;
+    static std::vector<WrittenMap> writtenMaps(const LayerMaps& maps);
 
     void writeTags();
     void writeLayer(const PolyMesh& mesh, int32_t number);
+    // LAYR, PNTS and BBOX.
+    void writePoints(const PolyMesh& mesh, int32_t number);
+    void writeVertexMaps(const std::vector<WrittenMap>& maps, size_t pointCount);
+    // POLS and PTAG; false when the polygons do not fit the format.
+    bool writePolygons(const PolyMesh& mesh);
+    void writePolygonMaps(const PolyMesh& mesh, const std::vector<WrittenMap>& maps);
     template <class Map>
-    void writeVertexMap(const Map& map, const char* type, uint32_t dimension, size_t pointCount);
+    void writeVertexMap(const Map& map, const MapKind& kind, size_t pointCount);
     template <class Map>
-    void writeVertexMapPolygons(const Map& map, const char* type, uint32_t dimension,
+    void writeVertexMapPolygons(const Map& map, const MapKind& kind,
                                 const std::unordered_map<int32_t, uint32_t>& written);
     void writeClip(const Clip& clip);
     void writeEnvelope(uint32_t number, const Envelope& envelope);
@@ -182,7 +293,17 @@ private:
     void writeValue(const char* id, const AnimatedFloat& value);
     void writeVector(const char* id, const AnimatedFloat (&value)[3]);
     void writeBlock(const TextureLayer& layer, size_t ordinal);
+    void writeBlockHeader(const TextureLayer& layer, size_t ordinal);
+    void writeWrap(const TextureLayer& layer);
+    void writeTextureMap(const TextureLayer& layer);
+    void writeGradient(const TextureLayer& layer);
+    // Sub-chunks of one field.
+    void writeSubU2(const char* id, uint32_t value);
+    void writeSubF4(const char* id, float value);
+    void writeSubS0(const char* id, const std::string& text);
     uint32_t clipNumber(const Texture* texture) const;
+    // The name of a clip's file as the object file gave it.
+    const std::string& clipName(const Texture& texture) const;
     // True for the slots whose layer is written (a polygon mesh): maps of
     // other slots are not written, and nothing names them.
     bool writesLayer(size_t slot) const;
@@ -201,22 +322,26 @@ private:
     std::vector<std::pair<uint32_t, const Envelope*>> m_envelopes;
     std::unordered_map<const Envelope*, uint32_t> m_envelopeNumbers;
     uint32_t m_nextEnvelope = 1;
-    // Written "max " maps by name: their colour twin is not written again.
-    std::unordered_set<std::string> m_maxMaps;
 };
 
 void ObjectImage::plan()
 {
     // The file's table holds its tags, then one entry per back surface,
     // appended when the surface naming it was read. Those entries become
-    // "back" sub-chunks again, not tags.
+    // "back" sub-chunks again, not tags, unless a polygon names one (its
+    // PTAG came after the SURF): that one, and those before it, stay tags.
     const std::vector<Surface*>& table = m_file.surfaces;
     std::unordered_set<int32_t> backIndices;
     for (const Surface* surface : table)
         if (surface && surface->backSurfaceIndex >= 0)
             backIndices.insert(surface->backSurfaceIndex);
+    size_t named = 0;
+    for (size_t slot = 0; slot < m_file.layers.size(); ++slot)
+        if (writesLayer(slot))
+            for (const MeshPolygon& polygon : m_file.layers[slot]->asPolyMesh()->polygons)
+                named = std::max(named, size_t(std::max(polygon.surfaceIndex, -1) + 1));
     m_tagCount = table.size();
-    while (m_tagCount > 0 && backIndices.count(int32_t(m_tagCount - 1)))
+    while (m_tagCount > named && backIndices.count(int32_t(m_tagCount - 1)))
         --m_tagCount;
     std::unordered_set<const Surface*> seen;
     for (const Surface* surface : table)
@@ -323,6 +448,32 @@ ObjectImage::LayerMaps ObjectImage::layerMaps(int32_t layer) const
     return maps;
 }
 
+std::vector<ObjectImage::WrittenMap> ObjectImage::writtenMaps(const LayerMaps& maps)
+{
+    // The reader finds the first UV map and the first colour map of a name
+    // ("max " maps are both): TXUV maps come first, then RGB and RGBA maps,
+    // then "max " maps, so that each name finds the map it was written for.
+    std::vector<WrittenMap> list;
+    std::unordered_set<std::string> maxNames;
+    for (const PolyMesh::UVMap* map : maps.uv)
+        if (const MapKind kind = uvKind(*map); kind.type == KIND_TXUV.type)
+            list.push_back({map, nullptr, kind});
+    for (const PolyMesh::VertexColorMap* map : maps.color)
+        if (const MapKind kind = colorKind(*map); kind.type != KIND_MAX.type)
+            list.push_back({nullptr, map, kind});
+    for (const PolyMesh::UVMap* map : maps.uv)
+        if (uvKind(*map).type == KIND_MAX.type)
+        {
+            list.push_back({map, nullptr, KIND_MAX});
+            maxNames.insert(map->name);
+        }
+    // A "max " colour map whose UV twin is written is written with it.
+    for (const PolyMesh::VertexColorMap* map : maps.color)
+        if (colorKind(*map).type == KIND_MAX.type && !maxNames.count(map->name))
+            list.push_back({nullptr, map, KIND_MAX});
+    return list;
+}
+
 bool ObjectImage::writesLayer(size_t slot) const
 {
     Mesh* mesh = slot < m_file.layers.size() ? m_file.layers[slot].get() : nullptr;
@@ -341,7 +492,7 @@ const Map* ObjectImage::firstWrittenMap(const std::vector<CountedRef<Map>>& maps
 
 void ObjectImage::write()
 {
-    const uint32_t form = m_w.beginChunk("FORM", "LWO2");
+    const Chunk form(m_w, "FORM", "LWO2");
     writeTags();
     for (size_t i = 0; i < m_file.layers.size() && !m_w.failed(); ++i)
     {
@@ -356,54 +507,55 @@ void ObjectImage::write()
         writeEnvelope(number, *envelope);
     for (const Surface* surface : m_surfaces)
         writeSurface(*surface);
-    m_w.patchU4Size(form);
 }
 
 void ObjectImage::writeTags()
 {
-    const uint32_t at = m_w.beginChunk("TAGS");
+    const Chunk tags(m_w, "TAGS");
     for (size_t i = 0; i < m_tagCount; ++i)
     {
         const Surface* surface = m_file.surfaces[i];
         m_w.writeS0(surface ? tagOf(*surface, m_file.name) : std::string("Default"));
     }
-    m_w.patchU4Size(at);
 }
 
 template <class Map>
-void ObjectImage::writeVertexMap(const Map& map, const char* type, uint32_t dimension, size_t pointCount)
+void ObjectImage::writeVertexMap(const Map& map, const MapKind& kind, size_t pointCount)
 {
     constexpr size_t WIDTH = size_t(Map::width);
     const bool sparse = !map.sparsePoints.empty();
     const size_t entries = sparse ? map.sparsePoints.size() : std::min(pointCount, map.values.size() / WIDTH);
-    const uint32_t at = m_w.beginChunk("VMAP", type);
-    m_w.writeU2(dimension);
+    const Chunk chunk(m_w, "VMAP", kind.type);
+    m_w.writeU2(kind.dimension);
     m_w.writeS0(map.name);
-    // Sized for the widest indices; the cursor goes back over what is unused.
+    // Sized for the widest indices and every entry; the cursor goes back
+    // over what is unused.
     const uint32_t start = m_w.tell();
-    uint8_t* p = m_w.reserve(entries * (4 + 4 * dimension));
+    uint8_t* p = m_w.reserve(entries * (4 + 4 * kind.dimension));
     if (!p)
         return;
     uint8_t* const begin = p;
     for (size_t e = 0; e < entries; ++e)
     {
         const uint32_t point = sparse ? map.sparsePoints[e] : uint32_t(e);
+        // Only the points the map lists: those it leaves out have no value.
+        const float* value = sparse ? map.values.data() + e * WIDTH : map.pointValue(point);
+        if (!value)
+            continue;
         if (point > MAX_VX)
         {
             m_w.fail("a point index beyond 24 bits");
             return;
         }
         p = putVX(p, point);
-        const float* value = map.values.data() + e * WIDTH;
-        for (uint32_t i = 0; i < dimension; ++i, p += 4)
+        for (uint32_t i = 0; i < kind.dimension; ++i, p += 4)
             putF4(p, value[i]);
     }
     m_w.seek(start + uint32_t(p - begin));
-    m_w.patchU4Size(at);
 }
 
 template <class Map>
-void ObjectImage::writeVertexMapPolygons(const Map& map, const char* type, uint32_t dimension,
+void ObjectImage::writeVertexMapPolygons(const Map& map, const MapKind& kind,
                                          const std::unordered_map<int32_t, uint32_t>& written)
 {
     constexpr size_t WIDTH = size_t(Map::width);
@@ -418,8 +570,8 @@ void ObjectImage::writeVertexMapPolygons(const Map& map, const char* type, uint3
     }
     if (values == 0)
         return;
-    const uint32_t at = m_w.beginChunk("VMAD", type);
-    m_w.writeU2(dimension);
+    const Chunk chunk(m_w, "VMAD", kind.type);
+    m_w.writeU2(kind.dimension);
     m_w.writeS0(map.name);
     for (size_t k = 0; k < map.polygons.size(); ++k)
     {
@@ -433,37 +585,46 @@ void ObjectImage::writeVertexMapPolygons(const Map& map, const char* type, uint3
         {
             m_w.writeVX(record.points[e]);
             m_w.writeVX(found->second);
-            uint8_t* p = m_w.reserve(4 * dimension);
+            uint8_t* p = m_w.reserve(4 * kind.dimension);
             if (!p)
                 return;
-            for (uint32_t i = 0; i < dimension; ++i)
+            for (uint32_t i = 0; i < kind.dimension; ++i)
                 putF4(p + 4 * i, record.values[e * WIDTH + i]);
         }
     }
-    m_w.patchU4Size(at);
 }
 
 void ObjectImage::writeLayer(const PolyMesh& mesh, int32_t number)
 {
-    const std::vector<Vector3>& points = mesh.pointArray;
-    uint32_t at = m_w.beginChunk("LAYR");
-    m_w.writeU2(uint32_t(number));
-    m_w.writeU2(0);
-    for (int i = 0; i < 3; ++i)
-        m_w.writeF4(0.0f);
-    m_w.writeS0(layerNameOf(mesh, m_file.name));
-    m_w.patchU4Size(at);
+    writePoints(mesh, number);
+    const std::vector<WrittenMap> maps = writtenMaps(layerMaps(number));
+    writeVertexMaps(maps, mesh.pointArray.size());
+    if (writePolygons(mesh))
+        writePolygonMaps(mesh, maps);
+}
 
-    at = m_w.beginChunk("PNTS");
-    if (uint8_t* p = m_w.reserve(points.size() * 12))
-        for (const Vector3& v : points)
-        {
-            putF4(p, v.x);
-            putF4(p + 4, v.y);
-            putF4(p + 8, v.z);
-            p += 12;
-        }
-    m_w.patchU4Size(at);
+void ObjectImage::writePoints(const PolyMesh& mesh, int32_t number)
+{
+    const std::vector<Vector3>& points = mesh.pointArray;
+    {
+        const Chunk layer(m_w, "LAYR");
+        m_w.writeU2(uint32_t(number));
+        m_w.writeU2(0);
+        for (int i = 0; i < 3; ++i)
+            m_w.writeF4(0.0f);
+        m_w.writeS0(layerNameOf(mesh, m_file.name));
+    }
+    {
+        const Chunk chunk(m_w, "PNTS");
+        if (uint8_t* p = m_w.reserve(points.size() * 12))
+            for (const Vector3& v : points)
+            {
+                putF4(p, v.x);
+                putF4(p + 4, v.y);
+                putF4(p + 8, v.z);
+                p += 12;
+            }
+    }
 
     // The extent of the points.
     Vector3 low{0.0f, 0.0f, 0.0f}, high{0.0f, 0.0f, 0.0f};
@@ -476,38 +637,29 @@ void ObjectImage::writeLayer(const PolyMesh& mesh, int32_t number)
             high = {std::max(high.x, v.x), std::max(high.y, v.y), std::max(high.z, v.z)};
         }
     }
-    at = m_w.beginChunk("BBOX");
+    const Chunk box(m_w, "BBOX");
     for (float v : {low.x, low.y, low.z, high.x, high.y, high.z})
         m_w.writeF4(v);
-    m_w.patchU4Size(at);
+}
 
-    const LayerMaps maps = layerMaps(number);
-    for (const PolyMesh::UVMap* map : maps.uv)
-    {
-        // A map that keeps a third coordinate is a "max " map.
-        bool withW = false;
-        for (size_t i = 2; i < map->values.size() && !withW; i += 3)
-            withW = map->values[i] != 0.0f;
-        for (const PolygonMapValues& record : map->polygons)
-            for (size_t i = 2; i < record.values.size() && !withW; i += 3)
-                withW = record.values[i] != 0.0f;
-        if (withW)
-            m_maxMaps.insert(map->name);
-        writeVertexMap(*map, withW ? "max " : "TXUV", withW ? 3 : 2, points.size());
-    }
-    for (const PolyMesh::VertexColorMap* map : maps.color)
-        if (!m_maxMaps.count(map->name))
-            writeVertexMap(*map, "RGBA", 4, points.size());
+void ObjectImage::writeVertexMaps(const std::vector<WrittenMap>& maps, size_t pointCount)
+{
+    for (const WrittenMap& map : maps)
+        if (map.uv)
+            writeVertexMap(*map.uv, map.kind, pointCount);
+        else
+            writeVertexMap(*map.color, map.kind, pointCount);
+}
 
-    // Polygons are numbered as written; per-polygon map values follow them.
-    std::unordered_map<int32_t, uint32_t> written;
+bool ObjectImage::writePolygons(const PolyMesh& mesh)
+{
     size_t cornerBytes = 0;
     for (const MeshPolygon& polygon : mesh.polygons)
     {
         if (polygon.indices.size() > MAX_CORNERS)
         {
             m_w.fail("a polygon of more than 1023 corners");
-            return;
+            return false;
         }
         cornerBytes += 2;
         for (uint32_t index : polygon.indices)
@@ -515,23 +667,23 @@ void ObjectImage::writeLayer(const PolyMesh& mesh, int32_t number)
             if (index > MAX_VX)
             {
                 m_w.fail("a point index beyond 24 bits");
-                return;
+                return false;
             }
             cornerBytes += vxSize(index);
         }
     }
-    at = m_w.beginChunk("POLS", "FACE");
-    if (uint8_t* p = m_w.reserve(cornerBytes))
-        for (const MeshPolygon& polygon : mesh.polygons)
-        {
-            putU2(p, uint32_t(polygon.indices.size()));
-            p += 2;
-            for (uint32_t index : polygon.indices)
-                p = putVX(p, index);
-        }
-    m_w.patchU4Size(at);
-
-    at = m_w.beginChunk("PTAG", "SURF");
+    {
+        const Chunk chunk(m_w, "POLS", "FACE");
+        if (uint8_t* p = m_w.reserve(cornerBytes))
+            for (const MeshPolygon& polygon : mesh.polygons)
+            {
+                putU2(p, uint32_t(polygon.indices.size()));
+                p += 2;
+                for (uint32_t index : polygon.indices)
+                    p = putVX(p, index);
+            }
+    }
+    const Chunk chunk(m_w, "PTAG", "SURF");
     size_t tagBytes = 0;
     for (size_t i = 0; i < mesh.polygons.size(); ++i)
         if (mesh.polygons[i].surfaceIndex >= 0 && mesh.polygons[i].surfaceIndex <= 0xFFFF)
@@ -546,97 +698,76 @@ void ObjectImage::writeLayer(const PolyMesh& mesh, int32_t number)
             putU2(p, uint32_t(surface));
             p += 2;
         }
-    m_w.patchU4Size(at);
+    return true;
+}
 
-    // Per-polygon values name the polygons by their number as loaded.
-    bool perPolygon = false;
-    for (const PolyMesh::UVMap* map : maps.uv)
-        perPolygon = perPolygon || !map->polygons.empty();
-    for (const PolyMesh::VertexColorMap* map : maps.color)
-        perPolygon = perPolygon || !map->polygons.empty();
+void ObjectImage::writePolygonMaps(const PolyMesh& mesh, const std::vector<WrittenMap>& maps)
+{
+    const bool perPolygon = std::any_of(maps.begin(), maps.end(), [](const WrittenMap& map) {
+        return map.uv ? !map.uv->polygons.empty() : !map.color->polygons.empty();
+    });
     if (!perPolygon)
         return;
+    // Polygons are numbered as written; per-polygon values name them by
+    // their number as loaded.
+    std::unordered_map<int32_t, uint32_t> written;
     for (size_t i = 0; i < mesh.polygons.size(); ++i)
     {
         const int32_t loaded = mesh.polygons[i].polygonIndex;
         written.emplace(loaded >= 0 ? loaded : int32_t(i), uint32_t(i));
     }
-
-    for (const PolyMesh::UVMap* map : maps.uv)
-    {
-        const bool withW = m_maxMaps.count(map->name) != 0;
-        writeVertexMapPolygons(*map, withW ? "max " : "TXUV", withW ? 3 : 2, written);
-    }
-    for (const PolyMesh::VertexColorMap* map : maps.color)
-        if (!m_maxMaps.count(map->name))
-            writeVertexMapPolygons(*map, "RGBA", 4, written);
+    for (const WrittenMap& map : maps)
+        if (map.uv)
+            writeVertexMapPolygons(*map.uv, map.kind, written);
+        else
+            writeVertexMapPolygons(*map.color, map.kind, written);
 }
 
 void ObjectImage::writeClip(const Clip& clip)
 {
     const Texture& texture = *clip.texture;
-    const uint32_t at = m_w.beginChunk("CLIP");
+    const Chunk chunk(m_w, "CLIP");
     m_w.writeU4(clip.number);
-    uint32_t sub;
-    if (const auto* sequence = dynamic_cast<const SequenceTexture*>(&texture))
+    const auto* sequence = dynamic_cast<const SequenceTexture*>(&texture);
+    if (sequence)
     {
-        // The number's digits and the suffix are those of a frame's name.
-        uint32_t digits = 0;
-        std::string suffix;
-        for (size_t i = 0; i < sequence->frames.size(); ++i)
-        {
-            const Texture* frame = sequence->frames[i].get();
-            if (!frame || frame->name.compare(0, texture.name.size(), texture.name) != 0)
-                continue;
-            const std::string rest = frame->name.substr(texture.name.size());
-            size_t run = 0;
-            while (run < rest.size() && rest[run] >= '0' && rest[run] <= '9')
-                ++run;
-            digits = uint32_t(run);
-            suffix = rest.substr(run);
-            break;
-        }
-        sub = m_w.beginSubChunk("ISEQ");
-        m_w.writeU1(digits);
+        const SubChunk sub(m_w, "ISEQ");
+        m_w.writeU1(sequence->digits);
         m_w.writeU1(0);
         m_w.writeU2(uint32_t(sequence->frameOffset));
         m_w.writeU2(0);
         m_w.writeU2(sequence->firstFrame);
         m_w.writeU2(sequence->lastFrame);
         m_w.writeS0(texture.name);
-        m_w.writeS0(suffix);
+        m_w.writeS0(sequence->suffix);
     }
     else if (dynamic_cast<const VideoTexture*>(&texture))
     {
-        sub = m_w.beginSubChunk("ANIM");
-        m_w.writeS0(texture.name);
+        const SubChunk sub(m_w, "ANIM");
+        m_w.writeS0(clipName(texture));
         m_w.writeS0("");
         m_w.writeU2(0);
         m_w.writeU2(0);
     }
     else
-    {
-        sub = m_w.beginSubChunk("STIL");
-        m_w.writeS0(texture.name);
-    }
-    m_w.patchU2Size(sub);
+        writeSubS0("STIL", clipName(texture));
 
     const uint32_t loop = texture.loopMode;
     if (loop == 1 || loop == 2 || loop == 4 || loop == 256)
     {
-        sub = m_w.beginSubChunk("FLAG");
+        const SubChunk sub(m_w, "FLAG");
         m_w.writeU4(loop);
-        m_w.patchU2Size(sub);
     }
-    if (texture.frameRate != 0.0f)
+    // A sequence without a TIME sub-chunk runs at 30 frames a second, any
+    // other clip at 0.
+    if (!(texture.frameRate == (sequence ? SEQUENCE_FRAME_RATE : 0.0f)))
     {
-        sub = m_w.beginSubChunk("TIME");
+        const SubChunk sub(m_w, "TIME");
         m_w.writeF4(0.0f);
         m_w.writeF4(0.0f);
         m_w.writeF4(texture.frameRate);
         m_w.writeU4(0);
         m_w.writeU4(0);
-        m_w.patchU2Size(sub);
     }
     const struct
     {
@@ -652,74 +783,68 @@ void ObjectImage::writeClip(const Clip& clip)
         const uint32_t envelope = m_w.envelopeIndex(filter.value);
         if (filter.value->value == filter.neutral && envelope == 0)
             continue;
-        sub = m_w.beginSubChunk(filter.id);
+        const SubChunk sub(m_w, filter.id);
         m_w.writeF4(filter.value->value);
         m_w.writeVX(envelope);
-        m_w.patchU2Size(sub);
     }
     if (texture.alphaMode != 0)
-    {
-        sub = m_w.beginSubChunk("AMOD");
-        m_w.writeU2(uint32_t(texture.alphaMode));
-        m_w.patchU2Size(sub);
-    }
-    m_w.patchU4Size(at);
+        writeSubU2("AMOD", uint32_t(texture.alphaMode));
 }
 
 void ObjectImage::writeEnvelope(uint32_t number, const Envelope& envelope)
 {
-    const uint32_t at = m_w.beginChunk("ENVL");
+    const Chunk chunk(m_w, "ENVL");
     m_w.writeVX(number);
-    uint32_t sub = m_w.beginSubChunk("TYPE");
-    m_w.writeU2(envelope.type);
-    m_w.patchU2Size(sub);
+    writeSubU2("TYPE", envelope.type);
     if (!envelope.name.empty())
-    {
-        sub = m_w.beginSubChunk("NAME");
-        m_w.writeS0(envelope.name);
-        m_w.patchU2Size(sub);
-    }
-    sub = m_w.beginSubChunk("PRE ");
-    m_w.writeU2(uint32_t(envelope.preBehaviour));
-    m_w.patchU2Size(sub);
+        writeSubS0("NAME", envelope.name);
+    writeSubU2("PRE ", uint32_t(envelope.preBehaviour));
     for (const EnvelopeKey& key : envelope.keys)
     {
-        sub = m_w.beginSubChunk("KEY ");
-        m_w.writeF4(key.time);
-        m_w.writeF4(key.value);
-        m_w.patchU2Size(sub);
+        {
+            const SubChunk sub(m_w, "KEY ");
+            m_w.writeF4(key.time);
+            m_w.writeF4(key.value);
+        }
+        // The shape of the interval that ends at the key, with its parameters.
+        const char* shape = "TCB ";
+        float parameters[4] = {key.tension, key.continuity, key.bias, 0.0f};
+        size_t count = 3;
         switch (key.shape)
         {
         case Envelope::SHAPE_HERMITE:
         case Envelope::SHAPE_BEZIER:
-            sub = m_w.beginSubChunk("SPAN", key.shape == Envelope::SHAPE_HERMITE ? "HERM" : "BEZI");
-            m_w.writeF4(key.param[0]);
-            m_w.writeF4(key.param[1]);
+            shape = key.shape == Envelope::SHAPE_HERMITE ? "HERM" : "BEZI";
+            std::copy(key.param, key.param + 2, parameters);
+            count = 2;
             break;
         case Envelope::SHAPE_LINEAR:
-            sub = m_w.beginSubChunk("SPAN", "LINE");
+            shape = "LINE";
+            count = 0;
             break;
         case Envelope::SHAPE_STEPPED:
-            sub = m_w.beginSubChunk("SPAN", "STEP");
+            shape = "STEP";
+            count = 0;
             break;
         case Envelope::SHAPE_BEZIER2D:
-            sub = m_w.beginSubChunk("SPAN", "BEZ2");
-            for (float p : key.param)
-                m_w.writeF4(p);
+            shape = "BEZ2";
+            std::copy(key.param, key.param + 4, parameters);
+            count = 4;
             break;
         default:
-            sub = m_w.beginSubChunk("SPAN", "TCB ");
-            m_w.writeF4(key.tension);
-            m_w.writeF4(key.continuity);
-            m_w.writeF4(key.bias);
             break;
         }
-        m_w.patchU2Size(sub);
+        const SubChunk span(m_w, "SPAN", shape);
+        for (size_t i = 0; i < count; ++i)
+            m_w.writeF4(parameters[i]);
     }
-    sub = m_w.beginSubChunk("POST");
-    m_w.writeU2(uint32_t(envelope.postBehaviour));
-    m_w.patchU2Size(sub);
-    m_w.patchU4Size(at);
+    writeSubU2("POST", uint32_t(envelope.postBehaviour));
+}
+
+const std::string& ObjectImage::clipName(const Texture& texture) const
+{
+    const auto given = m_file.clipNames.find(&texture);
+    return given != m_file.clipNames.end() ? given->second : texture.name;
 }
 
 uint32_t ObjectImage::clipNumber(const Texture* texture) const
@@ -728,26 +853,42 @@ uint32_t ObjectImage::clipNumber(const Texture* texture) const
     return found == m_clipNumbers.end() ? 0 : found->second;
 }
 
+void ObjectImage::writeSubU2(const char* id, uint32_t value)
+{
+    const SubChunk sub(m_w, id);
+    m_w.writeU2(value);
+}
+
+void ObjectImage::writeSubF4(const char* id, float value)
+{
+    const SubChunk sub(m_w, id);
+    m_w.writeF4(value);
+}
+
+void ObjectImage::writeSubS0(const char* id, const std::string& text)
+{
+    const SubChunk sub(m_w, id);
+    m_w.writeS0(text);
+}
+
 void ObjectImage::writeValue(const char* id, const AnimatedFloat& value)
 {
-    const uint32_t sub = m_w.beginSubChunk(id);
+    const SubChunk sub(m_w, id);
     m_w.writeF4(value.value);
     m_w.writeVX(m_w.envelopeIndex(value));
-    m_w.patchU2Size(sub);
 }
 
 void ObjectImage::writeVector(const char* id, const AnimatedFloat (&value)[3])
 {
-    const uint32_t sub = m_w.beginSubChunk(id);
+    const SubChunk sub(m_w, id);
     for (const AnimatedFloat& v : value)
         m_w.writeF4(v.value);
     m_w.writeVX(m_w.envelopeIndex(&value));
-    m_w.patchU2Size(sub);
 }
 
 void ObjectImage::writeSurface(const Surface& s)
 {
-    const uint32_t at = m_w.beginChunk("SURF");
+    const Chunk chunk(m_w, "SURF");
     m_w.writeS0(tagOf(s, m_file.name));
     m_w.writeS0(s.sourceName);
     writeVector("COLR", s.color);
@@ -761,169 +902,141 @@ void ObjectImage::writeSurface(const Surface& s)
     writeValue("RIND", s.refractiveIndex);
     writeValue("CLRH", s.colorHighlights);
     writeValue("BUMP", s.bump);
-    uint32_t sub = m_w.beginSubChunk("SIDE");
-    m_w.writeU2(s.doubleSided ? 3 : 1);
-    m_w.patchU2Size(sub);
-    sub = m_w.beginSubChunk("SMAN");
-    m_w.writeF4(s.smoothing ? smoothingAngle(s.smoothingCosine) : 0.0f);
-    m_w.patchU2Size(sub);
-    sub = m_w.beginSubChunk("RFOP");
-    m_w.writeU2(uint32_t(s.reflectionOptions));
-    m_w.patchU2Size(sub);
+    writeSubU2("SIDE", s.doubleSided ? 3 : 1);
+    writeSubF4("SMAN", s.smoothing ? smoothingAngle(s) : 0.0f);
+    writeSubU2("RFOP", uint32_t(s.reflectionOptions));
     if (const uint32_t clip = clipNumber(s.reflectionImage))
     {
-        sub = m_w.beginSubChunk("RIMG");
+        const SubChunk sub(m_w, "RIMG");
         m_w.writeVX(clip);
-        m_w.patchU2Size(sub);
     }
     const PolyMesh::VertexColorMap* colorMap = firstWrittenMap(s.vertexColorMaps);
     if (colorMap || s.vertexColorIntensity.value != 0.0f || m_w.envelopeIndex(s.vertexColorIntensity))
     {
-        sub = m_w.beginSubChunk("VCOL");
+        const SubChunk sub(m_w, "VCOL");
         m_w.writeF4(s.vertexColorIntensity.value);
         m_w.writeVX(m_w.envelopeIndex(s.vertexColorIntensity));
-        const bool max = colorMap && m_maxMaps.count(colorMap->name);
-        m_w.writeID4(max ? "max " : "RGBA");
+        // Without a map the type is none of the map types, so that reading
+        // it back takes no map that a layer may have under the empty name.
+        m_w.writeID4(colorMap ? colorKind(*colorMap).type : "\0\0\0\0");
         m_w.writeS0(colorMap ? colorMap->name : std::string());
-        m_w.patchU2Size(sub);
     }
     if (const Surface* back = m_file.surfaceAt(s.backSurfaceIndex))
-    {
-        sub = m_w.beginSubChunk("back");
-        m_w.writeS0(tagOf(*back, m_file.name));
-        m_w.patchU2Size(sub);
-    }
+        writeSubS0("back", tagOf(*back, m_file.name));
     for (size_t j = 0; j < s.layers.size(); ++j)
         writeBlock(*s.layers[j], j);
-    m_w.patchU4Size(at);
 }
 
 void ObjectImage::writeBlock(const TextureLayer& layer, size_t ordinal)
 {
-    const uint32_t block = m_w.beginSubChunk("BLOK");
+    const SubChunk block(m_w, "BLOK");
+    writeBlockHeader(layer, ordinal);
+    writeTextureMap(layer);
+    if (layer.projection >= 0 && layer.projection <= 0xFFFF)
+        writeSubU2("PROJ", uint32_t(layer.projection));
+    writeSubU2("AXIS", uint32_t(layer.axis));
+    if (layer.blockType == TextureLayer::BLOCK_IMAP)
+        if (const uint32_t clip = clipNumber(layer.texture))
+        {
+            const SubChunk sub(m_w, "IMAG");
+            m_w.writeVX(clip);
+        }
+    writeWrap(layer);
+    for (const auto& [id, amount] : {std::pair{"WRPW", layer.wrapWidth}, std::pair{"WRPH", layer.wrapHeight}})
+    {
+        const SubChunk sub(m_w, id);
+        m_w.writeF4(amount);
+        m_w.writeVX(0);
+    }
+    if (const PolyMesh::UVMap* map = firstWrittenMap(layer.uvMaps))
+        writeSubS0("VMAP", map->name);
+    {
+        // The strength is read only when antialiasing is on; off, the
+        // default is written.
+        const SubChunk sub(m_w, "AAST");
+        m_w.writeU2(layer.antialias ? 1 : 0);
+        m_w.writeF4(layer.antialias ? layer.antialiasStrength : 1.0f);
+    }
+    writeSubU2("PIXB", layer.pixelBlending ? 1 : 0);
+    writeValue("TAMP", layer.amplitude);
+    if (layer.blockType == TextureLayer::BLOCK_PROC)
+        writeSubS0("FUNC", layer.proceduralName);
+    else if (layer.blockType == TextureLayer::BLOCK_GRAD)
+        writeGradient(layer);
+}
+
+void ObjectImage::writeWrap(const TextureLayer& layer)
+{
+    // The modes the file gave; without them, those of the address modes,
+    // where they are not the default that no WRAP gives as well.
+    uint32_t width = uint32_t(layer.wrapModeWidth), height = uint32_t(layer.wrapModeHeight);
+    if (layer.wrapModeWidth < 0 || layer.wrapModeHeight < 0)
+    {
+        if (layer.addressU == 1 && layer.addressV == 1)
+            return;
+        width = wrapOf(layer.addressU);
+        height = wrapOf(layer.addressV);
+    }
+    const SubChunk sub(m_w, "WRAP");
+    m_w.writeU2(width);
+    m_w.writeU2(height);
+}
+
+void ObjectImage::writeBlockHeader(const TextureLayer& layer, size_t ordinal)
+{
     const char* header = layer.blockType == TextureLayer::BLOCK_PROC   ? "PROC"
                          : layer.blockType == TextureLayer::BLOCK_GRAD ? "GRAD"
                                                                        : "IMAP";
-    uint32_t head = m_w.beginSubChunk(header);
+    const SubChunk head(m_w, header);
     // Ordinals ascend byte-wise in the order of the surface's layers.
     m_w.writeS0(std::string(1, char(0x80 + 0x10 * std::min<size_t>(ordinal, 7))));
-    uint32_t sub;
     if (layer.channel != -1)
     {
-        sub = m_w.beginSubChunk("CHAN");
-        m_w.write(&layer.channel, 4);
-        m_w.patchU2Size(sub);
+        const SubChunk sub(m_w, "CHAN");
+        m_w.writeID4(idOf(layer.channel).c_str());
     }
-    sub = m_w.beginSubChunk("ENAB");
-    m_w.writeU2(layer.enabled ? 1 : 0);
-    m_w.patchU2Size(sub);
-    sub = m_w.beginSubChunk("NEGA");
-    m_w.writeU2(layer.negative ? 1 : 0);
-    m_w.patchU2Size(sub);
-    sub = m_w.beginSubChunk("OPAC");
+    writeSubU2("ENAB", layer.enabled ? 1 : 0);
+    writeSubU2("NEGA", layer.negative ? 1 : 0);
+    const SubChunk sub(m_w, "OPAC");
     m_w.writeU2(uint32_t(layer.opacityType));
     m_w.writeF4(layer.opacity.value);
     m_w.writeVX(m_w.envelopeIndex(layer.opacity));
-    m_w.patchU2Size(sub);
-    m_w.patchU2Size(head);
+}
 
-    head = m_w.beginSubChunk("TMAP");
+void ObjectImage::writeTextureMap(const TextureLayer& layer)
+{
+    const SubChunk head(m_w, "TMAP");
     writeVector("CNTR", layer.center);
     writeVector("SIZE", layer.size);
     writeVector("ROTA", layer.rotation);
     if (layer.matrixValid)
     {
-        sub = m_w.beginSubChunk("m4x3");
+        const SubChunk sub(m_w, "m4x3");
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 3; ++c)
                 m_w.writeF4(layer.matrix(r, c));
-        m_w.patchU2Size(sub);
     }
-    sub = m_w.beginSubChunk("OREF");
-    m_w.writeS0("(none)");
-    m_w.patchU2Size(sub);
-    sub = m_w.beginSubChunk("CSYS");
-    m_w.writeU2(0);
-    m_w.patchU2Size(sub);
-    m_w.patchU2Size(head);
+    writeSubS0("OREF", "(none)");
+    writeSubU2("CSYS", 0);
+}
 
-    if (layer.projection >= 0 && layer.projection <= 0xFFFF)
+void ObjectImage::writeGradient(const TextureLayer& layer)
+{
+    if (layer.gradientInput >= 0 && size_t(layer.gradientInput) < std::size(GRADIENT_INPUTS))
+        writeSubS0("PNAM", GRADIENT_INPUTS[layer.gradientInput]);
+    writeSubF4("GRST", layer.gradientStart);
+    writeSubF4("GREN", layer.gradientEnd);
+    if (layer.gradientKeys.empty())
+        return;
     {
-        sub = m_w.beginSubChunk("PROJ");
-        m_w.writeU2(uint32_t(layer.projection));
-        m_w.patchU2Size(sub);
+        const SubChunk sub(m_w, "FKEY");
+        for (const GradientKey& key : layer.gradientKeys)
+            for (float v : {key.input, key.red, key.green, key.blue, key.alpha})
+                m_w.writeF4(v);
     }
-    sub = m_w.beginSubChunk("AXIS");
-    m_w.writeU2(uint32_t(layer.axis));
-    m_w.patchU2Size(sub);
-    if (layer.blockType == TextureLayer::BLOCK_IMAP)
-        if (const uint32_t clip = clipNumber(layer.texture))
-        {
-            sub = m_w.beginSubChunk("IMAG");
-            m_w.writeVX(clip);
-            m_w.patchU2Size(sub);
-        }
-    sub = m_w.beginSubChunk("WRAP");
-    m_w.writeU2(wrapOf(layer.addressU));
-    m_w.writeU2(wrapOf(layer.addressV));
-    m_w.patchU2Size(sub);
-    sub = m_w.beginSubChunk("WRPW");
-    m_w.writeF4(layer.wrapWidth);
-    m_w.writeVX(0);
-    m_w.patchU2Size(sub);
-    sub = m_w.beginSubChunk("WRPH");
-    m_w.writeF4(layer.wrapHeight);
-    m_w.writeVX(0);
-    m_w.patchU2Size(sub);
-    if (const PolyMesh::UVMap* map = firstWrittenMap(layer.uvMaps))
-    {
-        sub = m_w.beginSubChunk("VMAP");
-        m_w.writeS0(map->name);
-        m_w.patchU2Size(sub);
-    }
-    sub = m_w.beginSubChunk("AAST");
-    m_w.writeU2(layer.antialias ? 1 : 0);
-    m_w.writeF4(layer.antialiasStrength);
-    m_w.patchU2Size(sub);
-    sub = m_w.beginSubChunk("PIXB");
-    m_w.writeU2(layer.pixelBlending ? 1 : 0);
-    m_w.patchU2Size(sub);
-    writeValue("TAMP", layer.amplitude);
-
-    if (layer.blockType == TextureLayer::BLOCK_PROC)
-    {
-        sub = m_w.beginSubChunk("FUNC");
-        m_w.writeS0(layer.proceduralName);
-        m_w.patchU2Size(sub);
-    }
-    else if (layer.blockType == TextureLayer::BLOCK_GRAD)
-    {
-        if (layer.gradientInput >= 0 && size_t(layer.gradientInput) < std::size(GRADIENT_INPUTS))
-        {
-            sub = m_w.beginSubChunk("PNAM");
-            m_w.writeS0(GRADIENT_INPUTS[layer.gradientInput]);
-            m_w.patchU2Size(sub);
-        }
-        sub = m_w.beginSubChunk("GRST");
-        m_w.writeF4(layer.gradientStart);
-        m_w.patchU2Size(sub);
-        sub = m_w.beginSubChunk("GREN");
-        m_w.writeF4(layer.gradientEnd);
-        m_w.patchU2Size(sub);
-        if (!layer.gradientKeys.empty())
-        {
-            sub = m_w.beginSubChunk("FKEY");
-            for (const GradientKey& key : layer.gradientKeys)
-                for (float v : {key.input, key.red, key.green, key.blue, key.alpha})
-                    m_w.writeF4(v);
-            m_w.patchU2Size(sub);
-            sub = m_w.beginSubChunk("IKEY");
-            for (const GradientKey& key : layer.gradientKeys)
-                m_w.writeU2(uint32_t(key.interpolation));
-            m_w.patchU2Size(sub);
-        }
-    }
-    m_w.patchU2Size(block);
+    const SubChunk sub(m_w, "IKEY");
+    for (const GradientKey& key : layer.gradientKeys)
+        m_w.writeU2(uint32_t(key.interpolation));
 }
 }
 

@@ -383,4 +383,5 @@ void Surface::setSmoothingAngle(float radians)
 {
     smoothing = radians > SMOOTHING_THRESHOLD;
     smoothingCosine = float(std::cos(double(radians)) - 0.000001);
+    smoothingAngle = radians;
 }

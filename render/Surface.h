@@ -120,6 +120,9 @@ public:
     bool smoothing = false;
     // Two face normals are smoothed together when their cosine is at least this.
     float smoothingCosine;
+    // The angle, in radians, the cosine was made from: many angles give one
+    // cosine, and an object file is written back with the one it gave.
+    float smoothingAngle = 0.0f;
     // 1 when the surface must be drawn with blending.
     int32_t blended = 0;
     // 0 backdrop only, 1 ray trace and backdrop, 2 spherical map, 3 ray

@@ -120,6 +120,11 @@ public:
     // Texture address modes: 1 wrap, 2 mirror, 3 clamp, 4 border.
     int32_t addressU = 1;
     int32_t addressV = 1;
+    // The object file's wrap modes the address modes were made from (0
+    // reset, 1 repeat, 2 mirror, 3 edge; other values as given); −1 where
+    // the file gave none.
+    int32_t wrapModeWidth = -1;
+    int32_t wrapModeHeight = -1;
     float antialiasStrength = 1.0f;
     bool antialias = false;
     bool pixelBlending = true;

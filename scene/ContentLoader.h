@@ -26,6 +26,16 @@ public:
     // null when the file cannot be read or has no such layer.
     virtual Mesh* loadObjectLayerByNumber(Scene& scene, File* source, const std::string& fileName,
                                           int32_t layer) = 0;
+    // The mesh of the first layer of the object file (opened as above)
+    // whose full mesh name ("<file>:<number>" and, when the layer has a
+    // name, a space and the name) is `layerName`; null when the file cannot
+    // be read or has no such layer. A loader that finds layers only by
+    // number finds none.
+    virtual Mesh* loadObjectLayerByName(Scene& /*scene*/, File* /*source*/, const std::string& /*fileName*/,
+                                        const std::string& /*layerName*/)
+    {
+        return nullptr;
+    }
     // Reads a LightWave scene file into an empty scene of a meta, moving
     // `progress` on from `progressStart` by at most `progressSpan`; true when
     // the scene was read.

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class Meta;
 class Surface;
+class Texture;
 
 // One loaded LightWave object file as the meta caches it: the meshes of its
 // layers and the surface table their polygons index. The loader fills the
@@ -44,5 +46,9 @@ public:
     std::vector<std::unique_ptr<Mesh>> layerCopies;
     // Not owned: the surfaces belong to the meta.
     std::vector<Surface*> surfaces;
+    // The names the file gives the files of its still and video clips, by
+    // texture, where the texture's name differs (a drive letter's colon
+    // that a separator was put after): written back as the file gave them.
+    std::unordered_map<const Texture*, std::string> clipNames;
     bool texturesLoaded = false;
 };

@@ -72,9 +72,15 @@ public:
 
     // The loader finds maps by exact, case-sensitive name.
     std::string name;
+    // The map type the object file gave it, as a four-character code
+    // ("TXUV", "max ", "RGB ", "RGBA"); 0 for a map made otherwise.
+    int32_t type = 0;
     // `width` floats per point; or, when `sparsePoints` is not empty, per
     // entry of `sparsePoints`.
     std::vector<float> values;
+    // For a map of one value per point that does not list every point: the
+    // points it lists. Empty when it lists all (or is sparse).
+    std::vector<bool> listed;
     // One record per polygon of the layer, by the polygon's index as loaded;
     // or, when `polygonKeys` is not empty, one per entry of `polygonKeys`.
     std::vector<PolygonMapValues> polygons;
@@ -96,6 +102,8 @@ public:
                 return nullptr;
             entry = size_t(found - sparsePoints.begin());
         }
+        else if (!listed.empty() && (entry >= listed.size() || !listed[entry]))
+            return nullptr;
         if (entry >= values.size() / WIDTH)
             return nullptr;
         return values.data() + entry * WIDTH;

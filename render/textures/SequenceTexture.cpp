@@ -9,7 +9,8 @@ SequenceTexture::SequenceTexture(Engine* engine) : Texture(engine, TEXTURE_STAGE
 }
 
 SequenceTexture::SequenceTexture(const SequenceTexture& other)
-    : Texture(other), firstFrame(other.firstFrame), lastFrame(other.lastFrame), frameOffset(other.frameOffset)
+    : Texture(other), firstFrame(other.firstFrame), lastFrame(other.lastFrame), frameOffset(other.frameOffset),
+      digits(other.digits), suffix(other.suffix)
 {
 }
 

@@ -44,6 +44,10 @@ public:
     uint32_t firstFrame = 0;
     uint32_t lastFrame = 0;
     int32_t frameOffset = 0;
+    // How the frames' file names were made: the name, the frame number with
+    // at least `digits` digits (zeros in front), then `suffix`.
+    uint32_t digits = 0;
+    std::string suffix;
 
 private:
     SequenceTexture(const SequenceTexture& other);

@@ -4,6 +4,7 @@
 #include "ReportCapture.h"
 #include "foundation/DiskFile.h"
 #include "lightwave/LWObjectLoading.h"
+#include "lightwave/LightWaveLoader.h"
 #include "render/Surface.h"
 #include "render/meshes/LWObjectFile.h"
 #include "render/meshes/PolyMesh.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -199,6 +201,48 @@ TEST_F(LWObjectLoadingTest, LayerNumbersOutsideTheSlotsAreReported)
                                    "5 is not a valid layer number for hierarchy.lwo!\n",
                                    "1000 is not a valid layer number for hierarchy.lwo!\n",
                                }));
+}
+
+TEST_F(LWObjectLoadingTest, LayersAreFoundByTheirFullMeshName)
+{
+    LightWaveLoader loader;
+    const struct
+    {
+        const char* file;
+        const char* layerName;
+        // The slot of the layer found; −1 for none.
+        int slot;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"hierarchy.lwo", "hierarchy.lwo:2 ChildOfRoot1", 1, {}},
+        {"hierarchy.lwo", "hierarchy.lwo:5 RootOfHierarchy", 4, {}},
+        {"simple_cube.lwo", "simple_cube.lwo:1", 0, {}},
+        // The layer's own name, or its number, is not the mesh name.
+        {"hierarchy.lwo", "ChildOfRoot1", -1, {"ChildOfRoot1 is not a valid layer name for hierarchy.lwo!\n"}},
+        {"hierarchy.lwo", "hierarchy.lwo:2", -1, {"hierarchy.lwo:2 is not a valid layer name for hierarchy.lwo!\n"}},
+        {"missing.lwo", "missing.lwo:1", -1,
+         {"missing.lwo could not be opened!\n", "missing.lwo is not a valid lwo file or file does not exist!\n"}},
+        {"formatDetection-lwob", "formatDetection-lwob:1", -1,
+         {"formatDetection-lwob is not an LWO2 file!\n",
+          "formatDetection-lwob is not a valid lwo file or file does not exist!\n"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.layerName);
+        ReportCapture::shown().clear();
+        Mesh* mesh = loadLWObjectLayerByName(*scene, &disk, c.file, c.layerName);
+        EXPECT_EQ(shownMessages(), c.messages);
+        if (c.slot < 0)
+        {
+            EXPECT_EQ(mesh, nullptr);
+            continue;
+        }
+        LWObjectFile* file = open(c.file);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(mesh, file->layers[size_t(c.slot)].get());
+        // The same through the content loader the program installs.
+        EXPECT_EQ(static_cast<ContentLoader&>(loader).loadObjectLayerByName(*scene, &disk, c.file, c.layerName), mesh);
+    }
 }
 
 TEST_F(LWObjectLoadingTest, FilesThatAreNoLWO2GiveNullWithOneReportAndAreNotCached)

@@ -25,8 +25,10 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -75,7 +77,9 @@ void expectSameMap(const Map* a, const Map* b, const std::string& what)
     if (!a)
         return;
     EXPECT_EQ(a->name, b->name);
+    EXPECT_EQ(a->type, b->type);
     EXPECT_EQ(a->values, b->values);
+    EXPECT_EQ(a->listed, b->listed);
     EXPECT_EQ(a->sparsePoints, b->sparsePoints);
     EXPECT_EQ(a->polygonKeys, b->polygonKeys);
     ASSERT_EQ(a->polygons.size(), b->polygons.size());
@@ -113,6 +117,8 @@ void expectSameTexture(const Texture* a, const Texture* b, const std::string& wh
         EXPECT_EQ(sa->firstFrame, sb->firstFrame);
         EXPECT_EQ(sa->lastFrame, sb->lastFrame);
         EXPECT_EQ(sa->frameOffset, sb->frameOffset);
+        EXPECT_EQ(sa->digits, sb->digits);
+        EXPECT_EQ(sa->suffix, sb->suffix);
         ASSERT_EQ(sa->frames.size(), sb->frames.size());
         for (size_t i = 0; i < sa->frames.size(); ++i)
             EXPECT_EQ(sa->frames[i] != nullptr, sb->frames[i] != nullptr);
@@ -160,6 +166,8 @@ void expectSameLayer(const TextureLayer& a, const TextureLayer& b, const std::st
     EXPECT_EQ(a.projection, b.projection);
     EXPECT_EQ(a.addressU, b.addressU);
     EXPECT_EQ(a.addressV, b.addressV);
+    EXPECT_EQ(a.wrapModeWidth, b.wrapModeWidth);
+    EXPECT_EQ(a.wrapModeHeight, b.wrapModeHeight);
     EXPECT_EQ(a.antialias, b.antialias);
     EXPECT_EQ(a.antialiasStrength, b.antialiasStrength);
     EXPECT_EQ(a.pixelBlending, b.pixelBlending);
@@ -197,6 +205,7 @@ void expectSameSurface(const Surface& a, const Surface& b, const LWObjectFile& f
     EXPECT_EQ(a.doubleSided, b.doubleSided);
     EXPECT_EQ(a.smoothing, b.smoothing);
     EXPECT_EQ(a.smoothingCosine, b.smoothingCosine);
+    EXPECT_EQ(a.smoothingAngle, b.smoothingAngle);
     EXPECT_EQ(a.reflectionOptions, b.reflectionOptions);
     EXPECT_EQ(a.blended, b.blended);
     EXPECT_EQ(a.backSurfaceIndex, b.backSurfaceIndex);
@@ -247,9 +256,9 @@ void expectSameObject(const LWObjectFile& a, const LWObjectFile& b)
         expectSameSurface(*a.surfaces[i], *b.surfaces[i], a, b);
 }
 
-// Loads, writes, loads the written file in a fresh meta, compares, and
-// writes that again.
-void roundTrip(const std::string& folder, const std::string& name)
+// Loads, writes, loads the written file in a fresh meta, compares (unless
+// the object holds what is rightly not written), and writes that again.
+void roundTrip(const std::string& folder, const std::string& name, bool sameObject = true)
 {
     SCOPED_TRACE(name);
     ReportCapture reports(REPORT_LOAD);
@@ -261,7 +270,8 @@ void roundTrip(const std::string& folder, const std::string& name)
     // The written file is read beside the original's images.
     LoadedObject again(dir.path() + "/;" + folder, "written_" + name);
     ASSERT_NE(again.file, nullptr);
-    expectSameObject(*original.file, *again.file);
+    if (sameObject)
+        expectSameObject(*original.file, *again.file);
     const std::vector<uint8_t> first = image(*original.file);
     const std::vector<uint8_t> second = image(*again.file);
     EXPECT_EQ(first.size(), second.size());
@@ -471,6 +481,221 @@ TEST(LwoWriter, RichObjectRoundTrip)
         EXPECT_NE(skin.reflectionImage->brightness.envelope, nullptr);
     }
     roundTrip(dir.path(), "rich.lwo");
+}
+
+// The vertex map chunks (VMAP or VMAD) of an image whose indices are all
+// below 0xFF00: type, dimension, name and number of entries.
+struct MapChunk
+{
+    std::string type;
+    uint32_t dimension = 0;
+    std::string name;
+    size_t entries = 0;
+};
+
+std::vector<MapChunk> mapChunks(const std::vector<uint8_t>& image, const std::string& id)
+{
+    std::vector<MapChunk> maps;
+    const size_t indexBytes = id == "VMAD" ? 4 : 2;
+    for (size_t at = 12; at + 8 <= image.size();)
+    {
+        const size_t size = u4At(image, at + 4);
+        if (std::string(image.begin() + long(at), image.begin() + long(at) + 4) == id)
+        {
+            MapChunk map;
+            const size_t body = at + 8;
+            map.type.assign(image.begin() + long(body), image.begin() + long(body) + 4);
+            map.dimension = uint32_t(image[body + 4]) << 8 | image[body + 5];
+            map.name = reinterpret_cast<const char*>(image.data() + body + 6);
+            const size_t values = size - 6 - ((map.name.size() + 2) & ~size_t(1));
+            map.entries = values / (indexBytes + 4 * map.dimension);
+            maps.push_back(map);
+        }
+        at += 8 + size + (size & 1);
+    }
+    return maps;
+}
+
+// The parts of a small object: one layer of a quad and a triangle, the
+// surface "Skin" of both, a still clip 1.
+struct CraftedParts
+{
+    std::string maps = {};
+    std::string polygonMaps = {};
+    std::string clips = lwo::chunk("CLIP", lwo::u4(1) + lwo::sub("STIL", lwo::s0("a.jpg")));
+    std::string envelopes = {};
+    std::string surface = {};
+    // Chunks after the surface.
+    std::string after = {};
+};
+
+std::string craftedObject(const CraftedParts& parts)
+{
+    using namespace lwo;
+    return form(chunk("TAGS", s0("Skin")) + chunk("LAYR", u2(0) + u2(0) + vec(0, 0, 0) + s0("")) + squarePoints() +
+                parts.maps + chunk("POLS", "FACE" + quad(0, 1, 2, 3) + u2(3) + vx(0) + vx(1) + vx(2)) +
+                parts.polygonMaps + parts.clips + parts.envelopes + chunk("SURF", s0("Skin") + s0("") + parts.surface) +
+                parts.after);
+}
+
+// An image block of clip 1 with further sub-chunks.
+std::string imageBlock(const std::string& ordinal, const std::string& more)
+{
+    using namespace lwo;
+    return sub("BLOK", sub("IMAP", s0(ordinal) + sub("CHAN", "COLR")) + sub("PROJ", u2(5)) + sub("IMAG", vx(1)) + more);
+}
+
+// Small objects, each with one thing that once did not write back as it
+// was read.
+TEST(LwoWriter, CraftedObjectsRoundTrip)
+{
+    using namespace lwo;
+    const std::string uvBlock = imageBlock("\x80", sub("VMAP", s0("uv")));
+    const std::string uv = chunk("VMAP", "TXUV" + u2(2) + s0("uv") + vx(0) + f4(0) + f4(0) + vx(2) + f4(1) + f4(1));
+    auto paint = [](const std::string& type) { return sub("VCOL", f4(1) + vx(0) + type + s0("paint")); };
+    auto rgb = [](uint32_t point, float r, float g, float b) { return vx(point) + f4(r) + f4(g) + f4(b); };
+    auto noCheck = [](const std::vector<uint8_t>&) {};
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        // False where the object holds what is rightly not written.
+        bool sameObject;
+        std::function<void(const std::vector<uint8_t>&)> check;
+    } cases[] = {
+        // The triangle, the only polygon with per-polygon values, names a
+        // point that does not exist and is left out: the map has none left
+        // to write (the values of that polygon are not written).
+        {"empty-polygon-map.lwo",
+         form(chunk("TAGS", s0("Skin")) + chunk("LAYR", u2(0) + u2(0) + vec(0, 0, 0) + s0("")) + squarePoints() +
+              uv + chunk("POLS", "FACE" + quad(0, 1, 2, 3) + u2(3) + vx(0) + vx(1) + vx(9)) +
+              chunk("VMAD", "TXUV" + u2(2) + s0("uv") + vx(0) + vx(1) + f4(0.5f) + f4(0.5f)) +
+              chunk("CLIP", u4(1) + sub("STIL", s0("a.jpg"))) + chunk("SURF", s0("Skin") + s0("") + uvBlock)),
+         false, noCheck},
+        // An RGB map of two of the four points keeps its type, dimension
+        // and entries: the points it leaves out stay uncoloured.
+        {"partial-rgb-map.lwo",
+         craftedObject({.maps = chunk("VMAP", "RGB " + u2(3) + s0("paint") + rgb(1, 1, 0, 0) + rgb(3, 0, 0, 1)),
+                        .surface = paint("RGB ")}),
+         true,
+         [](const std::vector<uint8_t>& image) {
+             const std::vector<MapChunk> maps = mapChunks(image, "VMAP");
+             ASSERT_EQ(maps.size(), 1u);
+             EXPECT_EQ(maps[0].type, "RGB ");
+             EXPECT_EQ(maps[0].dimension, 3u);
+             EXPECT_EQ(maps[0].entries, 2u);
+             const std::vector<uint8_t> vcol = contentOf(image, "VCOL", 2);
+             EXPECT_EQ(std::string(vcol.begin() + 6, vcol.end()), "RGB " + s0("paint"));
+         }},
+        // An RGB map with per-polygon values on two corners of the triangle:
+        // both chunks keep their type, dimension and entries.
+        {"partial-polygon-map.lwo",
+         craftedObject({.maps = chunk("VMAP", "RGB " + u2(3) + s0("paint") + rgb(0, 1, 1, 1) + rgb(1, 1, 1, 1) +
+                                                  rgb(2, 1, 1, 1)),
+                        .polygonMaps = chunk("VMAD", "RGB " + u2(3) + s0("paint") + vx(0) + rgb(1, 0, 1, 0) + vx(1) +
+                                                         rgb(1, 0, 0, 1)),
+                        .surface = paint("RGB ")}),
+         true,
+         [](const std::vector<uint8_t>& image) {
+             const std::vector<MapChunk> maps = mapChunks(image, "VMAP");
+             ASSERT_EQ(maps.size(), 1u);
+             EXPECT_EQ(maps[0].type, "RGB ");
+             EXPECT_EQ(maps[0].dimension, 3u);
+             EXPECT_EQ(maps[0].entries, 3u);
+             const std::vector<MapChunk> polygonMaps = mapChunks(image, "VMAD");
+             ASSERT_EQ(polygonMaps.size(), 1u);
+             EXPECT_EQ(polygonMaps[0].type, "RGB ");
+             EXPECT_EQ(polygonMaps[0].dimension, 3u);
+             EXPECT_EQ(polygonMaps[0].entries, 2u);
+         }},
+        // A clip named in the "device:path" form is written in that form.
+        {"drive-letter-clip.lwo",
+         craftedObject({.clips = chunk("CLIP", u4(1) + sub("STIL", s0("Q:dir/x.jpg"))) +
+                                 chunk("CLIP", u4(2) + sub("ANIM", s0("C:Users/v.avi") + s0("") + u2(0) + u2(0))),
+                        .surface = imageBlock("\x80", "") +
+                                   sub("BLOK", sub("IMAP", s0("\x90")) + sub("IMAG", vx(2)))}),
+         true,
+         [](const std::vector<uint8_t>& image) {
+             EXPECT_EQ(contentOf(image, "STIL", 2), bytesOf(s0("Q:dir/x.jpg")));
+             EXPECT_EQ(contentOf(image, "ANIM", 2), bytesOf(s0("C:Users/v.avi") + s0("") + u2(0) + u2(0)));
+         }},
+        // A transparency envelope without keys still makes the surface
+        // blended.
+        {"keyless-envelope.lwo",
+         craftedObject({.envelopes = chunk("ENVL", vx(1) + sub("TYPE", u2(0x0200))),
+                        .surface = sub("TRAN", f4(0) + vx(1))}),
+         true, [](const std::vector<uint8_t>& image) { EXPECT_FALSE(contentOf(image, "ENVL", 4).empty()); }},
+        // A PTAG after the SURF that added a back surface names it: the
+        // back surface stays a tag (read back, the surface table has it
+        // twice, as a tag and as the back surface).
+        {"polygon-on-back-surface.lwo",
+         craftedObject({.surface = sub("back", s0("Inner")),
+                        .after = chunk("SURF", s0("Inner") + s0("") + sub("DIFF", f4(0.5f) + vx(0))) +
+                                 chunk("PTAG", "SURF" + vx(1) + u2(1))}),
+         false,
+         [](const std::vector<uint8_t>& image) {
+             EXPECT_EQ(contentOf(image, "TAGS", 4), bytesOf(s0("Skin") + s0("Inner")));
+             EXPECT_EQ(contentOf(image, "PTAG", 4), bytesOf("SURF" + vx(0) + u2(0) + vx(1) + u2(1)));
+         }},
+        // A colour map before the "max " map of its name: the surface's
+        // vertex colours are the colour map's, its block's UV map the
+        // "max " map.
+        {"colour-map-before-max.lwo",
+         craftedObject({.maps = chunk("VMAP", "RGBA" + u2(4) + s0("m") + rgb(0, 1, 0, 0) + f4(0.5f)) +
+                                chunk("VMAP", "max " + u2(3) + s0("m") + rgb(1, 0.5f, 0.5f, 2)),
+                        .surface = sub("VCOL", f4(1) + vx(0) + "RGBA" + s0("m")) +
+                                   imageBlock("", sub("VMAP", s0("m")))}),
+         true, noCheck},
+        // An angle beyond half a turn: the cosine of the smoothing is that
+        // of a smaller angle.
+        {"smoothing-angle-5.lwo", craftedObject({.surface = sub("SMAN", f4(5.0f))}), true,
+         [](const std::vector<uint8_t>& image) { EXPECT_EQ(contentOf(image, "SMAN", 2), bytesOf(f4(5.0f))); }},
+        // A sequence whose frames are not there, at a rate of 0.
+        {"sequence-without-frames.lwo",
+         craftedObject({.clips = chunk("CLIP", u4(1) + sub("ISEQ", u1(3) + u1(0) + u2(0) + u2(0) + u2(1) + u2(3) +
+                                                                     s0("fire") + s0(".jpg")) +
+                                                   sub("TIME", f4(0) + f4(1) + f4(0) + u4(0) + u4(0))),
+                        .surface = imageBlock("", "")}),
+         true,
+         [](const std::vector<uint8_t>& image) {
+             const std::vector<uint8_t> sequence = contentOf(image, "ISEQ", 2);
+             EXPECT_EQ(sequence, bytesOf(u1(3) + u1(0) + u2(0) + u2(0) + u2(1) + u2(3) + s0("fire") + s0(".jpg")));
+         }},
+        // A bump block's amplitude with an envelope keeps the plain value
+        // the file gave.
+        {"bump-amplitude.lwo",
+         craftedObject({.envelopes = chunk("ENVL", vx(1) + sub("KEY ", f4(0) + f4(2)) + sub("SPAN", "LINE")),
+                        .surface = sub("BLOK", sub("IMAP", s0("") + sub("CHAN", "BUMP")) + sub("IMAG", vx(1)) +
+                                                   sub("TAMP", f4(0.4f) + vx(1)))}),
+         true,
+         [](const std::vector<uint8_t>& image) {
+             EXPECT_EQ(contentOf(image, "TAMP", 2), bytesOf(f4(0.4f) + vx(1)));
+         }},
+        // A block's UV map of the empty name.
+        {"empty-uv-map-name.lwo",
+         craftedObject({.maps = chunk("VMAP", "TXUV" + u2(2) + s0("") + vx(0) + f4(0.25f) + f4(0.75f)),
+                        .surface = imageBlock("", sub("VMAP", s0("")))}),
+         true,
+         [](const std::vector<uint8_t>& image) {
+             EXPECT_EQ(contentOf(image, "VMAP", 2, find(image, bytesOf("BLOK"))), bytesOf(s0("")));
+         }},
+        // A block without WRAP whose image keeps its size (which clamps the
+        // modes a WRAP gives): no WRAP is written either.
+        {"noscale-without-wrap.lwo",
+         craftedObject({.clips = chunk("CLIP", u4(1) + sub("STIL", s0("any_noscale"))),
+                        .surface = imageBlock("\x80", sub("AXIS", u2(2)))}),
+         true, [](const std::vector<uint8_t>& image) { EXPECT_TRUE(contentOf(image, "WRAP", 2).empty()); }},
+    };
+    TempDir dir;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        dir.write(c.name, c.bytes);
+        roundTrip(dir.path(), c.name, c.sameObject);
+        LoadedObject loaded(dir.path(), c.name);
+        ASSERT_NE(loaded.file, nullptr);
+        c.check(image(*loaded.file));
+    }
 }
 
 TEST(LwoWriter, Primitives)
@@ -689,26 +914,45 @@ TEST(LwoWriter, BlockOrdinalsAscend)
 
 TEST(LwoWriter, ObjectsTheFormatCannotHoldFail)
 {
-    std::vector<uint32_t> many(1024);
-    for (uint32_t i = 0; i < many.size(); ++i)
-        many[i] = i;
-    const std::vector<uint32_t> far = {0, 1, 0x1000000};
-    for (const auto& corners : {many, far})
+    std::vector<uint32_t> corners1023(1023), corners1024(1024);
+    std::iota(corners1023.begin(), corners1023.end(), 0u);
+    std::iota(corners1024.begin(), corners1024.end(), 0u);
+    // A polygon has at most 1023 corners, and an index has 24 bits.
+    const struct
     {
+        const char* what;
+        std::vector<uint32_t> corners;
+        bool fits;
+        // The POLS content of a polygon that fits, when the case checks it.
+        std::string polygons;
+    } cases[] = {
+        {"1023 corners", corners1023, true, ""},
+        {"1024 corners", corners1024, false, ""},
+        {"index 0xFFFFFF", {0, 1, 0xFFFFFF}, true, "FACE" + lwo::u2(3) + lwo::vx(0) + lwo::vx(1) + "\xFF\xFF\xFF\xFF"},
+        {"index 0x1000000", {0, 1, 0x1000000}, false, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
         ReportCapture reports(REPORT_LOAD);
-        BuiltObject built(0, "Skin", corners);
+        BuiltObject built(0, "Skin", c.corners);
         LwoWriter writer;
-        EXPECT_FALSE(saveLWO2(built.file, writer));
-        EXPECT_EQ(reports.shown().size(), 1u);
+        EXPECT_EQ(saveLWO2(built.file, writer), c.fits);
         TempDir dir;
-        EXPECT_FALSE(saveLWO2(built.file, dir / "out.lwo"));
-        EXPECT_FALSE(std::filesystem::exists(dir / "out.lwo"));
+        EXPECT_EQ(saveLWO2(built.file, dir / "out.lwo"), c.fits);
+        EXPECT_EQ(std::filesystem::exists(dir / "out.lwo"), c.fits);
+        if (!c.fits)
+        {
+            EXPECT_EQ(reports.shown().size(), 2u);
+            continue;
+        }
+        EXPECT_TRUE(reports.shown().empty());
+        if (!c.polygons.empty())
+        {
+            const std::vector<uint8_t> image(writer.data(), writer.data() + writer.size());
+            EXPECT_EQ(contentOf(image, "POLS", 4), bytesOf(c.polygons));
+        }
     }
-    // 1023 corners and index 0xFFFFFF still fit.
-    many.pop_back();
-    BuiltObject fits(0, "Skin", many);
-    LwoWriter writer;
-    EXPECT_TRUE(saveLWO2(fits.file, writer));
 }
 
 TEST(LwoWriter, UnwritablePathFailsWithOneReport)
