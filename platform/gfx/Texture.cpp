@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace gfx
 {
@@ -14,6 +15,22 @@ namespace
 // Texture work binds on a unit of its own so that the units the device
 // draws with keep their bindings.
 constexpr GLenum SCRATCH_UNIT = GL_TEXTURE0 + 20;
+
+// A texture held in memory takes at most this much, all levels together: a
+// larger one is refused as out of memory rather than allocated.
+constexpr uint64_t MEMORY_LIMIT = uint64_t(1) << 30;
+
+// Whether a w × h × d image of a plain format stays under MEMORY_LIMIT,
+// multiplied step by step so that no product overflows.
+bool fitsInMemory(uint32_t format, uint32_t w, uint32_t h, uint32_t d)
+{
+    const PixelFormatInfo* info = pixelFormatInfo(format);
+    uint64_t bytes = info ? info->bytesPerPixel : 0;
+    for (const uint32_t extent : {w, h, d})
+        if ((bytes *= extent) > MEMORY_LIMIT)
+            return false;
+    return bytes != 0;
+}
 
 uint32_t fullChain(uint32_t w, uint32_t h, uint32_t d)
 {
@@ -76,12 +93,19 @@ BaseTexture* BaseTexture::create(Device* device, Kind kind, uint32_t width, uint
         return nullptr;
     if (gl.compressed && kind == Kind::Volume)
         return nullptr;
+    const bool inMemory = kind == Kind::Volume && pool == POOL_SCRATCH;
+    if (inMemory && !fitsInMemory(format, width, height, depth))
+    {
+        *result = OUTOFMEMORY;
+        return nullptr;
+    }
     GLint maxSize = 0;
     glGetIntegerv(kind == Kind::Volume ? GL_MAX_3D_TEXTURE_SIZE
                   : kind == Kind::Cube ? GL_MAX_CUBE_MAP_TEXTURE_SIZE
                                        : GL_MAX_TEXTURE_SIZE,
                   &maxSize);
-    if (width > uint32_t(maxSize) || height > uint32_t(maxSize) || (kind == Kind::Volume && depth > uint32_t(maxSize)))
+    if (!inMemory &&
+        (width > uint32_t(maxSize) || height > uint32_t(maxSize) || (kind == Kind::Volume && depth > uint32_t(maxSize))))
         return nullptr;
 
     BaseTexture* t = kind == Kind::Texture2D ? static_cast<BaseTexture*>(new Texture)
@@ -104,6 +128,16 @@ BaseTexture* BaseTexture::create(Device* device, Kind kind, uint32_t width, uint
                                  : GL_TEXTURE_2D;
     t->m_locks.resize(t->faceCount() * t->m_levels);
     t->m_surfaces.assign(t->m_locks.size(), nullptr);
+    if (inMemory)
+    {
+        *result = t->holdInMemory();
+        if (failed(*result))
+        {
+            t->release();
+            return nullptr;
+        }
+        return t;
+    }
 
     for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i)
     {
@@ -156,6 +190,26 @@ BaseTexture* BaseTexture::create(Device* device, Kind kind, uint32_t width, uint
     return t;
 }
 
+Result BaseTexture::holdInMemory()
+{
+    uint64_t total = 0;
+    for (uint32_t level = 0; level < m_levels; ++level)
+        total += imageBytes(level);
+    if (total > MEMORY_LIMIT)
+        return OUTOFMEMORY;
+    try
+    {
+        m_memory.resize(m_levels);
+        for (uint32_t level = 0; level < m_levels; ++level)
+            m_memory[level].assign(imageBytes(level), 0);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return OUTOFMEMORY;
+    }
+    return OK;
+}
+
 BaseTexture::~BaseTexture()
 {
     if (m_name)
@@ -170,6 +224,11 @@ bool BaseTexture::readImage(uint32_t face, uint32_t level, std::vector<uint8_t>&
     GlFormat gl;
     if (level >= m_levels || face >= faceCount() || m_samples || !glFormatFor(m_format, &gl))
         return false;
+    if (!m_memory.empty())
+    {
+        bytes = m_memory[level];
+        return true;
+    }
     bytes.resize(imageBytes(level));
     glActiveTexture(SCRATCH_UNIT);
     glBindTexture(m_target, m_name);
@@ -186,6 +245,11 @@ bool BaseTexture::writeImage(uint32_t face, uint32_t level, const uint8_t* bytes
     GlFormat gl;
     if (level >= m_levels || face >= faceCount() || m_samples || !glFormatFor(m_format, &gl))
         return false;
+    if (!m_memory.empty())
+    {
+        std::memcpy(m_memory[level].data(), bytes, m_memory[level].size());
+        return true;
+    }
     glActiveTexture(SCRATCH_UNIT);
     glBindTexture(m_target, m_name);
     setPixelStore();
@@ -262,6 +326,9 @@ Result BaseTexture::generateMips()
         return INVALIDCALL;
     if (info->floating)
     {
+        // GL makes the chain of a float format; a texture in memory has none.
+        if (!m_memory.empty())
+            return INVALIDCALL;
         glActiveTexture(SCRATCH_UNIT);
         glBindTexture(m_target, m_name);
         glGenerateMipmap(m_target);

@@ -41,7 +41,8 @@ public:
     // 2×2 box filter (the platform's default filter for mip chains).
     Result generateMips();
 
-    // The GL texture name and target (GLuint, GLenum), for the layer's own use.
+    // The GL texture name and target (GLuint, GLenum), for the layer's own use;
+    // name 0 for a texture held in memory.
     uint32_t glName() const { return m_name; }
     uint32_t glTarget() const { return m_target; }
 
@@ -79,6 +80,8 @@ private:
 
     uint32_t faceCount() const { return m_kind == Kind::Cube ? 6 : 1; }
     uint32_t imageTarget(uint32_t face) const;
+    // Gives every level its bytes in memory, all zero.
+    Result holdInMemory();
     size_t imageBytes(uint32_t level) const;
 
     Device* m_device = nullptr;
@@ -87,6 +90,7 @@ private:
     uint32_t m_usage = 0, m_format = 0, m_pool = 0, m_samples = 0;
     uint32_t m_name = 0, m_target = 0;
     std::vector<Lock> m_locks;  // face-major, one per image
+    std::vector<std::vector<uint8_t>> m_memory;  // the levels of a texture held in memory, else empty
     std::vector<Surface*> m_surfaces;
 };
 

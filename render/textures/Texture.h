@@ -84,7 +84,8 @@ public:
     bool create(const char* newName, uint32_t newFlags, int32_t newWidth, int32_t newHeight);
     // Creates a device-0 volume texture of one level in the managed pool
     // instead (dropping any earlier device textures); a size or format the
-    // device refuses is tried again in the scratch pool, marked staged.
+    // device refuses is tried again in the scratch pool, marked staged: held
+    // in memory there, it can be locked but not drawn.
     // False when no volume could be made.
     bool createVolume(const char* newName, uint32_t newFlags, int32_t newWidth, int32_t newHeight,
                       int32_t newDepth);

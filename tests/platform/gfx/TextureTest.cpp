@@ -168,6 +168,54 @@ TEST_F(GfxFixture, CubeFacesAndVolumeSlicesKeepTheirContents)
     volume->release();
 }
 
+TEST_F(GfxFixture, AScratchVolumeIsHeldInMemoryBeyondTheDeviceLimit)
+{
+    Caps caps{};
+    ASSERT_EQ(device->getDeviceCaps(&caps), OK);
+    const uint32_t tooDeep = caps.maxVolumeExtent + 1;
+    VolumeTexture* volume = nullptr;
+    EXPECT_NE(device->createVolumeTexture(2, 2, tooDeep, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &volume), OK);
+    EXPECT_EQ(volume, nullptr);
+
+    ASSERT_EQ(device->createVolumeTexture(2, 2, tooDeep, 2, 0, FMT_A8R8G8B8, POOL_SCRATCH, &volume), OK);
+    EXPECT_EQ(volume->pool(), uint32_t(POOL_SCRATCH));
+    EXPECT_EQ(volume->getLevelCount(), 2u);
+    VolumeDesc desc{};
+    ASSERT_EQ(volume->getLevelDesc(1, &desc), OK);
+    EXPECT_EQ(desc.depth, tooDeep / 2);
+    // The last slice keeps what was written into it, level by level.
+    for (uint32_t level = 0; level < 2; ++level)
+    {
+        const uint32_t back = volume->levelDepth(level);
+        const Box last{0, 0, 1, 1, back - 1, back};
+        LockedBox box{};
+        ASSERT_EQ(volume->lockBox(level, &box, &last, 0), OK);
+        EXPECT_EQ(*static_cast<uint32_t*>(box.bits), 0u) << "a new volume is clear";
+        *static_cast<uint32_t*>(box.bits) = 0xFF102030 + level;
+        ASSERT_EQ(volume->unlockBox(level), OK);
+        ASSERT_EQ(volume->lockBox(level, &box, nullptr, LOCK_READONLY), OK);
+        uint32_t texel = 0;
+        std::memcpy(&texel, static_cast<uint8_t*>(box.bits) + size_t(back - 1) * uint32_t(box.slicePitch), 4);
+        EXPECT_EQ(texel, 0xFF102030 + level) << "level " << level;
+        volume->unlockBox(level);
+    }
+    ASSERT_EQ(volume->generateMips(), OK);
+    volume->release();
+
+    // Too large to hold (a GiB at most, all levels together), also where a
+    // product of the sizes overflows 32 bits: refused before anything is
+    // allocated.
+    const uint32_t refused[][4] = {
+        {1024, 1024, 1024, 1}, {0x10000, 0x10000, 1, 1}, {1, 1, 0xFFFFFFFFu, 1}, {512, 512, 1024, 0}};
+    for (const auto& s : refused)
+    {
+        EXPECT_EQ(device->createVolumeTexture(s[0], s[1], s[2], s[3], 0, FMT_A8R8G8B8, POOL_SCRATCH, &volume),
+                  OUTOFMEMORY)
+            << s[0] << " × " << s[1] << " × " << s[2] << ", levels " << s[3];
+        EXPECT_EQ(volume, nullptr);
+    }
+}
+
 TEST_F(GfxFixture, MipLevelsComeFromABoxFilter)
 {
     Texture* t = nullptr;

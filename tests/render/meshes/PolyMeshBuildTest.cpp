@@ -596,4 +596,10 @@ TEST(MeshTextures, FoundByNameOrLoadedOnce)
         EXPECT_EQ(findOrLoadImageTexture(headless.engine.get(), source, list, missing), nullptr) << missing;
         EXPECT_EQ(list.size(), 1u) << missing;
     }
+    // Another spelling finds the same file on disk, but not the listed
+    // texture: a second one is loaded.
+    Texture* upper = findOrLoadImageTexture(headless.engine.get(), source, list, "WALL.BMP");
+    ASSERT_NE(upper, nullptr);
+    EXPECT_NE(upper, wall);
+    EXPECT_EQ(list.size(), 2u);
 }

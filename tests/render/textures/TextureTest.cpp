@@ -247,14 +247,12 @@ TEST_F(TextureTest, VolumeTextureIsDrawnFromAndARefusedSizeFallsBackToScratch)
         }
     volume->unlockBox(0);
 
-    // A quad over the whole target, sampling the volume at depth w.
+    // A quad over the whole target, sampling the texture's volume at depth
+    // w: the colour at the centre.
     gfx::Device& device = *engine->d3ddevice;
-    device.setTexture(0, t.getTexture(0.0));
     device.setTextureStageState(0, gfx::TSS_COLOROP, gfx::TOP_SELECTARG1);
     device.setTextureStageState(0, gfx::TSS_COLORARG1, gfx::TA_TEXTURE);
-    device.setFVF(gfx::FVF_XYZRHW | (1 << gfx::FVF_TEXCOUNT_SHIFT) | gfx::fvfTexCoordSize(1, 0));
-    for (const auto& [w, colour] : {std::pair{0.25f, 0xFF0000u}, {0.75f, 0x00FF00u}})
-    {
+    const auto sampled = [&](float w) {
         struct Vertex
         {
             float x, y, z, rhw, u, v, w;
@@ -265,21 +263,43 @@ TEST_F(TextureTest, VolumeTextureIsDrawnFromAndARefusedSizeFallsBackToScratch)
                                 {-0.5f, b, 0.5f, 1, 0, 1, w},
                                 {r, b, 0.5f, 1, 1, 1, w}};
         clearFrame(*engine, 0xFF000000);
-        device.drawPrimitiveUP(gfx::PT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
-        FrameReadback frame(*engine);
-        EXPECT_EQ(frame.rgb(int(WIDTH / 2), int(HEIGHT / 2)), colour) << "w " << w;
-    }
-    device.setTexture(0, nullptr);
+        device.setTexture(0, t.getTexture(0.0));
+        device.setFVF(gfx::FVF_XYZRHW | (1 << gfx::FVF_TEXCOUNT_SHIFT) | gfx::fvfTexCoordSize(1, 0));
+        EXPECT_EQ(device.drawPrimitiveUP(gfx::PT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), gfx::OK);
+        device.setTexture(0, nullptr);
+        return FrameReadback(*engine).rgb(int(WIDTH / 2), int(HEIGHT / 2));
+    };
+    EXPECT_EQ(sampled(0.25f), 0xFF0000u);
+    EXPECT_EQ(sampled(0.75f), 0x00FF00u);
 
-    // Deeper than the device takes: the scratch pool is tried as well, and
-    // the texture is marked staged. The scratch pool here has the device's
-    // limits, so nothing is made, and the volume made before is gone.
+    // Deeper than the device takes: made again in the scratch pool, which
+    // holds it in memory, and marked staged. It is locked like any volume,
+    // but a draw takes nothing from it.
     const int32_t tooDeep = int32_t(engine->caps.maxVolumeExtent) + 1;
-    EXPECT_FALSE(t.createVolume("other", TEXTURE_COLOR, 1, 1, tooDeep));
+    ASSERT_TRUE(t.createVolume("other", TEXTURE_COLOR, 1, 1, tooDeep));
     EXPECT_EQ(t.name, "volume");
     EXPECT_EQ(t.depth, tooDeep);
+    EXPECT_EQ(t.levels, 1u);
     EXPECT_EQ(t.flags, uint32_t(TEXTURE_COLOR | TEXTURE_STAGED));
     EXPECT_EQ(t.pool, uint32_t(gfx::POOL_SCRATCH));
+    volume = t.volumes[0];
+    ASSERT_NE(volume, nullptr);
+    EXPECT_EQ(volume->pool(), uint32_t(gfx::POOL_SCRATCH));
+    EXPECT_EQ(volume->levelDepth(0), uint32_t(tooDeep));
+    EXPECT_EQ(t.getTexture(0.0), volume);
+    ASSERT_EQ(volume->lockBox(0, &box, nullptr, 0), gfx::OK);
+    for (int32_t z = 0; z < tooDeep; ++z)
+        *reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(box.bits) + z * box.slicePitch) = 0xFFFF0000;
+    volume->unlockBox(0);
+    const gfx::Box last{0, 0, 1, 1, uint32_t(tooDeep) - 1, uint32_t(tooDeep)};
+    ASSERT_EQ(volume->lockBox(0, &box, &last, gfx::LOCK_READONLY), gfx::OK);
+    EXPECT_EQ(*static_cast<uint32_t*>(box.bits), 0xFFFF0000u);
+    volume->unlockBox(0);
+    EXPECT_EQ(sampled(0.5f), 0x000000u);
+
+    // A size that cannot be held even in memory: nothing is made.
+    EXPECT_FALSE(t.createVolume("other", TEXTURE_COLOR, tooDeep, tooDeep, tooDeep));
+    EXPECT_EQ(t.flags, uint32_t(TEXTURE_COLOR | TEXTURE_STAGED));
     EXPECT_EQ(t.volumes[0], nullptr);
     EXPECT_EQ(t.getTexture(0.0), nullptr);
     EXPECT_EQ(t.levels, 0u);
