@@ -396,7 +396,7 @@ TEST_P(ProjectDialogFixture, CreateVideoWithoutASceneSaysSoAndWithOneEndsWithThe
     });
     EXPECT_TRUE(runDialog([&](MemoryDialogHost& h, D&) { h.click(D::CMD_CREATE_VIDEO); }));
     ASSERT_FALSE(compressors.empty());
-    EXPECT_EQ(compressors[0], g_language == LANGUAGE_GERMAN ? "(BMP-Bildsequenz)" : "(BMP image sequence)");
+    EXPECT_EQ(compressors[0], "(BMP image sequence)");  // in either language
     EXPECT_EQ(project.VideoFile, "v.avi");
     EXPECT_EQ(project.VideoCompressor, 0);
     ASSERT_EQ(prompter.fileRequests.size(), 1u);
