@@ -449,6 +449,10 @@ TEST_P(ProjectDialogFixture, SaveOnANewProjectSavesAsAndARefusedSaveKeepsTheName
     ASSERT_EQ(prompter.fileRequests.size(), 2u);
     EXPECT_EQ(prompter.fileRequests[0].title, text(STR_SAVE_PROJECT_AS));
     EXPECT_EQ(prompter.fileRequests[0].name, text(STR_UNNAMED_PROJECT));
+    ASSERT_EQ(prompter.fileRequests[0].filters.size(), 2u);
+    EXPECT_EQ(prompter.fileRequests[0].filters[0].name, "Glimmerhold Project (*.qzp)");  // in either language
+    EXPECT_EQ(prompter.fileRequests[0].filters[1].name,
+              g_language == LANGUAGE_GERMAN ? "Alle Dateien (*.*)" : "All Files (*.*)");
     EXPECT_EQ(prompter.fileRequests[1].name, "mine.qzp");
     EXPECT_EQ(prompter.fileRequests[1].folder, folder.path());
 }
