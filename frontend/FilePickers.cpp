@@ -25,7 +25,7 @@ FileRequest projectRequest(FileRequest::Kind kind, const char* title)
     FileRequest r;
     r.kind = kind;
     r.title = title ? title : "";
-    r.filters = {{german() ? "Glimmerhold Projekt (*.qzp)" : "Glimmerhold Project (*.qzp)", "*.qzp"}, allFiles()};
+    r.filters = {{"Glimmerhold Project (*.qzp)", "*.qzp"}, allFiles()};  // one name in both languages
     r.defaultExtension = "qzp";
     r.mustExist = kind == FileRequest::Kind::Open;
     r.overwritePrompt = kind == FileRequest::Kind::Save;

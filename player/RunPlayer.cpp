@@ -114,9 +114,8 @@ std::string ownProgramPath()
 std::string damagedPresentationText(const char* programPath, const std::string& why)
 {
     const std::string program = programPath ? programPath : ownProgramPath();
-    if (g_language == LANGUAGE_GERMAN)
-        return "Die in \"" + program + "\" eingebettete Präsentation ist beschädigt (" + why + ").";
-    return "The presentation embedded in \"" + program + "\" is damaged (" + why + ").";
+    return loadLocalizedString(STR_PRESENTATION_EMBEDDED_IN) + program + loadLocalizedString(STR_IS_DAMAGED) + why +
+           ").";
 }
 
 // Sets the quit flags back and installs itself as the report sink, the

@@ -155,17 +155,16 @@ TEST(Payload, AnythingAfterTheProgramMustBeAWholePayload)
     {
         const char* what;
         std::string file;
-        bool carried;  // anything after the program
     } cases[] = {
-        {"the last 4 bytes cut", good.substr(0, good.size() - 4), true},
-        {"the last byte changed", good.substr(0, good.size() - 1) + char(good.back() ^ 0x5A), true},
-        {"cut in the middle of the payload", good.substr(0, program.size() + (good.size() - program.size()) / 2), true},
-        {"one byte after a plain program", program + "x", true},
-        {"a payload that begins after a gap", program + "gap" + resources::makePayload(program.size() + 3, {}), true},
+        {"the last 4 bytes cut", good.substr(0, good.size() - 4)},
+        {"the last byte changed", good.substr(0, good.size() - 1) + char(good.back() ^ 0x5A)},
+        {"cut in the middle of the payload", good.substr(0, program.size() + (good.size() - program.size()) / 2)},
+        {"one byte after a plain program", program + "x"},
+        {"a payload that begins after a gap", program + "gap" + resources::makePayload(program.size() + 3, {})},
         {"a payload that names another program size",
-         program + resources::makePayload(program.size() - 1, {{"WHOLE", 1, "w"}}), true},
-        {"no ELF program", "MZ" + good.substr(2), false},
-        {"an empty file", "", false},
+         program + resources::makePayload(program.size() - 1, {{"WHOLE", 1, "w"}})},
+        {"no ELF program", "MZ" + good.substr(2)},
+        {"an empty file", ""},
     };
     for (const Case& c : cases)
     {

@@ -3,6 +3,8 @@
 #include "TestSupport.h"
 #include "platform/config/Config.h"
 #include "platform/gfx/GfxTypes.h"
+#include "platform/resources/ElfTestProgram.h"
+#include "platform/resources/Payload.h"
 #include "player/Demo.h"
 #include "player/ProjectFile.h"
 #include "player/ProjectSettings.h"
@@ -82,6 +84,7 @@ protected:
     WorkingDir cwd{dir / "content"};
 
     std::optional<std::string> failure;
+    std::string programPath;  // the program whose payload the run reads; empty: this one
     int frames = 0;
     bool fullscreen = false;
     int backBufferWidth = 0, backBufferHeight = 0;
@@ -109,6 +112,7 @@ protected:
             if (++frames >= 2)
                 demo.quit = true;
         };
+        run.programPath = programPath.empty() ? nullptr : programPath.c_str();
         std::ostringstream out;
         run.out = &out;
         args.insert(args.begin(), "glimmerhold");
@@ -272,4 +276,33 @@ TEST_F(FailureMessagesTest, AConfigurationFileThatIsNotTextIsLeftAloneWithOneMes
                                 "holds a NUL byte)."),
               1u)
         << errors;
+}
+
+// An exported player whose presentation is cut: the run names the program
+// and the reason in the user's language, and nothing plays.
+TEST_F(FailureMessagesTest, ADamagedEmbeddedPresentationIsNamedInTheUsersLanguage)
+{
+    const std::string program = elfTestProgram(100);
+    const std::string payload = resources::makePayload(program.size(), {{"SARFILE", 130, "SARC"}});
+    programPath = dir.write("show", program + payload.substr(0, payload.size() - 4));
+    script("0:00.000 disablelogos 1\n");
+    const std::string reason = programPath + ": damaged payload: its end marker is missing).";
+    struct Case
+    {
+        const char* locale;
+        std::string text;
+    } cases[] = {
+        {"C", "The presentation embedded in \"" + programPath + "\" is damaged (" + reason},
+        {"de_DE.UTF-8", "Die in \"" + programPath + "\" eingebettete Präsentation ist beschädigt (" + reason},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.locale);
+        ScopedEnv locale("LC_ALL", c.locale);
+        failure.reset();
+        frames = 0;
+        EXPECT_EQ(play({"-nosetup"}), 1) << errors;
+        EXPECT_EQ(failure, c.text);
+        EXPECT_EQ(frames, 0);
+    }
 }
