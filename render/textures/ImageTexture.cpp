@@ -33,7 +33,8 @@ ImageTexture::ImageTexture(Engine* engine, uint32_t flags) : Texture(engine, fla
 {
 }
 
-ImageTexture::ImageTexture(const ImageTexture& other) : Texture(other), image(other.image), ddsData(other.ddsData)
+ImageTexture::ImageTexture(const ImageTexture& other)
+    : Texture(other), image(other.image), ddsData(other.ddsData), missingReported(other.missingReported)
 {
     if (image)
         image->addRef();
@@ -198,7 +199,9 @@ void ImageTexture::loadPixels()
     }
     if (!image || !image->pixels() || image->width <= 0 || image->height <= 0)
     {
-        reportLoadFailure("Missing texture \"%s\" !!!\n", name);
+        if (!missingReported)
+            reportLoadFailure("Missing texture \"%s\" !!!\n", name);
+        missingReported = true;
         return;
     }
     const bool keepSize = (flags & TEXTURE_NON_POW2) && (engine->caps.textureCaps & gfx::PTEXTURECAPS_NONPOW2CONDITIONAL);
