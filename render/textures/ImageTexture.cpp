@@ -76,6 +76,10 @@ bool ImageTexture::setFile(const char* fileName, File& file, bool bottomUp)
     if (ddsData)
         return true;
     image = loadImage(fileName, file, bottomUp);
+    // A picture that is there but does not decode has been reported by its
+    // decoder, with its name and the cause: loading says nothing more.
+    const bool decodable = hasExtension(fileName, "bmp") || hasExtension(fileName, "jpg") || hasExtension(fileName, "pcx");
+    missingReported = !image && decodable && file.exists(fileName);
     return image != nullptr;
 }
 
