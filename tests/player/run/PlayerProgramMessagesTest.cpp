@@ -118,27 +118,24 @@ protected:
         ASSERT_TRUE(writer.finish()) << writer.error();
     }
 
-    // The player on the content folder, headless, with `arguments`.
-    ProgramRun run(const std::string& arguments)
+    // The player on the content folder, headless, with `arguments`,
+    // recording one second at two frames a second (its sound beside): a
+    // run that does not fail ends with that second.
+    ProgramRun run(const std::string& arguments = "")
     {
+        std::filesystem::remove_all(dir / "out");
+        std::filesystem::create_directories(dir / "out");
         const std::string errors = dir / "stderr.txt";
         const std::string command = "cd '" + dir / "content" + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
                                     "XDG_CONFIG_HOME='" + dir / "config" + "' XDG_CONFIG_DIRS='" + dir / "config" +
-                                    "' '" + GLIM_PLAYER_PROGRAM + "' -nosetup " + arguments + " >/dev/null 2>'" +
-                                    errors + "'";
+                                    "' '" + GLIM_PLAYER_PROGRAM + "' -nosetup -video '" + dir / "out/f" +
+                                    "' -fps 2 -start 0 -end 1 -size 32x24 " + arguments + " >/dev/null 2>'" + errors +
+                                    "'";
         ProgramRun result;
         const int status = std::system(command.c_str());
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         result.errors = readWholeFile(errors);
         return result;
-    }
-
-    // Records one second at two frames a second, with its sound beside.
-    ProgramRun record()
-    {
-        std::filesystem::remove_all(dir / "out");
-        std::filesystem::create_directories(dir / "out");
-        return run("-video '" + dir / "out/f" + "' -fps 2 -start 0 -end 1 -size 32x24");
     }
 };
 }  // namespace
@@ -148,7 +145,7 @@ protected:
 TEST_F(PlayerProgramMessages, AFailureIsWrittenOnce)
 {
     archive({{"scene.scr", "0:00.000 disablelogos 1\n0:00.100 bogus 1\n"}});
-    const ProgramRun r = run("");
+    const ProgramRun r = run();
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(count(r.errors, "Unknown keyword \"bogus\""), 1u) << r.errors;
     EXPECT_EQ(count(r.errors, "Loading aborted."), 1u) << r.errors;
@@ -159,7 +156,7 @@ TEST_F(PlayerProgramMessages, AFailureIsWrittenOnce)
     archive({{"scene.scr", "0:00.000 disablelogos 1\n0:00.000 loadmetascript show.mts\n"},
              {"show.mts", "short.lws\n"},
              {"short.lws", scene.substr(0, scene.find("AddCamera") + 5)}});
-    const ProgramRun cut = run("");
+    const ProgramRun cut = run();
     EXPECT_EQ(cut.status, 1);
     EXPECT_EQ(count(cut.errors, "There must be at least one camera in the scene. \"short.lws\"\n"), 1u) << cut.errors;
     EXPECT_EQ(count(cut.errors, "at least one camera"), 1u) << cut.errors;
@@ -174,7 +171,7 @@ TEST_F(PlayerProgramMessages, AScriptNumberThatIsNotFiniteIsAParseError)
     {
         SCOPED_TRACE(value);
         archive({{"scene.scr", std::string("0:00.000 disablelogos 1\n0:00.000 fadein\n  ") + value + " 0xFFFFFF\n"}});
-        const ProgramRun r = run("");
+        const ProgramRun r = run();
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(count(r.errors, "scene.scr(3): error: Not a finite number \"" + std::string(value) + "\"!"), 1u)
             << r.errors;
@@ -220,7 +217,7 @@ TEST_F(PlayerProgramMessages, ADamagedWavFilePlaysWhatItHoldsAndSaysSo)
         SCOPED_TRACE(c.what);
         archive({{"scene.scr", "0:00.000 disablelogos 1\n0:00.000 playogg sounds/tone.wav\n"},
                  {"sounds/tone.wav", c.file}});
-        const ProgramRun r = record();
+        const ProgramRun r = run();
         EXPECT_EQ(r.status, 0) << r.errors;
         EXPECT_EQ(count(r.errors, "Sound file \"sounds/tone.wav\""), 1u) << r.errors;
         EXPECT_EQ(count(r.errors, "Sound file \"sounds/tone.wav\" is incomplete or damaged; the sound it holds plays: " +
@@ -253,7 +250,7 @@ TEST_F(PlayerProgramMessages, APictureNamedByASceneIsReportedOnceByName)
                                                     "0:00.000 loadmetascript missing.mts\n0:00.000 activemeta ") +
                                             shown + ".mts\n0:00.000 start " + shown + "\n"});
         archive(entries);
-        const ProgramRun r = record();
+        const ProgramRun r = run();
         EXPECT_EQ(r.status, 0) << r.errors;
         EXPECT_EQ(count(r.errors, "loadBMP: Truncated BMP file \"pictures/cut.bmp\""), 1u) << r.errors;
         EXPECT_EQ(count(r.errors, "Missing texture \"pictures/missing.jpg\" !!! The scene \"missing.lws\" names it, "
