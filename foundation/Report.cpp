@@ -37,21 +37,38 @@ ReportSink setReportSink(ReportSink sink)
     return previous;
 }
 
-void reportError(int threshold, const char* message, const char* caption)
+namespace
+{
+// A report whose text `message` is written to stderr as `written`.
+void report(int threshold, const char* message, const char* written, const char* caption)
 {
     if (reportLevel < threshold)
     {
-        writeLine("dropped", caption, message);
+        writeLine("dropped", caption, written);
         return;
     }
     if (collectErrors)
     {
-        writeLine("collected", caption, message);
+        writeLine("collected", caption, written);
         lastError = message;
         return;
     }
-    writeLine("shown", caption, message);
+    writeLine("shown", caption, written);
     show(message, caption);
+}
+}
+
+void reportError(int threshold, const char* message, const char* caption)
+{
+    report(threshold, message, message, caption);
+}
+
+void reportErrorWithCause(int threshold, const char* message, const char* cause, const char* caption)
+{
+    std::string text = message;
+    if (cause && *cause)
+        text = text + '\n' + cause;
+    report(threshold, text.c_str(), message, caption);
 }
 
 void showMessage(const char* message, const char* caption)

@@ -24,6 +24,11 @@ using ReportSink = void (*)(const char* message, const char* caption);
 ReportSink setReportSink(ReportSink sink);
 
 void reportError(int threshold, const char* message, const char* caption = "Error");
+// Reports `message` for a failure whose cause, the report `cause`, has been
+// made already: the text collected or shown is the message with the cause
+// on the lines after it, while stderr gets only the message, so that the
+// cause is written there once.
+void reportErrorWithCause(int threshold, const char* message, const char* cause, const char* caption = "Error");
 // Shows the message whatever the level and the collect flag.
 void showMessage(const char* message, const char* caption);
 // The failed-assertion path of `reportAssert`: `conditionText` is the

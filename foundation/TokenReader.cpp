@@ -18,6 +18,15 @@ bool TokenReader::load(const char* name)
     return true;
 }
 
+namespace
+{
+// A byte that ends a token outside quotes.
+bool separates(char c)
+{
+    return static_cast<signed char>(c) < 33 || c == ';';
+}
+}
+
 void TokenReader::loadText(const char* data, uint32_t size)
 {
     textSize = size;
@@ -25,12 +34,16 @@ void TokenReader::loadText(const char* data, uint32_t size)
     if (size)
         std::memcpy(text.data(), data, size);
     lineEnds.clear();
+    emptyTokens.clear();
     bool quoted = false;
     for (uint32_t i = 0; i < textSize; ++i)
     {
         char& c = text[i];
         if (c == '"')
         {
+            if (keepEmptyQuotes && !quoted && i + 1 < textSize && data[i + 1] == '"' &&
+                (i == 0 || separates(data[i - 1])) && (i + 2 == textSize || separates(data[i + 2])))
+                emptyTokens.push_back(i);
             c = '\0';
             quoted = !quoted;
             continue;
@@ -50,7 +63,17 @@ void TokenReader::loadText(const char* data, uint32_t size)
             text[i] = '\0';
     }
     readPos = 0;
-    while (readPos < textSize && text[readPos] == '\0')
+    skipSeparators();
+}
+
+bool TokenReader::isEmptyToken(uint32_t pos) const
+{
+    return !emptyTokens.empty() && std::binary_search(emptyTokens.begin(), emptyTokens.end(), pos);
+}
+
+void TokenReader::skipSeparators()
+{
+    while (readPos < textSize && text[readPos] == '\0' && !isEmptyToken(readPos))
         ++readPos;
 }
 
@@ -58,11 +81,13 @@ const char* TokenReader::nextToken()
 {
     if (text.empty())
         return "";
+    // An empty token is its two quotes, both NUL by now.
     const char* token = text.data() + readPos;
+    if (isEmptyToken(readPos))
+        readPos += 2;
     while (readPos < textSize && text[readPos] != '\0')
         ++readPos;
-    while (readPos < textSize && text[readPos] == '\0')
-        ++readPos;
+    skipSeparators();
     return token;
 }
 

@@ -30,6 +30,10 @@ public:
     int lineNumber() const;
     bool atEnd() const { return readPos >= textSize; }
 
+    // Whether a pair of double quotes standing alone between separators is
+    // an empty token; otherwise it is no token at all. Set before loading.
+    bool keepEmptyQuotes = false;
+
     static int parseInt(const char* token);
     static float parseTime(const char* token);
 
@@ -38,4 +42,10 @@ public:
     uint32_t textSize = 0;
     uint32_t readPos = 0;
     std::vector<uint32_t> lineEnds;
+    // Offsets of the empty tokens (their opening quote), ascending.
+    std::vector<uint32_t> emptyTokens;
+
+private:
+    bool isEmptyToken(uint32_t pos) const;
+    void skipSeparators();
 };

@@ -1,7 +1,9 @@
 #include "lightwave/LwsReader.h"
 
 #include "foundation/CLocale.h"
+#include "foundation/File.h"
 #include "foundation/Report.h"
+#include "foundation/String.h"
 #include "animation/Envelope.h"
 #include "render/textures/ImageTexture.h"
 #include "render/textures/VideoTexture.h"
@@ -87,14 +89,23 @@ Texture* findTexture(const Meta& meta, const std::string& name, bool video)
 // The meta's image texture of that name, or a new one bound to the file.
 // The texture keeps the name as the scene gives it, so that it is written
 // back in that form; the file is opened under the mapped name.
-Texture* stillTexture(Meta& meta, Engine* engine, const std::string& name, File* file)
+Texture* stillTexture(Scene& scene, const std::string& name, File* file)
 {
+    Meta& meta = *scene.meta;
     const uint32_t flags = name.find("_nodxt") != std::string::npos ? 2u : 3u;
     if (Texture* found = findTexture(meta, name, false))
         return found;
-    auto texture = std::make_unique<ImageTexture>(engine, TEXTURE_STAGED | TEXTURE_MIPMAPPED);
-    if (file)
-        texture->setFile(withDriveSeparator(name).c_str(), *file, false);
+    auto texture = std::make_unique<ImageTexture>(scene.engine, TEXTURE_STAGED | TEXTURE_MIPMAPPED);
+    const std::string mapped = withDriveSeparator(name);
+    if (file && !texture->setFile(mapped.c_str(), *file, false) && !file->exists(mapped.c_str()))
+    {
+        // Told now, naming the scene, whether or not the scene is ever
+        // shown; loading the texture then says nothing more.
+        reportError(REPORT_LOAD, String::format("Missing texture \"%s\" !!!\nThe scene \"%s\" names it, but it is "
+                                                "not found.\n",
+                                                name.c_str(), scene.fileName.c_str()));
+        texture->missingReported = true;
+    }
     texture->name = name;
     texture->flags = flags;
     meta.textures.push_back(std::move(texture));
@@ -464,7 +475,7 @@ Texture* LwsReader::readClip(Scene& scene, File* file)
         if ((sub == "Still" || sub == "Animation") && opensBlock)
         {
             const std::string name = readLineInBlock();
-            texture = sub == "Still" ? stillTexture(meta, scene.engine, name, file)
+            texture = sub == "Still" ? stillTexture(scene, name, file)
                                      : videoTexture(meta, scene.engine, name, file);
             skipBlock();
         }

@@ -169,7 +169,7 @@ bool LwsSceneReader::countItems()
     }
     if (m_cameraCount == 0)
     {
-        reportError(REPORT_LOAD, "There must be at least one camera in the scene.");
+        reportError(REPORT_LOAD, ("There must be at least one camera in the scene.\n\"" + m_fileName + "\"").c_str());
         return false;
     }
     if (m_lightCount == 0)

@@ -439,9 +439,9 @@ bool Demo::runCommand(const ScriptCommand& command, ProjectSettings& settings)
             std::string cause = lastError.c_str();
             while (!cause.empty() && (cause.back() == '\n' || cause.back() == '\r'))
                 cause.pop_back();
-            if (!cause.empty())
-                text += "\n" + cause;
-            return fail(text.c_str());
+            // The cause has been reported already: it is told once.
+            reportErrorWithCause(REPORT_LOAD, text.c_str(), cause.c_str());
+            return false;
         }
         metas.push_back(std::move(meta));
         return true;

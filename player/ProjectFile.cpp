@@ -191,9 +191,13 @@ bool readKey(TokenReader& reader, const char* key, ProjectSettings& s)
     for (const TextKey& k : TEXT_KEYS)
         if (is(key, k.key))
         {
-            // An empty value (a file cut off after the key) sets nothing.
-            if (const char* value = reader.nextToken(); *value)
-                s.*k.field = value;
+            // A file cut off after the key sets nothing; an empty value
+            // ("") names no file.
+            if (!reader.atEnd())
+            {
+                const char* value = reader.nextToken();
+                s.*k.field = *value ? std::optional<std::string>(value) : std::nullopt;
+            }
             return true;
         }
     for (const FlagKey& k : FLAG_KEYS)
@@ -420,6 +424,7 @@ bool saveProjectFile(const char* name, const ProjectSettings& settings, File* fi
 bool loadProjectText(ProjectSettings& settings, const char* data, uint32_t size, const char* name)
 {
     TokenReader reader(nullptr);
+    reader.keepEmptyQuotes = true;
     reader.loadText(data, size);
     return readProject(reader, settings, name);
 }
@@ -429,6 +434,8 @@ bool loadProjectFile(ProjectSettings& settings, File* file, const char* name)
     if (!name)
         name = "";
     TokenReader reader(file);
+    // An empty value is a value, not a gap that the next key falls into.
+    reader.keepEmptyQuotes = true;
     if (!reader.load(name))
     {
         showError(aboutFile(name, STR_NOT_FOUND));

@@ -82,19 +82,25 @@ void showReport(const char* message, const char* caption)
     window::showMessageBox(message, caption, window::MessageIcon::Warning);
 }
 
-void showFailureDefault(const std::string& text, const std::string& caption)
+// `unwritten` is the part of `text` that stderr has not had yet.
+void showFailureDefault(const std::string& text, const std::string& unwritten, const std::string& caption)
 {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), unwritten.c_str());
     window::showMessageBox(text.c_str(), caption.c_str(), window::MessageIcon::Warning);
 }
 
-void showFailure(const PlayerRun& run, const std::string& text)
+void showFailure(const PlayerRun& run, const std::string& text, const std::string& unwritten)
 {
     const std::string caption = loadLocalizedString(STRING_ERROR_CAPTION);
     if (run.showFailure)
         run.showFailure(text, caption);
     else
-        showFailureDefault(text, caption);
+        showFailureDefault(text, unwritten, caption);
+}
+
+void showFailure(const PlayerRun& run, const std::string& text)
+{
+    showFailure(run, text, text);
 }
 
 int failBeforeStart(const PlayerRun& run, const std::string& text)
@@ -454,20 +460,21 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
     else if (end == RunEnd::Failed)
     {
         status = EXIT_RUN_FAILED;
-        std::string text;
+        std::string text, unwritten;
         if (!lastError.empty())
         {
+            // The collected text went to stderr with its report.
             text = lastError.c_str();
             logStream << text << std::endl;
-            text += "\n";
-            text += loadLocalizedString(STRING_LOADING_ABORTED);
+            unwritten = loadLocalizedString(STRING_LOADING_ABORTED);
+            text += "\n" + unwritten;
         }
         else
         {
             logStream << "loading aborted..." << std::endl;
-            text = loadLocalizedString(STRING_START_FAILED);
+            text = unwritten = loadLocalizedString(STRING_START_FAILED);
         }
-        showFailure(run, text);
+        showFailure(run, text, unwritten);
     }
     // The stored options read the display settings, which are saved as
     // the display goes.

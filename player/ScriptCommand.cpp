@@ -1,5 +1,6 @@
 #include "player/ScriptCommand.h"
 
+#include "foundation/CLocale.h"
 #include "foundation/Report.h"
 #include "foundation/String.h"
 #include "foundation/TokenReader.h"
@@ -98,25 +99,53 @@ int32_t wholeMilliseconds(float time)
     return static_cast<int32_t>(t);
 }
 
-ScriptArg readArg(TokenReader& reader, ScriptArgType type)
+// A token and the line it stands on.
+struct Token
 {
-    ScriptArg arg{};
+    const char* text;
+    int line;
+};
+
+Token nextToken(TokenReader& reader)
+{
+    const int line = reader.lineNumber();
+    return {reader.nextToken(), line};
+}
+
+// A time, a duration or a colour that is no finite number (nan, inf, or
+// beyond the range of a float) is a parse error, so nothing downstream
+// ever sees one.
+bool finiteOrReported(const Token& token, double value)
+{
+    if (std::isfinite(value))
+        return true;
+    reportError(REPORT_PARSE,
+                String::format("scene.scr(%d): error: Not a finite number \"%s\"!", token.line, token.text),
+                "Parse Error");
+    return false;
+}
+
+// Reads argument `arg` by its type; false when a number is refused.
+bool readArg(TokenReader& reader, ScriptArgType type, ScriptArg& arg)
+{
+    if (type == SCRIPT_ARG_STRING)
+    {
+        arg.s = reader.nextToken();
+        return true;
+    }
+    const Token token = nextToken(reader);
     switch (type)
     {
-    case SCRIPT_ARG_STRING:
-        arg.s = reader.nextToken();
-        break;
     case SCRIPT_ARG_INT:
-        arg.i = reader.readInt();
-        break;
+        arg.i = TokenReader::parseInt(token.text);
+        return finiteOrReported(token, parseDouble(token.text));
     case SCRIPT_ARG_FLOAT:
-        arg.f = reader.readFloat();
-        break;
-    case SCRIPT_ARG_TIME:
-        arg.f = reader.readTime();
-        break;
+        arg.f = static_cast<float>(parseDouble(token.text));
+        return finiteOrReported(token, arg.f);
+    default:
+        arg.f = TokenReader::parseTime(token.text);
+        return finiteOrReported(token, arg.f);
     }
-    return arg;
 }
 }
 
@@ -139,7 +168,11 @@ bool parseScript(TokenReader& reader, std::vector<ScriptCommand>& commands)
     while (!reader.atEnd())
     {
         ScriptCommand command;
-        command.time = wholeMilliseconds(reader.readTime());
+        const Token time = nextToken(reader);
+        const float milliseconds = TokenReader::parseTime(time.text);
+        if (!finiteOrReported(time, milliseconds))
+            return false;
+        command.time = wholeMilliseconds(milliseconds);
         // The name is always "scene.scr", whatever the project calls the script.
         if (command.time < previousTime)
         {
@@ -161,7 +194,8 @@ bool parseScript(TokenReader& reader, std::vector<ScriptCommand>& commands)
         }
         command.id = static_cast<int32_t>(keyword->id);
         for (int i = 0; i < keyword->argCount(); ++i)
-            command.args[i] = readArg(reader, keyword->argType(i));
+            if (!readArg(reader, keyword->argType(i), command.args[i]))
+                return false;
         commands.push_back(command);
     }
     return true;

@@ -114,7 +114,7 @@ std::span<const ScriptKeyword> scriptKeywords();
 const ScriptKeyword* findScriptKeyword(const char* keyword);
 
 // Parses the whole text of `reader` into `commands`, appending in file order.
-// False at the first error (times out of order, unknown keyword), which is
-// reported as a parse error; the commands before it stay in the list. String
+// False at the first error (times out of order, unknown keyword, a number
+// that is not finite), which is reported as a parse error; the commands before it stay in the list. String
 // arguments point into the reader's text, so the reader must outlive them.
 bool parseScript(TokenReader& reader, std::vector<ScriptCommand>& commands);

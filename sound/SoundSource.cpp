@@ -60,9 +60,18 @@ std::unique_ptr<SoundSource> createSoundSource(SoundBytes bytes, const char* nam
     std::string error;
     std::unique_ptr<SoundSource> source;
     if (kind == Kind::Vorbis)
+    {
         source = VorbisSource::load(bytes, &error);
+    }
     else
-        source = WavSource::load(bytes, &error);
+    {
+        std::unique_ptr<WavSource> wav = WavSource::load(bytes, &error);
+        if (wav && !wav->damage.empty())
+            reportError(REPORT_LOAD, String::format("Sound file \"%s\" is incomplete or damaged; the sound it holds "
+                                                    "plays: %s\n",
+                                                    name, wav->damage.c_str()));
+        source = std::move(wav);
+    }
     if (!source)
         reportError(REPORT_LOAD, String::format("Sound file \"%s\" cannot be played: %s\n", name, error.c_str()));
     return source;

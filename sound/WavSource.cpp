@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -30,6 +31,13 @@ std::unique_ptr<WavSource> WavSource::load(SoundBytes file, std::string* error)
     const uint8_t* bytes = file->data();
     const size_t fileSize = file->size();
     auto source = std::unique_ptr<WavSource>(new WavSource);
+    std::vector<std::string> damage;
+    // "RF64" files keep their sizes in a "ds64" chunk and write 0xFFFFFFFF
+    // in the others.
+    const bool rf64 = std::memcmp(bytes, "RF64", 4) == 0;
+    if (!rf64 && std::memcmp(bytes, "RIFF", 4) != 0)
+        damage.push_back("it does not begin with \"RIFF\"");
+    uint64_t rf64DataBytes = 0;
     bool haveFormat = false, haveData = false;
     size_t dataOffset = 0, dataBytes = 0;
     for (size_t pos = 12; pos + 8 <= fileSize && !(haveFormat && haveData);)
@@ -38,6 +46,8 @@ std::unique_ptr<WavSource> WavSource::load(SoundBytes file, std::string* error)
         const size_t body = pos + 8;
         // A chunk cut short by the end of the file keeps what is there.
         const size_t present = std::min<size_t>(length, fileSize - body);
+        if (rf64 && pos == 12 && std::memcmp(bytes + pos, "ds64", 4) == 0 && present >= 16)
+            rf64DataBytes = u32(bytes + body + 8) | uint64_t(u32(bytes + body + 12)) << 32;
         if (std::memcmp(bytes + pos, "fmt ", 4) == 0 && !haveFormat)
         {
             if (present < 16)
@@ -49,8 +59,26 @@ std::unique_ptr<WavSource> WavSource::load(SoundBytes file, std::string* error)
         else if (std::memcmp(bytes + pos, "data", 4) == 0 && !haveData)
         {
             dataOffset = body;
-            dataBytes = present;
             haveData = true;
+            // A length of 0xFFFFFFFF is that of a stream whose writer never
+            // came back to fill it in (or, in RF64, the one in "ds64"): the
+            // sound runs to the end of the file.
+            if (length == 0xFFFFFFFFu && rf64 && rf64DataBytes)
+                dataBytes = std::min<uint64_t>(rf64DataBytes, fileSize - body);
+            else if (length == 0xFFFFFFFFu)
+            {
+                dataBytes = fileSize - body;
+                if (!rf64)
+                    damage.push_back("the length of its sound is not stored (0xFFFFFFFF), so it plays to the end "
+                                     "of the file");
+            }
+            else
+            {
+                dataBytes = present;
+                if (present < length)
+                    damage.push_back("the file ends after " + std::to_string(present) + " of the " +
+                                     std::to_string(length) + " bytes of its sound");
+            }
         }
         // Chunks are padded to an even length.
         pos = body + size_t(length) + (length & 1);
@@ -66,12 +94,17 @@ std::unique_ptr<WavSource> WavSource::load(SoundBytes file, std::string* error)
         return fail(error, "its sample rate is out of range");
     const size_t block = size_t(f.channels) * f.bitsPerSample / 8;
     // Whole frames only, and no more than the 32-bit sizes of the sound layer hold.
-    dataBytes = std::min<size_t>(dataBytes, 0x0FFFFFFF) / block * block;
+    constexpr size_t MOST = 0x0FFFFFFF;
+    if (dataBytes > MOST)
+        damage.push_back("only the first " + std::to_string(MOST / block * block) + " bytes of its sound play");
+    dataBytes = std::min(dataBytes, MOST) / block * block;
     if (!haveData || dataBytes == 0)
         return fail(error, "it holds no sound");
     source->m_file = std::move(file);
     source->data = bytes + dataOffset;
     source->size = int32_t(dataBytes);
+    for (const std::string& d : damage)
+        source->damage += (source->damage.empty() ? "" : "; ") + d;
     return source;
 }
 

@@ -22,6 +22,8 @@ public:
 
     // Null, with `error` set, when the bytes are not a WAV file of 8- or
     // 16-bit PCM in one or two channels at 100 to 200000 Hz with sound in it.
+    // A file that is cut short or damaged around its sound plays what it
+    // holds, and `damage` says what is wrong with it.
     static std::unique_ptr<WavSource> load(SoundBytes file, std::string* error = nullptr);
 
     // A looping source goes on from its start when its data runs out, so it
@@ -38,6 +40,7 @@ public:
     int32_t size = 0;     // bytes of sample data, whole frames
     const uint8_t* data = nullptr;
     Format format;
+    std::string damage;   // what is wrong with a file that plays all the same; empty for a sound file
 
 private:
     SoundBytes m_file;  // owns `data`

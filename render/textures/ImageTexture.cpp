@@ -33,7 +33,8 @@ ImageTexture::ImageTexture(Engine* engine, uint32_t flags) : Texture(engine, fla
 {
 }
 
-ImageTexture::ImageTexture(const ImageTexture& other) : Texture(other), image(other.image), ddsData(other.ddsData)
+ImageTexture::ImageTexture(const ImageTexture& other)
+    : Texture(other), image(other.image), ddsData(other.ddsData), missingReported(other.missingReported)
 {
     if (image)
         image->addRef();
@@ -75,6 +76,10 @@ bool ImageTexture::setFile(const char* fileName, File& file, bool bottomUp)
     if (ddsData)
         return true;
     image = loadImage(fileName, file, bottomUp);
+    // A picture that is there but does not decode has been reported by its
+    // decoder, with its name and the cause: loading says nothing more.
+    const bool decodable = hasExtension(fileName, "bmp") || hasExtension(fileName, "jpg") || hasExtension(fileName, "pcx");
+    missingReported = !image && decodable && file.exists(fileName);
     return image != nullptr;
 }
 
@@ -198,7 +203,9 @@ void ImageTexture::loadPixels()
     }
     if (!image || !image->pixels() || image->width <= 0 || image->height <= 0)
     {
-        reportLoadFailure("Missing texture \"%s\" !!!\n", name);
+        if (!missingReported)
+            reportLoadFailure("Missing texture \"%s\" !!!\n", name);
+        missingReported = true;
         return;
     }
     const bool keepSize = (flags & TEXTURE_NON_POW2) && (engine->caps.textureCaps & gfx::PTEXTURECAPS_NONPOW2CONDITIONAL);

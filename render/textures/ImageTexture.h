@@ -41,6 +41,9 @@ public:
     // One reference each, or null.
     Image* image = nullptr;
     RawImage* ddsData = nullptr;
+    // Whether a missing picture has been reported: it is told once, however
+    // often the texture is loaded (and a reader that reported it sets this).
+    bool missingReported = false;
 
 private:
     ImageTexture(const ImageTexture& other);

@@ -4,6 +4,7 @@
 #include "foundation/String.h"
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 // Reads 8-bit palette BMP files without compression: the 14-byte file
@@ -26,9 +27,10 @@ uint32_t u32(const uint8_t* p)
            static_cast<uint32_t>(p[3]) << 24;
 }
 
-Image* fail(const char* message)
+// Reports `message` (which ends its line) with the picture's name after it.
+Image* fail(const char* name, const char* message)
 {
-    reportError(REPORT_LOAD, message);
+    reportError(REPORT_LOAD, (std::string(message) + '"' + (name ? name : "") + "\"\n").c_str());
     return nullptr;
 }
 
@@ -47,13 +49,13 @@ Image* loadBMP(const char* name, File& file, bool bottomUp)
 
     uint8_t header[HEADER_SIZE];
     if (file.read(header, HEADER_SIZE) != HEADER_SIZE)
-        return fail("loadBMP: Truncated BMP header\n");
+        return fail(name, "loadBMP: Truncated BMP header\n");
     const uint16_t type = u16(header);
     if (type != ('B' | 'M' << 8))
-        return fail(formatStatic("loadBMP: Unknown file type: %x\n", type));
+        return fail(name, formatStatic("loadBMP: Unknown file type: %x\n", type));
     const uint16_t bitsPerPixel = u16(header + 28);
     if (bitsPerPixel != 8)
-        return fail(formatStatic("loadBMP: Wrong BMP color depth: %d bit\n", bitsPerPixel));
+        return fail(name, formatStatic("loadBMP: Wrong BMP color depth: %d bit\n", bitsPerPixel));
 
     uint32_t colorsUsed = u32(header + 46);
     if (colorsUsed == 0)
@@ -62,25 +64,25 @@ Image* loadBMP(const char* name, File& file, bool bottomUp)
     // then also stays free of overflow.
     if (colorsUsed > 256 || u32(header + 10) != colorsUsed * 4 + HEADER_SIZE || u16(header + 26) != 1 ||
         u32(header + 30) != 0)
-        return fail("loadBMP: Unsupported, unusual BMP format\n");
+        return fail(name, "loadBMP: Unsupported, unusual BMP format\n");
 
     const int32_t width = static_cast<int32_t>(u32(header + 18));
     const int32_t storedHeight = static_cast<int32_t>(u32(header + 22));
     const bool topDown = storedHeight < 0;
     const int64_t height = std::llabs(static_cast<int64_t>(storedHeight));
     if (width <= 0 || height == 0 || width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE)
-        return fail(formatStatic("loadBMP: Unsupported BMP size: %d x %d\n", width, storedHeight));
+        return fail(name, formatStatic("loadBMP: Unsupported BMP size: %d x %d\n", width, storedHeight));
 
     const uint32_t rowBytes = (static_cast<uint32_t>(width) + 3) & ~3u;
     const uint64_t pixelBytes = static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(height);
     if (static_cast<uint64_t>(file.size) < HEADER_SIZE + colorsUsed * 4 + pixelBytes)
-        return fail("loadBMP: Truncated BMP file\n");
+        return fail(name, "loadBMP: Truncated BMP file\n");
 
     // Indices beyond the colours stored read as opaque black.
     uint32_t palette[256];
     uint8_t stored[256 * 4];
     if (file.read(stored, colorsUsed * 4) != colorsUsed * 4)
-        return fail("loadBMP: Truncated BMP file\n");
+        return fail(name, "loadBMP: Truncated BMP file\n");
     for (uint32_t i = 0; i < 256; ++i)
     {
         const uint8_t* bgr = stored + i * 4;
@@ -92,7 +94,7 @@ Image* loadBMP(const char* name, File& file, bool bottomUp)
     for (int64_t i = 0; i < height; ++i)
     {
         if (file.read(row.data(), rowBytes) != rowBytes)
-            return fail("loadBMP: Truncated BMP file\n");
+            return fail(name, "loadBMP: Truncated BMP file\n");
         // Row i of the file counted from the picture's bottom row.
         const int64_t fromBottom = topDown ? height - 1 - i : i;
         const int64_t y = bottomUp ? fromBottom : height - 1 - fromBottom;

@@ -1,8 +1,14 @@
 #include "ReportCapture.h"
+#include "TestSupport.h"
 #include "foundation/Log.h"
 #include "foundation/Profiler.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <unistd.h>
 
 TEST(Report, LevelZeroDropsEverything)
 {
@@ -30,6 +36,48 @@ TEST(Report, CollectingKeepsOnlyTheLastMessage)
     reportError(REPORT_LOAD, "second");
     EXPECT_STREQ(lastError.c_str(), "second");
     EXPECT_TRUE(ReportCapture::shown().empty());
+}
+
+// A failure told with the cause that was reported before it: the cause is
+// in the text that is collected or shown, and on stderr only once.
+TEST(Report, AFailureWithItsCauseWritesTheCauseOnce)
+{
+    TempDir dir;
+    const std::string errFile = dir / "stderr.txt";
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int fd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 2);
+    close(fd);
+    {
+        ReportCapture capture(3, true);
+        reportError(REPORT_LOAD, "the cause");
+        reportErrorWithCause(REPORT_LOAD, "Failed loading metascript!\n\"m.mts\"", lastError.c_str());
+        EXPECT_STREQ(lastError.c_str(), "Failed loading metascript!\n\"m.mts\"\nthe cause");
+    }
+    {
+        ReportCapture capture(3, false);
+        reportErrorWithCause(REPORT_LOAD, "heading", "why");
+        reportErrorWithCause(REPORT_LOAD, "alone", "");
+        ASSERT_EQ(ReportCapture::shown().size(), 2u);
+        EXPECT_EQ(ReportCapture::shown()[0].message, "heading\nwhy");
+        EXPECT_EQ(ReportCapture::shown()[0].caption, "Error");
+        EXPECT_EQ(ReportCapture::shown()[1].message, "alone");
+    }
+    {
+        ReportCapture capture(0, true);
+        reportErrorWithCause(REPORT_LOAD, "dropped", "why");
+        EXPECT_TRUE(lastError.empty());
+        EXPECT_TRUE(ReportCapture::shown().empty());
+    }
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    EXPECT_EQ(readWholeFile(errFile), "[Error, collected] the cause\n"
+                                      "[Error, collected] Failed loading metascript! \"m.mts\"\n"
+                                      "[Error, shown] heading\n"
+                                      "[Error, shown] alone\n"
+                                      "[Error, dropped] dropped\n");
 }
 
 TEST(Report, AssertionIsNotEvaluatedBelowLevelThree)

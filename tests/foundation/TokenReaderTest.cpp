@@ -7,9 +7,10 @@
 
 namespace
 {
-std::vector<std::string> tokensOf(const std::string& text)
+std::vector<std::string> tokensOf(const std::string& text, bool keepEmptyQuotes = false)
 {
     TokenReader r(nullptr);
+    r.keepEmptyQuotes = keepEmptyQuotes;
     r.loadText(text.data(), static_cast<uint32_t>(text.size()));
     std::vector<std::string> out;
     while (!r.atEnd())
@@ -39,6 +40,47 @@ TEST(TokenReader, SplittingRules)
     };
     for (const Case& c : cases)
         EXPECT_EQ(tokensOf(c.text), c.tokens) << c.text;
+}
+
+TEST(TokenReader, EmptyQuotesCanBeKeptAsAnEmptyToken)
+{
+    using V = std::vector<std::string>;
+    struct Case
+    {
+        std::string text;
+        V tokens;
+    } cases[] = {
+        {"\"\" alone", V{"", "alone"}},
+        {"key \"\"\nnext 1", V{"key", "", "next", "1"}},
+        {"key \"\"", V{"key", ""}},
+        {"\"\" \"\"\t\"\";c\n\"\"", V{"", "", "", ""}},
+        {"\"a\"\"\"", V{"a"}},
+        {"x\"\"y", V{"x", "y"}},
+        {"\"\"\"\"", V{}},
+        {"; \"\"\nz", V{"z"}},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(tokensOf(c.text, true), c.tokens) << c.text;
+        V without;
+        for (const std::string& t : c.tokens)
+            if (!t.empty())
+                without.push_back(t);
+        EXPECT_EQ(tokensOf(c.text), without) << c.text << " (without empty tokens)";
+    }
+
+    const std::string text = "a\n\"\"\n\nb \"\"";
+    TokenReader r(nullptr);
+    r.keepEmptyQuotes = true;
+    r.loadText(text.data(), static_cast<uint32_t>(text.size()));
+    EXPECT_STREQ(r.nextToken(), "a");
+    EXPECT_EQ(r.lineNumber(), 2);
+    EXPECT_STREQ(r.nextToken(), "");
+    EXPECT_EQ(r.lineNumber(), 4);
+    EXPECT_STREQ(r.nextToken(), "b");
+    EXPECT_FALSE(r.atEnd()) << "an empty token is still to come";
+    EXPECT_STREQ(r.nextToken(), "");
+    EXPECT_TRUE(r.atEnd());
 }
 
 TEST(TokenReader, LineNumbersFollowTheReadPosition)

@@ -1,7 +1,14 @@
 #include "lightwave/LwsReader.h"
 
 #include "animation/DynamicValue.h"
+#include "foundation/DiskFile.h"
+#include "lightwave/LwsSceneReader.h"
+#include "render/Engine.h"
+#include "render/textures/ImageTexture.h"
+#include "scene/Meta.h"
+#include "scene/Scene.h"
 
+#include "ReportCapture.h"
 #include "TestSupport.h"
 
 #include <clocale>
@@ -185,4 +192,46 @@ TEST(LwsReader, ReadStringOnALastBrace)
     EXPECT_EQ(r.readString(), "");
     EXPECT_TRUE(r.atEnd());
     EXPECT_TRUE(r.truncated());
+}
+
+// A picture that a scene's clip names and that is not there is reported
+// once, when the scene is read, naming the picture and the scene: whether
+// the scene is ever shown or not, and however often its texture is loaded.
+TEST(LwsReader, AMissingPictureOfAClipIsReportedOnceWithItsScene)
+{
+    TempDir dir;
+    dir.write("present.jpg", readWholeFile(std::string(GLIM_TEST_DATA_DIR) + "/images/colour_baseline.jpg"));
+    DiskFile folder((dir.path() + "/;").c_str());
+    Engine engine{nullptr};
+    Meta meta{"meta", &engine};
+    const std::string clip = "{ Clip\n  { Still missing.jpg\n  }\n}\n";
+    const std::string camera = "AddCamera\nCameraMotion\nNumChannels 0\n";
+    ReportCapture capture(REPORT_LOAD);
+    for (const char* name : {"first.lws", "second.lws"})
+    {
+        Scene* scene = meta.addScene(std::make_unique<Scene>(&meta));
+        LwsSceneReader reader(*scene, &folder, nullptr, 0.0f, 1.0f);
+        ASSERT_TRUE(reader.readText("LWSC\n3\nAddLight\nLightProjImage\n" + clip +
+                                        "AddLight\nLightProjImage\n{ Clip { Still present.jpg } }\n" + camera +
+                                        "BGImage\n" + clip,
+                                    name));
+    }
+    ASSERT_EQ(ReportCapture::shown().size(), 1u);
+    EXPECT_EQ(ReportCapture::shown()[0].message,
+              "Missing texture \"missing.jpg\" !!!\nThe scene \"first.lws\" names it, but it is not found.\n");
+    EXPECT_EQ(ReportCapture::shown()[0].caption, "Error");
+    ASSERT_EQ(meta.textures.size(), 2u);
+    auto* missing = dynamic_cast<ImageTexture*>(meta.textures[0].get());
+    ASSERT_TRUE(missing);
+    missing->load();
+    missing->load();
+    EXPECT_EQ(ReportCapture::shown().size(), 1u) << "loading says nothing more";
+
+    // A picture that no reader reported is told once by its loads.
+    ImageTexture other(&engine);
+    other.name = "absent.jpg";
+    other.load();
+    other.load();
+    ASSERT_EQ(ReportCapture::shown().size(), 2u);
+    EXPECT_EQ(ReportCapture::shown()[1].message, "Missing texture \"absent.jpg\" !!!\n");
 }

@@ -209,7 +209,7 @@ TEST(LwsSceneReader, NeedsACamera)
     const auto loaded = loadText("LWSC\n3\nAddCamera\nCameraName Cam\n");
     EXPECT_FALSE(loaded->ok);
     ASSERT_EQ(reports.shown().size(), 1u);
-    EXPECT_EQ(reports.shown()[0].message, "There must be at least one camera in the scene.");
+    EXPECT_EQ(reports.shown()[0].message, "There must be at least one camera in the scene.\n\"test.lws\"");
 }
 
 TEST(LwsSceneReader, DefaultLightFollowsTheFirstCamera)

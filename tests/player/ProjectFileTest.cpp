@@ -243,6 +243,47 @@ TEST_F(ProjectFileFixture, ReadingRules)
     }
 }
 
+// An empty quoted value is an empty value: it names no file, and the key
+// after it is read as a key, not taken for the value.
+TEST_F(ProjectFileFixture, AnEmptyValueIsEmptyForEveryTextKey)
+{
+    using Text = std::optional<std::string> ProjectSettings::*;
+    struct Case
+    {
+        const char* key;
+        Text field;
+    } cases[] = {
+        {"SceneFile", &ProjectSettings::SceneFile},
+        {"BackgroundImage", &ProjectSettings::BackgroundImage},
+        {"LoadingImage", &ProjectSettings::LoadingImage},
+        {"ScreenshotsFolder", &ProjectSettings::ScreenshotsFolder},
+        {"AudioFile", &ProjectSettings::AudioFile},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.key);
+        ProjectSettings s = changedSettings();
+        ASSERT_TRUE(load(s, std::string("GlimmerholdVersion 1\n") + c.key +
+                                " \"\"\nBackgroundImageActivated 1\nMoveSpeed 20\n"));
+        EXPECT_EQ(s.*c.field, std::nullopt);
+        EXPECT_TRUE(s.BackgroundImageActivated);
+        EXPECT_EQ(s.MoveSpeed, 20);
+        EXPECT_TRUE(shown().empty());
+    }
+
+    ProjectSettings s;
+    ASSERT_TRUE(load(s, "GlimmerholdVersion 1\nTextOverlay1 \"\"\nTextOverlay2 \"\"\nTextOverlay3 \"c\"\nFog 0\n"));
+    EXPECT_EQ(s.TextOverlayText, "\r\n\r\nc");
+    EXPECT_FALSE(s.Fog);
+
+    // The same from text in memory (an exported player's project).
+    ProjectSettings fromMemory;
+    const std::string text = "GlimmerholdVersion 1 SceneFile \"\" Fog 0";
+    ASSERT_TRUE(loadProjectText(fromMemory, text.data(), uint32_t(text.size()), "embedded.qzp"));
+    EXPECT_EQ(fromMemory.SceneFile, std::nullopt);
+    EXPECT_FALSE(fromMemory.Fog);
+}
+
 TEST_F(ProjectFileFixture, OverlayTextRoundTripsAsOneValue)
 {
     ProjectSettings s;

@@ -201,6 +201,43 @@ TEST(ScriptParser, Errors)
     }
 }
 
+// A time, a duration or a colour that is no finite number stops the parse
+// like any other error, naming the line the value stands on.
+TEST(ScriptParser, NumbersThatAreNotFiniteAreRefused)
+{
+    struct Case
+    {
+        const char* text;
+        const char* message;
+        size_t kept;
+    } cases[] = {
+        {"0 start a\nnan start b\n", "scene.scr(2): error: Not a finite number \"nan\"!", 1},
+        {"0 start a\n1e999 start b\n", "scene.scr(2): error: Not a finite number \"1e999\"!", 1},
+        {"0 start a\n0:inf start b\n", "scene.scr(2): error: Not a finite number \"0:inf\"!", 1},
+        {"0 fadein\n\ninf 0xFFFFFF\n", "scene.scr(3): error: Not a finite number \"inf\"!", 0},
+        {"0 fadeout 1e39 0", "scene.scr(1): error: Not a finite number \"1e39\"!", 0},
+        {"0 flash 1.5 NaN", "scene.scr(1): error: Not a finite number \"NaN\"!", 0},
+        {"0 clear s 3 -inf", "scene.scr(1): error: Not a finite number \"-inf\"!", 0},
+        {"0 setbounds 0 0 0 1 1 1\n1 setbounds 0 0 0 1 nan 1", "scene.scr(2): error: Not a finite number \"nan\"!", 1},
+        {"0 blur s 1e999 1", "scene.scr(1): error: Not a finite number \"1e999\"!", 0},
+    };
+    for (const Case& c : cases)
+    {
+        ReportCapture capture(2);
+        Parsed p(c.text);
+        EXPECT_FALSE(p.ok) << c.text;
+        EXPECT_EQ(p.commands.size(), c.kept) << c.text;
+        ASSERT_EQ(ReportCapture::shown().size(), 1u) << c.text;
+        EXPECT_EQ(ReportCapture::shown()[0].message, c.message);
+        EXPECT_EQ(ReportCapture::shown()[0].caption, "Parse Error");
+    }
+    // Large but finite values are numbers still.
+    ReportCapture capture(2);
+    Parsed p("0 fadein 1e30 0x7FFFFFFF 0 clear s 3 4294967295");
+    EXPECT_TRUE(p.ok);
+    EXPECT_TRUE(ReportCapture::shown().empty());
+}
+
 TEST(ScriptParser, ErrorsBelowLevelTwoAreSilentAndCollectedAtIt)
 {
     {

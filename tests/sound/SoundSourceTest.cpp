@@ -196,6 +196,72 @@ TEST(WavSource, TruncatedDataKeepsItsWholeFrames)
     EXPECT_FLOAT_EQ(source->duration(), 2.0f / 22050);
 }
 
+// A file cut short or damaged around its sound plays what it holds, and
+// says what is wrong with it in one report naming the file.
+TEST(WavSource, DamagedFilesPlayWhatTheyHoldAndSaySo)
+{
+    const std::vector<int16_t> samples = {1, -2, 3, -4, 5, -6, 7, -8, 9, -10};
+    const Bytes whole = riff({{"fmt ", fmtBody(1, 1, 8000, 16)}, {"data", samplesBody(samples)}});
+    const size_t dataSizeAt = whole.size() - samples.size() * 2 - 4;
+    auto patched = [&](size_t at, const Bytes& with) {
+        Bytes b = whole;
+        std::copy(with.begin(), with.end(), b.begin() + ptrdiff_t(at));
+        return b;
+    };
+    Bytes rf64 = {'R', 'F', '6', '4', 0xFF, 0xFF, 0xFF, 0xFF, 'W', 'A', 'V', 'E'};
+    Bytes ds64(28, 0);
+    ds64[8] = 8;  // the data's length: 8 bytes
+    chunk(rf64, "ds64", ds64);
+    chunk(rf64, "fmt ", fmtBody(1, 1, 8000, 16));
+    chunk(rf64, "data", samplesBody(samples));
+    std::copy_n(Bytes{0xFF, 0xFF, 0xFF, 0xFF}.begin(), 4, rf64.end() - ptrdiff_t(samples.size() * 2 + 4));
+    struct Case
+    {
+        const char* what;
+        Bytes file;
+        int32_t bytes;       // of sound that play
+        const char* damage;  // "" for a sound file
+    } cases[] = {
+        {"cut short", Bytes(whole.begin(), whole.end() - 11), 8, "the file ends after 9 of the 20 bytes of its sound"},
+        {"RIFF flipped", patched(0, {'F', 'F', 'I', 'R'}), 20, "it does not begin with \"RIFF\""},
+        {"length 0xFFFFFFFF", patched(dataSizeAt, {0xFF, 0xFF, 0xFF, 0xFF}), 20,
+         "the length of its sound is not stored (0xFFFFFFFF), so it plays to the end of the file"},
+        {"both", [&] {
+             Bytes b = patched(0, {'R', 'I', 'F', 'X'});
+             b.resize(b.size() - 4);
+             return b;
+         }(),
+         16, "it does not begin with \"RIFF\"; the file ends after 16 of the 20 bytes of its sound"},
+        {"RF64 with its length in ds64", rf64, 8, ""},
+        {"whole", whole, 20, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        auto source = WavSource::load(shared(c.file), &error);
+        ASSERT_TRUE(source) << error;
+        EXPECT_EQ(source->totalBytes(), c.bytes);
+        EXPECT_EQ(source->damage, c.damage);
+        EXPECT_EQ(readSamples(*source, 100), std::vector<int16_t>(samples.begin(), samples.begin() + c.bytes / 2));
+
+        ReportCapture capture(1);
+        EXPECT_TRUE(createSoundSource(shared(c.file), "sounds/x.wav"));
+        if (*c.damage)
+        {
+            ASSERT_EQ(ReportCapture::shown().size(), 1u);
+            EXPECT_EQ(ReportCapture::shown()[0].message,
+                      "Sound file \"sounds/x.wav\" is incomplete or damaged; the sound it holds plays: " +
+                          std::string(c.damage) + "\n");
+            EXPECT_EQ(ReportCapture::shown()[0].caption, "Error");
+        }
+        else
+        {
+            EXPECT_TRUE(ReportCapture::shown().empty());
+        }
+    }
+}
+
 TEST(WavSource, EndsOrLoopsWhenItsDataRunsOut)
 {
     const std::vector<int16_t> samples = {10, 20, 30, 40, 50};  // mono, an odd count

@@ -316,7 +316,8 @@ TEST_F(ImageFilesTest, BmpRejectionsGiveOneReport)
         ReportCapture reports(REPORT_LOAD);
         EXPECT_EQ(loadBMP(write("bad.bmp", c.file).c_str(), file, false), nullptr);
         ASSERT_EQ(ReportCapture::shown().size(), 1u);
-        EXPECT_EQ(ReportCapture::shown()[0].message, c.message);
+        // The picture is named after the message.
+        EXPECT_EQ(ReportCapture::shown()[0].message, c.message + ("\"" + dir / "bad.bmp" + "\"\n"));
         EXPECT_EQ(ReportCapture::shown()[0].caption, "Error");
     }
 }

@@ -181,6 +181,41 @@ TEST_F(ImageTextureTest, MissingImagesAreReported)
     EXPECT_EQ(level0(*t)[0], 0x80FFFFFFu);
 }
 
+// One report per missing or damaged picture, however often it is loaded:
+// a picture that does not decode is told by its decoder, with the cause.
+TEST_F(ImageTextureTest, AMissingOrDamagedPictureIsReportedOnce)
+{
+    const std::string bmp = makeGreyBmp(8, 8, [](int32_t x, int32_t) { return x; });
+    struct Case
+    {
+        const char* name;
+        std::string bytes;  // none: the file is not there
+        std::string report;
+    } cases[] = {
+        {"absent.jpg", "", "Missing texture \"" + dir / "absent.jpg" + "\" !!!\n"},
+        {"cut.bmp", bmp.substr(0, bmp.size() / 2), "loadBMP: Truncated BMP file\n\"" + dir / "cut.bmp" + "\"\n"},
+        {"noise.jpg", "no picture", ""},
+        {"kind.png", "a picture of a kind that is not read", "Missing texture \"" + dir / "kind.png" + "\" !!!\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (!c.bytes.empty())
+            dir.write(c.name, c.bytes);
+        ReportCapture capture(REPORT_LOAD);
+        ImageTexture t(engine);
+        EXPECT_FALSE(t.setFile((dir / c.name).c_str(), files, false));
+        t.load();
+        t.load();
+        EXPECT_EQ(t.getPrimaryTexture(), nullptr);
+        ASSERT_EQ(ReportCapture::shown().size(), 1u);
+        if (!c.report.empty())
+            EXPECT_EQ(ReportCapture::shown()[0].message, c.report);
+        else
+            EXPECT_EQ(ReportCapture::shown()[0].message.find("JPEG: "), 0u) << ReportCapture::shown()[0].message;
+    }
+}
+
 TEST_F(ImageTextureTest, DdsCompanionIsPreferred)
 {
     std::vector<uint32_t> pixels(8 * 4);

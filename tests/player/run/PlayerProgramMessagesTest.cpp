@@ -1,0 +1,263 @@
+#include "TestSupport.h"
+#include "foundation/ArchiveWriter.h"
+#include "foundation/DiskFile.h"
+#include "support/AudioTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The player program run headless on small damaged presentations that the
+// tests pack with the archive writer: each failure is written once on
+// standard error, naming the file it is about and the cause.
+namespace
+{
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+const char* const kCamera = "AddCamera\nCameraMotion\nNumChannels 0\n";
+
+size_t count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+std::string bytesOf(const std::vector<uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// One second of a tone, as a WAV file.
+std::string toneWav()
+{
+    std::vector<int16_t> samples(44100);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t(std::lrint(12000 * std::sin(2 * M_PI * 440.0 * double(i) / 44100)));
+    return bytesOf(testfiles::wav(samples, 1, 44100));
+}
+
+// An 8-bit BMP of 16 x 16 grey pixels.
+std::string greyBmp()
+{
+    std::string b = "BM";
+    auto u32 = [&b](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b += char(v >> (8 * i));
+    };
+    auto u16 = [&b](uint16_t v) {
+        b += char(v);
+        b += char(v >> 8);
+    };
+    u32(54 + 1024 + 256);
+    u32(0);
+    u32(54 + 1024);
+    u32(40);
+    u32(16);
+    u32(16);
+    u16(1);
+    u16(8);
+    u32(0);
+    u32(256);
+    u32(0);
+    u32(0);
+    u32(0);
+    u32(0);
+    for (int i = 0; i < 256; ++i)
+        b += std::string{char(i), char(i), char(i), 0};
+    return b + std::string(256, char(128));
+}
+
+// The loudest sample of a 16-bit WAV file that the recording wrote.
+int loudest(const std::string& wav)
+{
+    const size_t at = wav.find("data");
+    int peak = 0;
+    for (size_t i = at + 8; at != std::string::npos && i + 1 < wav.size(); i += 2)
+    {
+        int16_t s;
+        std::memcpy(&s, wav.data() + i, 2);
+        peak = std::max(peak, std::abs(int(s)));
+    }
+    return peak;
+}
+
+struct ProgramRun
+{
+    int status = -1;
+    std::string errors;  // standard error
+};
+
+class PlayerProgramMessages : public ::testing::Test
+{
+protected:
+    TempDir dir;
+    std::string content = dir.write("content/.keep", "");
+
+    // The presentation "demo.sar" of these entries.
+    void archive(const Entries& entries)
+    {
+        std::filesystem::remove(dir / "content/demo.sar");
+        DiskFile files;
+        ArchiveWriter writer(&files);
+        ASSERT_TRUE(writer.openArchive((dir / "content/demo.sar").c_str()));
+        for (const auto& [name, bytes] : entries)
+        {
+            ASSERT_TRUE(writer.create(name.c_str()));
+            ASSERT_EQ(writer.write(bytes.data(), uint32_t(bytes.size())), uint32_t(bytes.size()));
+            ASSERT_TRUE(writer.close());
+        }
+        ASSERT_TRUE(writer.finish()) << writer.error();
+    }
+
+    // The player on the content folder, headless, with `arguments`,
+    // recording one second at two frames a second (its sound beside): a
+    // run that does not fail ends with that second.
+    ProgramRun run(const std::string& arguments = "")
+    {
+        std::filesystem::remove_all(dir / "out");
+        std::filesystem::create_directories(dir / "out");
+        const std::string errors = dir / "stderr.txt";
+        const std::string command = "cd '" + dir / "content" + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+                                    "XDG_CONFIG_HOME='" + dir / "config" + "' XDG_CONFIG_DIRS='" + dir / "config" +
+                                    "' '" + GLIM_PLAYER_PROGRAM + "' -nosetup -video '" + dir / "out/f" +
+                                    "' -fps 2 -start 0 -end 1 -size 32x24 " + arguments + " >/dev/null 2>'" + errors +
+                                    "'";
+        ProgramRun result;
+        const int status = std::system(command.c_str());
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.errors = readWholeFile(errors);
+        return result;
+    }
+};
+}  // namespace
+
+// A failed run writes its failure once: the report's line, then only the
+// verdict, not the same text again.
+TEST_F(PlayerProgramMessages, AFailureIsWrittenOnce)
+{
+    archive({{"scene.scr", "0:00.000 disablelogos 1\n0:00.100 bogus 1\n"}});
+    const ProgramRun r = run();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(count(r.errors, "Unknown keyword \"bogus\""), 1u) << r.errors;
+    EXPECT_EQ(count(r.errors, "Loading aborted."), 1u) << r.errors;
+
+    // A scene cut short before its camera: the scene is named, and the meta
+    // script's failure does not repeat it.
+    const std::string scene = std::string("LWSC\n3\n\nAddNullObject Thing\n") + kCamera;
+    archive({{"scene.scr", "0:00.000 disablelogos 1\n0:00.000 loadmetascript show.mts\n"},
+             {"show.mts", "short.lws\n"},
+             {"short.lws", scene.substr(0, scene.find("AddCamera") + 5)}});
+    const ProgramRun cut = run();
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(count(cut.errors, "There must be at least one camera in the scene. \"short.lws\"\n"), 1u) << cut.errors;
+    EXPECT_EQ(count(cut.errors, "at least one camera"), 1u) << cut.errors;
+    EXPECT_EQ(count(cut.errors, "Failed loading metascript! \"show.mts\""), 1u) << cut.errors;
+    EXPECT_EQ(count(cut.errors, "Loading aborted."), 1u) << cut.errors;
+}
+
+// A script value that is no finite number is a parse error with its line.
+TEST_F(PlayerProgramMessages, AScriptNumberThatIsNotFiniteIsAParseError)
+{
+    for (const char* value : {"nan", "inf", "1e999"})
+    {
+        SCOPED_TRACE(value);
+        archive({{"scene.scr", std::string("0:00.000 disablelogos 1\n0:00.000 fadein\n  ") + value + " 0xFFFFFF\n"}});
+        const ProgramRun r = run();
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(count(r.errors, "scene.scr(3): error: Not a finite number \"" + std::string(value) + "\"!"), 1u)
+            << r.errors;
+    }
+}
+
+// An empty value in the project file names no scene: the project is one
+// without a scene, and the key after the empty value is read as a key.
+TEST_F(PlayerProgramMessages, AnEmptySceneFileInTheProjectMeansNoScene)
+{
+    archive({{"scene.scr", "0:00.000 disablelogos 1\n"}});
+    dir.write("content/show.qzp",
+              "GlimmerholdVersion 1\nSceneFile \"\"\nBackgroundImageActivated 0\nStereoModeEnable 0\n");
+    const ProgramRun r = run("show.qzp");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(count(r.errors, "Es wurde keine Szenendatei angegeben."), 1u) << r.errors;
+    EXPECT_EQ(count(r.errors, "BackgroundImageActivated"), 0u) << r.errors;
+}
+
+// Damaged WAV files play the sound they hold, with one report naming the
+// file and the cause.
+TEST_F(PlayerProgramMessages, ADamagedWavFilePlaysWhatItHoldsAndSaysSo)
+{
+    const std::string whole = toneWav();
+    const size_t dataSize = whole.find("data") + 4;
+    std::string flipped = whole, unsized = whole;
+    flipped.replace(0, 4, "FFIR");
+    unsized.replace(dataSize, 4, "\xFF\xFF\xFF\xFF");
+    const struct Case
+    {
+        const char* what;
+        std::string file;
+        std::string cause;
+    } cases[] = {
+        {"cut at 10 %", whole.substr(0, whole.size() / 10),
+         "the file ends after " + std::to_string(whole.size() / 10 - 44) + " of the 88200 bytes of its sound"},
+        {"RIFF flipped", flipped, "it does not begin with \"RIFF\""},
+        {"data size 0xFFFFFFFF", unsized,
+         "the length of its sound is not stored (0xFFFFFFFF), so it plays to the end of the file"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        archive({{"scene.scr", "0:00.000 disablelogos 1\n0:00.000 playogg sounds/tone.wav\n"},
+                 {"sounds/tone.wav", c.file}});
+        const ProgramRun r = run();
+        EXPECT_EQ(r.status, 0) << r.errors;
+        EXPECT_EQ(count(r.errors, "Sound file \"sounds/tone.wav\""), 1u) << r.errors;
+        EXPECT_EQ(count(r.errors, "Sound file \"sounds/tone.wav\" is incomplete or damaged; the sound it holds plays: " +
+                                      c.cause + " \n"),
+                  1u)
+            << r.errors;
+        EXPECT_GT(loudest(readWholeFile(dir / "out/f.wav")), 10000) << "the sound is in the recording";
+    }
+}
+
+// Pictures that a scene names: a truncated one is named by the loader's
+// report, a missing one is reported with the scene that names it, once,
+// whether the scene is shown or only loaded.
+TEST_F(PlayerProgramMessages, APictureNamedByASceneIsReportedOnceByName)
+{
+    const std::string bmp = greyBmp();
+    auto sceneNaming = [](const char* picture) {
+        return std::string("LWSC\n3\n\n") + kCamera + "BGImage\n{ Clip\n  { Still " + picture + "\n  }\n}\n";
+    };
+    const Entries pictures = {{"pictures/cut.bmp", bmp.substr(0, bmp.size() - 100)},
+                              {"cut.lws", sceneNaming("pictures/cut.bmp")},
+                              {"missing.lws", sceneNaming("pictures/missing.jpg")},
+                              {"cut.mts", "cut.lws\n"},
+                              {"missing.mts", "missing.lws\n"}};
+    for (const char* shown : {"cut", "missing"})
+    {
+        SCOPED_TRACE(shown);
+        Entries entries = pictures;
+        entries.push_back({"scene.scr", std::string("0:00.000 disablelogos 1\n0:00.000 loadmetascript cut.mts\n"
+                                                    "0:00.000 loadmetascript missing.mts\n0:00.000 activemeta ") +
+                                            shown + ".mts\n0:00.000 start " + shown + "\n"});
+        archive(entries);
+        const ProgramRun r = run();
+        EXPECT_EQ(r.status, 0) << r.errors;
+        EXPECT_EQ(count(r.errors, "loadBMP: Truncated BMP file \"pictures/cut.bmp\""), 1u) << r.errors;
+        EXPECT_EQ(count(r.errors, "Missing texture \"pictures/missing.jpg\" !!! The scene \"missing.lws\" names it, "
+                                  "but it is not found."),
+                  1u)
+            << r.errors;
+        EXPECT_EQ(count(r.errors, "cut.bmp"), 1u) << r.errors;
+        EXPECT_EQ(count(r.errors, "missing.jpg"), 1u) << r.errors;
+    }
+}
