@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "animation/Envelope.h"
 #include "foundation/DiskFile.h"
+#include "foundation/File.h"
 #include "foundation/LoadingProgress.h"
 #include "lightwave/LWSceneLoading.h"
 #include "render/Engine.h"
@@ -74,6 +75,32 @@ std::string objects(const std::vector<std::string>& names)
         text += "LoadObjectLayer 1 " + name + "\n";
     return text;
 }
+
+// A `File` that finds nothing and notes every name it is asked for, in
+// itself and in every clone.
+class NotingFiles : public File
+{
+public:
+    File* clone() const override { return new NotingFiles(*this); }
+    bool exists(const char* name) override { return note(name); }
+    bool open(const char* name) override { return note(name); }
+    bool create(const char* name) override { return note(name); }
+    bool close() override { return true; }
+    uint32_t read(void*, uint32_t) override { return 0; }
+    uint32_t write(const void*, uint32_t) override { return 0; }
+    bool seek(uint32_t) override { return false; }
+    bool skip(int32_t) override { return false; }
+    uint32_t tell() override { return 0; }
+
+    std::shared_ptr<std::vector<std::string>> asked = std::make_shared<std::vector<std::string>>();
+
+private:
+    bool note(const char* name)
+    {
+        asked->push_back(name ? name : "");
+        return false;
+    }
+};
 }
 
 TEST(LwsSceneReader, OldFormatScene)
@@ -861,6 +888,45 @@ TEST(LwsSceneReader, Clips)
     // The meta holds every texture made: the wood, the plain picture, the
     // video and the one-line still.
     EXPECT_EQ(loaded->meta.textures.size(), 4u);
+}
+
+
+// A clip's texture keeps the name as the scene gives it, while its file,
+// still or video, is looked for under the mapped name (a separator after a
+// drive's colon), the name an archive holds it under.
+TEST(LwsSceneReader, ClipFilesAreLookedForUnderTheMappedName)
+{
+    const struct
+    {
+        const char* kind;
+        const char* name;
+        const char* file;
+    } cases[] = {
+        {"Still", "C:textures\\wood.jpg", "C:/textures\\wood.jpg"},
+        {"Still", "pictures/plain.png", "pictures/plain.png"},
+        {"Animation", "c:movies\\clip.avi", "c:/movies\\clip.avi"},
+        {"Animation", "movies/clip.avi", "movies/clip.avi"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NotingFiles files;
+        LoadedScene loaded;
+        LwsSceneReader reader(*loaded.scene, &files, nullptr, 0.0f, 1.0f);
+        ASSERT_TRUE(reader.readText(std::string("LWSC\n3\nAddLight\nLightProjImage\n{ Clip\n  { ") + c.kind +
+                                        "\n    " + c.name + "\n  }\n}\n" + CAMERA,
+                                    "clip.lws"));
+        Texture* texture = loaded.scene->lights[0]->texProj;
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->name, c.name);
+        // A video opens its file when it is loaded to play.
+        if (std::string(c.kind) == "Animation")
+            texture->load();
+        const std::vector<std::string>& asked = *files.asked;
+        EXPECT_NE(std::find(asked.begin(), asked.end(), c.file), asked.end()) << c.file << " was not looked for";
+        for (const std::string& name : asked)
+            EXPECT_TRUE(name == c.file || name == std::string(c.file) + ".dds") << name;
+    }
 }
 
 TEST(LwsSceneReader, NamesEndWithTheirLine)
