@@ -264,6 +264,13 @@ TEST(LwsSceneReader, CountsInAnyCaseButReadsExactly)
     EXPECT_EQ(loaded->scene->lights[0]->name, "Lamp");
     ASSERT_EQ(loaded->scene->cameras.size(), 2u);
     EXPECT_EQ(loaded->scene->cameras[0]->name, "Extra");
+
+    // A camera whose motion is written in lower case is counted: the scene
+    // has its camera.
+    const auto lower = loadText("LWSC\n3\nAddCamera\nCameraName Low\ncameramotion\n");
+    ASSERT_TRUE(lower->ok);
+    ASSERT_EQ(lower->scene->cameras.size(), 1u);
+    EXPECT_EQ(lower->scene->cameras[0]->name, "Low");
 }
 
 TEST(LwsSceneReader, KeywordsBeforeAnyItemAreReadAndIgnored)
