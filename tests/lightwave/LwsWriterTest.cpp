@@ -541,7 +541,8 @@ TEST(LwsWriter, FixedLinesInTheirOrder)
     }
     // The file ends with the closing lines, and a camera is followed by the
     // render settings' empty line only.
-    const std::string closing = "\nCurrentCamera 0\nGraphEditorData\n{ GraphEd_Favorites\n}\n{ GE_Expression_Lib\n 1\n}\n";
+    const std::string closing =
+        "\nCurrentCamera 0\nGraphEditorData\n{ GraphEd_Favorites\n}\n{ GE_Expression_Lib\n 1\n}\n";
     EXPECT_EQ(text.substr(text.size() - closing.size()), closing);
     EXPECT_NE(text.find("FieldRendering 0\n\nApertureHeight 0.015\n"), std::string::npos);
 
