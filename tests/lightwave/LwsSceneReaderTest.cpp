@@ -11,6 +11,7 @@
 #include "lightwave/LWSceneLoading.h"
 #include "render/Engine.h"
 #include "render/textures/Texture.h"
+#include "render/textures/VideoTexture.h"
 #include "scene/AntiPortal.h"
 #include "scene/Bone.h"
 #include "sound/NullSoundDevice.h"
@@ -897,6 +898,28 @@ TEST(LwsSceneReader, Clips)
     EXPECT_EQ(loaded->meta.textures.size(), 4u);
 }
 
+
+// Clips of one name share the texture of their kind: a still and a video
+// of that name are two textures (a video is no picture to load).
+TEST(LwsSceneReader, AStillAndAVideoOfOneNameAreTwoTextures)
+{
+    std::string body;
+    for (const char* kind : {"Still", "Animation", "Animation", "Still"})
+        body += std::string("AddLight\nLightProjImage\n{ Clip\n  { ") + kind + "\n    movies/clip.avi\n  }\n}\n";
+    const auto loaded = loadBody(body);
+    ASSERT_TRUE(loaded->ok);
+    const Scene& scene = *loaded->scene;
+    ASSERT_EQ(scene.lights.size(), 4u);
+    const Texture* still = scene.lights[0]->texProj;
+    const Texture* video = scene.lights[1]->texProj;
+    ASSERT_NE(still, nullptr);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(dynamic_cast<const VideoTexture*>(still), nullptr);
+    EXPECT_NE(dynamic_cast<const VideoTexture*>(video), nullptr);
+    EXPECT_EQ(scene.lights[2]->texProj, video);
+    EXPECT_EQ(scene.lights[3]->texProj, still);
+    EXPECT_EQ(loaded->meta.textures.size(), 2u);
+}
 
 // A clip's texture keeps the name as the scene gives it, while its file,
 // still or video, is looked for under the mapped name (a separator after a
