@@ -274,6 +274,36 @@ TEST(LwsSceneReader, CountsInAnyCaseButReadsExactly)
     EXPECT_EQ(lower->scene->cameras[0]->name, "Low");
 }
 
+// The counting pass also counts the item words in names; of a kind that
+// keywords introduced, such counts add no item.
+TEST(LwsSceneReader, ItemWordsInNamesAddNoItems)
+{
+    const struct
+    {
+        const char* body;
+        size_t objects, lights, cameras;
+    } cases[] = {
+        {"AddNullObject AddNullObject\n", 1, 1, 1},
+        {"AddNullObject LoadObjectLayer\nAddNullObject x\n", 2, 1, 1},
+        {"AddNullObject CameraMotion\n", 1, 1, 1},
+        {"AddLight\nLightName AddLight\n", 0, 1, 1},
+        {"AddLight\nLightName addlight\nAddLight\nLightName Two\n", 0, 2, 1},
+        {"AddCamera\nCameraName CameraMotion\nCameraMotion\n", 0, 1, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.body);
+        const auto loaded = loadBody(c.body);
+        ASSERT_TRUE(loaded->ok);
+        const Scene& scene = *loaded->scene;
+        EXPECT_EQ(scene.objects.size(), c.objects);
+        EXPECT_EQ(scene.lights.size(), c.lights);
+        EXPECT_EQ(scene.cameras.size(), c.cameras);
+        for (const auto& object : scene.objects)
+            EXPECT_NE(object, nullptr);
+    }
+}
+
 TEST(LwsSceneReader, KeywordsBeforeAnyItemAreReadAndIgnored)
 {
     LwsFakeLoader loader;
