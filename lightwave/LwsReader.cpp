@@ -114,18 +114,17 @@ Texture* stillTexture(Scene& scene, const std::string& name, File* file)
 
 // The meta's texture of that name, or a new video texture. The meta keeps
 // it, as it keeps stills: a light's projected image does not own its
-// texture, and two clips of one video share it. A video opens its file by
-// its name when it first plays; the file lookup finds a drive's name
-// without a separator as well, so the name stays as the scene gives it.
+// texture, and two clips of one video share it. As a still, it keeps the
+// name as the scene gives it and plays the file of the mapped name (an
+// archive holds "c:movies\clip.avi" as "c:\movies\clip.avi").
 Texture* videoTexture(Meta& meta, Engine* engine, const std::string& name, File* file)
 {
     if (Texture* found = findTexture(meta, name, true))
         return found;
     auto texture = std::make_unique<VideoTexture>(engine);
     if (file)
-        texture->open(name.c_str(), *file);
-    else
-        texture->name = name;
+        texture->open(withDriveSeparator(name).c_str(), *file);
+    texture->name = name;
     meta.textures.push_back(std::move(texture));
     return meta.textures.back().get();
 }

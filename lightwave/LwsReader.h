@@ -103,7 +103,8 @@ public:
     // still image or video, found in the scene's meta by name or made,
     // bound to the file through `file` and added to the meta's list. The
     // texture keeps the file name as the block gives it ("Q:images/x.jpg");
-    // a still's file is opened under the mapped name ("Q:/images/x.jpg").
+    // its file, still or video, is opened under the mapped name
+    // ("Q:/images/x.jpg").
     // A still and a video of one name are two textures. Null for a block
     // that names none, for another kind of block (skipped whole), without a
     // meta, and when the index stands on no "{" (nothing is read then).

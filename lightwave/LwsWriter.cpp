@@ -690,7 +690,9 @@ void LwsWriter::writeScene(const Scene& scene)
 
     // Frames are read as 32-bit integers.
     auto frame = [](double f) {
-        return std::isnan(f) ? std::string("0") : std::to_string(std::llround(std::clamp(f, -2147483648.0, 2147483647.0)));
+        if (std::isnan(f))
+            return std::string("0");
+        return std::to_string(std::llround(std::clamp(f, -2147483648.0, 2147483647.0)));
     };
     line("LWSC");
     line("3");

@@ -220,7 +220,7 @@ VideoTexture::VideoTexture(Engine* engine) : Texture(engine, TEXTURE_STAGED | TE
     m_uploaded.assign(textures.size(), 0);
 }
 
-VideoTexture::VideoTexture(const VideoTexture& other) : Texture(other)
+VideoTexture::VideoTexture(const VideoTexture& other) : Texture(other), m_fileName(other.m_fileName)
 {
     if (other.m_files)
         m_files.reset(other.m_files->clone());
@@ -243,6 +243,7 @@ bool VideoTexture::open(const char* fileName, File& file)
 {
     stop();
     name = fileName ? fileName : "";
+    m_fileName = name;
     m_files.reset(file.clone());
     return fileName && m_files && m_files->exists(fileName);
 }
@@ -262,17 +263,17 @@ void VideoTexture::load()
 {
     stop();
     std::string error = "the file cannot be opened";
-    std::shared_ptr<File> stream(m_files && !name.empty() ? m_files->clone() : nullptr);
+    std::shared_ptr<File> stream(m_files && !m_fileName.empty() ? m_files->clone() : nullptr);
     std::unique_ptr<media::VideoDecoder> video;
-    if (stream && stream->exists(name.c_str()) && stream->open(name.c_str()))
+    if (stream && stream->exists(m_fileName.c_str()) && stream->open(m_fileName.c_str()))
     {
-        auto input = media::MediaInput::open(fileInput(stream), name, &error);
+        auto input = media::MediaInput::open(fileInput(stream), m_fileName, &error);
         if (input)
             video = media::VideoDecoder::open(std::move(input), &error);
     }
     if (!video)
     {
-        logStream << "Video \"" << name << "\" cannot be played: " << error << "\n";
+        logStream << "Video \"" << m_fileName << "\" cannot be played: " << error << "\n";
         logStream.flush();
         return;
     }

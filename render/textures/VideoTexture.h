@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class File;
@@ -43,8 +44,9 @@ public:
     gfx::Surface* getSurface() override;
 
     // Binds the texture to the video `fileName` found through `file` (a
-    // copy of the search is kept for loading). True when the file exists.
-    // Nothing is decoded yet.
+    // copy of the search is kept for loading) and names it after the file.
+    // True when the file exists. Nothing is decoded yet. Renaming the
+    // texture later keeps the file it plays.
     bool open(const char* fileName, File& file);
     // The same, under the name the other file textures use.
     bool setFile(const char* fileName, File& file) { return open(fileName, file); }
@@ -70,6 +72,7 @@ private:
 
     class Decoder;
     std::unique_ptr<File> m_files;
+    std::string m_fileName;
     std::unique_ptr<Decoder> m_decoder;
     double m_rate = 0.0;
     media::VideoFrame m_current;

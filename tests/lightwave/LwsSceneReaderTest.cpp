@@ -6,10 +6,12 @@
 #include "TestSupport.h"
 #include "animation/Envelope.h"
 #include "foundation/DiskFile.h"
+#include "foundation/File.h"
 #include "foundation/LoadingProgress.h"
 #include "lightwave/LWSceneLoading.h"
 #include "render/Engine.h"
 #include "render/textures/Texture.h"
+#include "render/textures/VideoTexture.h"
 #include "scene/AntiPortal.h"
 #include "scene/Bone.h"
 #include "sound/NullSoundDevice.h"
@@ -74,6 +76,32 @@ std::string objects(const std::vector<std::string>& names)
         text += "LoadObjectLayer 1 " + name + "\n";
     return text;
 }
+
+// A `File` that finds nothing and notes every name it is asked for, in
+// itself and in every clone.
+class NotingFiles : public File
+{
+public:
+    File* clone() const override { return new NotingFiles(*this); }
+    bool exists(const char* name) override { return note(name); }
+    bool open(const char* name) override { return note(name); }
+    bool create(const char* name) override { return note(name); }
+    bool close() override { return true; }
+    uint32_t read(void*, uint32_t) override { return 0; }
+    uint32_t write(const void*, uint32_t) override { return 0; }
+    bool seek(uint32_t) override { return false; }
+    bool skip(int32_t) override { return false; }
+    uint32_t tell() override { return 0; }
+
+    std::shared_ptr<std::vector<std::string>> asked = std::make_shared<std::vector<std::string>>();
+
+private:
+    bool note(const char* name)
+    {
+        asked->push_back(name ? name : "");
+        return false;
+    }
+};
 }
 
 TEST(LwsSceneReader, OldFormatScene)
@@ -237,6 +265,43 @@ TEST(LwsSceneReader, CountsInAnyCaseButReadsExactly)
     EXPECT_EQ(loaded->scene->lights[0]->name, "Lamp");
     ASSERT_EQ(loaded->scene->cameras.size(), 2u);
     EXPECT_EQ(loaded->scene->cameras[0]->name, "Extra");
+
+    // A camera whose motion is written in lower case is counted: the scene
+    // has its camera.
+    const auto lower = loadText("LWSC\n3\nAddCamera\nCameraName Low\ncameramotion\n");
+    ASSERT_TRUE(lower->ok);
+    ASSERT_EQ(lower->scene->cameras.size(), 1u);
+    EXPECT_EQ(lower->scene->cameras[0]->name, "Low");
+}
+
+// The counting pass also counts the item words in names; of a kind that
+// keywords introduced, such counts add no item.
+TEST(LwsSceneReader, ItemWordsInNamesAddNoItems)
+{
+    const struct
+    {
+        const char* body;
+        size_t objects, lights, cameras;
+    } cases[] = {
+        {"AddNullObject AddNullObject\n", 1, 1, 1},
+        {"AddNullObject LoadObjectLayer\nAddNullObject x\n", 2, 1, 1},
+        {"AddNullObject CameraMotion\n", 1, 1, 1},
+        {"AddLight\nLightName AddLight\n", 0, 1, 1},
+        {"AddLight\nLightName addlight\nAddLight\nLightName Two\n", 0, 2, 1},
+        {"AddCamera\nCameraName CameraMotion\nCameraMotion\n", 0, 1, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.body);
+        const auto loaded = loadBody(c.body);
+        ASSERT_TRUE(loaded->ok);
+        const Scene& scene = *loaded->scene;
+        EXPECT_EQ(scene.objects.size(), c.objects);
+        EXPECT_EQ(scene.lights.size(), c.lights);
+        EXPECT_EQ(scene.cameras.size(), c.cameras);
+        for (const auto& object : scene.objects)
+            EXPECT_NE(object, nullptr);
+    }
 }
 
 TEST(LwsSceneReader, KeywordsBeforeAnyItemAreReadAndIgnored)
@@ -861,6 +926,67 @@ TEST(LwsSceneReader, Clips)
     // The meta holds every texture made: the wood, the plain picture, the
     // video and the one-line still.
     EXPECT_EQ(loaded->meta.textures.size(), 4u);
+}
+
+
+// Clips of one name share the texture of their kind: a still and a video
+// of that name are two textures (a video is no picture to load).
+TEST(LwsSceneReader, AStillAndAVideoOfOneNameAreTwoTextures)
+{
+    std::string body;
+    for (const char* kind : {"Still", "Animation", "Animation", "Still"})
+        body += std::string("AddLight\nLightProjImage\n{ Clip\n  { ") + kind + "\n    movies/clip.avi\n  }\n}\n";
+    const auto loaded = loadBody(body);
+    ASSERT_TRUE(loaded->ok);
+    const Scene& scene = *loaded->scene;
+    ASSERT_EQ(scene.lights.size(), 4u);
+    const Texture* still = scene.lights[0]->texProj;
+    const Texture* video = scene.lights[1]->texProj;
+    ASSERT_NE(still, nullptr);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(dynamic_cast<const VideoTexture*>(still), nullptr);
+    EXPECT_NE(dynamic_cast<const VideoTexture*>(video), nullptr);
+    EXPECT_EQ(scene.lights[2]->texProj, video);
+    EXPECT_EQ(scene.lights[3]->texProj, still);
+    EXPECT_EQ(loaded->meta.textures.size(), 2u);
+}
+
+// A clip's texture keeps the name as the scene gives it, while its file,
+// still or video, is looked for under the mapped name (a separator after a
+// drive's colon), the name an archive holds it under.
+TEST(LwsSceneReader, ClipFilesAreLookedForUnderTheMappedName)
+{
+    const struct
+    {
+        const char* kind;
+        const char* name;
+        const char* file;
+    } cases[] = {
+        {"Still", "C:textures\\wood.jpg", "C:/textures\\wood.jpg"},
+        {"Still", "pictures/plain.png", "pictures/plain.png"},
+        {"Animation", "c:movies\\clip.avi", "c:/movies\\clip.avi"},
+        {"Animation", "movies/clip.avi", "movies/clip.avi"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NotingFiles files;
+        LoadedScene loaded;
+        LwsSceneReader reader(*loaded.scene, &files, nullptr, 0.0f, 1.0f);
+        ASSERT_TRUE(reader.readText(std::string("LWSC\n3\nAddLight\nLightProjImage\n{ Clip\n  { ") + c.kind +
+                                        "\n    " + c.name + "\n  }\n}\n" + CAMERA,
+                                    "clip.lws"));
+        Texture* texture = loaded.scene->lights[0]->texProj;
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->name, c.name);
+        // A video opens its file when it is loaded to play.
+        if (std::string(c.kind) == "Animation")
+            texture->load();
+        const std::vector<std::string>& asked = *files.asked;
+        EXPECT_NE(std::find(asked.begin(), asked.end(), c.file), asked.end()) << c.file << " was not looked for";
+        for (const std::string& name : asked)
+            EXPECT_TRUE(name == c.file || name == std::string(c.file) + ".dds") << name;
+    }
 }
 
 TEST(LwsSceneReader, NamesEndWithTheirLine)

@@ -102,6 +102,14 @@ const char* const CLIP_FILES[] = {
     "tab\tx.png", "AddLight.png", "two  blanks.png",
 };
 
+// An animated value's dynamic value of another kind than an envelope.
+struct Constant : DynamicValue
+{
+    explicit Constant(double v) : value(v) {}
+    double evaluate(double) const override { return value; }
+    double value;
+};
+
 // Fills a scene with generated values, from a seed.
 class SceneGenerator
 {
@@ -136,9 +144,11 @@ public:
         for (int i = 0; i < cameras; ++i)
             camera();
         links();
-        // A null entry takes no number and is not written.
-        if (pick(4) == 0 && !s.objects.empty())
-            s.objects[size_t(integer(0, int(s.objects.size()) - 1))].reset();
+        // A null entry takes no number and is not written; one light and
+        // one camera stay (a scene read has them).
+        nullEntry(s.objects, 0);
+        nullEntry(s.lights, 1);
+        nullEntry(s.cameras, 1);
     }
 
 private:
@@ -181,6 +191,13 @@ private:
         return pick(2) ? odd[pick(int(std::size(odd)))] : double(integer(-100000, 100000));
     }
 
+    template <typename List>
+    void nullEntry(List& list, size_t keep)
+    {
+        if (pick(4) == 0 && list.size() > keep)
+            list[size_t(integer(0, int(list.size()) - 1))].reset();
+    }
+
     template <size_t N>
     std::string from(const char* const (&names)[N])
     {
@@ -220,8 +237,13 @@ private:
     void animated(AnimatedFloat& value, bool angle)
     {
         value.value = angle && pick(2) ? float(integer(-720, 720)) * 0.017453292f : real();
-        if (pick(3) == 0)
-            value.envelope = envelope();
+        switch (pick(6))
+        {
+        case 0:
+        case 1: value.envelope = envelope(); break;
+        case 2: value.envelope = std::make_unique<Constant>(pick(4) ? double(real()) : 1e300); break;
+        default: break;
+        }
     }
 
     void node(Node& n)

@@ -473,17 +473,17 @@ TEST(LwsWriter, FailedWriteLeavesNothing)
 }
 
 // The fixed lines and blocks that other programs expect, in their order,
-// around a scene's own values, for a scene of one object, one light and
-// one camera.
+// around a scene's own values and links, for a scene of an object with its
+// parent, one light and one camera.
 TEST(LwsWriter, FixedLinesInTheirOrder)
 {
     LwsFakeLoader loader;
     TextScene loaded("LWSC\n3\nLastFrame 60\nPreviewLastFrame 60\nFramesPerSecond 30\n"
-                     "LoadObjectLayer 1 box.lwo\nAmbientIntensity 0.25\n"
-                     "AddLight\nLightName Key\nLightColor 1 1 1\nLightIntensity 1\nLightType 2\nLensFlare 1\n"
-                     "FlareIntensity 0.5\nLightEdgeAngle 5\nShadowType 1\n"
+                     "LoadObjectLayer 1 box.lwo\nParentItem 10000001\nAddNullObject Base\nAmbientIntensity 0.25\n"
+                     "AddLight\nLightName Key\nParentItem 10000000\nTargetItem 30000000\nLightColor 1 1 1\n"
+                     "LightIntensity 1\nLightType 2\nLensFlare 1\nFlareIntensity 0.5\nLightEdgeAngle 5\nShadowType 1\n"
                      "AddCamera\nCameraName Camera\nCameraMotion\nNumChannels 0\nZoomFactor 3.2\n"
-                     "GridNumber 10\nGridSize 0.5\n");
+                     "TargetItem 10000001\nGridNumber 10\nGridSize 0.5\n");
     ASSERT_TRUE(loaded.ok);
     const std::string text = sceneText(*loaded.scene);
 
@@ -497,11 +497,12 @@ TEST(LwsWriter, FixedLinesInTheirOrder)
             expected.insert(expected.end(), {"Channel " + std::to_string(k), "{ Envelope", "  1"});
     };
     channels(9);
-    expected.insert(expected.end(), {"LockedChannels 40", "PivotPosition 0 0 0", "ShadowOptions 7", "",
+    expected.insert(expected.end(), {"LockedChannels 40", "PivotPosition 0 0 0", "ParentItem 10000001",
+                                     "ShadowOptions 7", "", "AddNullObject Base",
                                      "AmbientColor 1 1 1", "AmbientIntensity 0.25", "",
                                      "AddLight", "LightName Key", "ShowLight 1 5", "LightMotion", "NumChannels 9"});
     channels(9);
-    expected.insert(expected.end(), {"LightColor 1 1 1", "LightIntensity 1", "LightType 2", "LensFlare 1",
+    expected.insert(expected.end(), {"ParentItem 10000000", "TargetItem 30000000", "LightColor 1 1 1", "LightIntensity 1", "LightType 2", "LensFlare 1",
                                      "FlareIntensity 0.5", "FlareDissolve 0", "LensFlareFade 0", "LensFlareOptions 0",
                                      "AffectCaustics 0", "LightFalloffType 0", "LightRange 1", "LightConeAngle 30",
                                      "LightEdgeAngle 5", "ShadowType 1", "ShadowColor 0 0 0", "",
@@ -509,7 +510,7 @@ TEST(LwsWriter, FixedLinesInTheirOrder)
                                      "NumChannels 6"});
     channels(6);
     expected.insert(expected.end(),
-                    {"ZoomFactor 3.2", "ResolutionMultiplier 1.0", "FrameSize 640 480", "PixelAspect 1",
+                    {"ZoomFactor 3.2", "TargetItem 10000001", "ResolutionMultiplier 1.0", "FrameSize 640 480", "PixelAspect 1",
                      "MaskPosition 0 0 640 480", "MotionBlur 0", "FieldRendering 0",
                      "", "ApertureHeight 0.015", "Antialiasing 0", "AdaptiveSampling 1", "AdaptiveThreshold 0.1", "",
                      "SolidBackdrop 1", "BackdropColor 0 0 0", "ZenithColor 0 0.1569 0.3137",
@@ -540,7 +541,8 @@ TEST(LwsWriter, FixedLinesInTheirOrder)
     }
     // The file ends with the closing lines, and a camera is followed by the
     // render settings' empty line only.
-    const std::string closing = "\nCurrentCamera 0\nGraphEditorData\n{ GraphEd_Favorites\n}\n{ GE_Expression_Lib\n 1\n}\n";
+    const std::string closing =
+        "\nCurrentCamera 0\nGraphEditorData\n{ GraphEd_Favorites\n}\n{ GE_Expression_Lib\n 1\n}\n";
     EXPECT_EQ(text.substr(text.size() - closing.size()), closing);
     EXPECT_NE(text.find("FieldRendering 0\n\nApertureHeight 0.015\n"), std::string::npos);
 
