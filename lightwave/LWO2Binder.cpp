@@ -345,7 +345,9 @@ Texture* LWO2Binder::makeClipTexture(const LWO2Clip& clip)
         if (!copy)
             return nullptr;
         copy->name = clip.name;
-        return addTexture(std::move(copy));
+        Texture* added = addTexture(std::move(copy));
+        m_file->clipSources.emplace(added, other);
+        return added;
     }
     case LWO2Clip::KIND_NONE:
         break;

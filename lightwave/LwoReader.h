@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-// A LightWave four-character ID as a 32-bit value whose bytes in memory are
-// the characters in reading order: the layout of the render engine's
+// A LightWave four-character ID as a 32-bit value with the first character
+// in the low byte, on any host: the value of the render engine's
 // four-character codes, so block types and channels compare equal to them.
 constexpr uint32_t lwoId(const char (&tag)[5])
 {

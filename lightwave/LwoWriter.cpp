@@ -269,6 +269,7 @@ private:
 
     void planSurfaces();
     void planClip(const Texture* texture);
+    void numberClips();
     void planScalar(const void* key, const DynamicValue* value);
     void planVector(const AnimatedFloat (&value)[3]);
     LayerMaps layerMaps(int32_t layer) const;
@@ -304,6 +305,9 @@ private:
     uint32_t clipNumber(const Texture* texture) const;
     // The name of a clip's file as the object file gave it.
     const std::string& clipName(const Texture& texture) const;
+    // The texture a reference clip's copy was made from; null for any other.
+    const Texture* clipSource(const Texture& texture) const;
+    static bool isClip(const Texture* texture);
     // True for the slots whose layer is written (a polygon mesh): maps of
     // other slots are not written, and nothing names them.
     bool writesLayer(size_t slot) const;
@@ -350,16 +354,41 @@ void ObjectImage::plan()
     planSurfaces();
 }
 
+bool ObjectImage::isClip(const Texture* texture)
+{
+    return dynamic_cast<const ImageTexture*>(texture) || dynamic_cast<const SequenceTexture*>(texture) ||
+           dynamic_cast<const VideoTexture*>(texture);
+}
+
 void ObjectImage::planClip(const Texture* texture)
 {
-    if (!texture || m_clipNumbers.count(texture))
+    if (!texture || m_clipNumbers.count(texture) || !isClip(texture))
         return;
-    if (!dynamic_cast<const ImageTexture*>(texture) && !dynamic_cast<const SequenceTexture*>(texture) &&
-        !dynamic_cast<const VideoTexture*>(texture))
-        return;
-    const uint32_t number = uint32_t(m_clips.size() + 1);
-    m_clips.push_back({texture, number});
-    m_clipNumbers[texture] = number;
+    // A copy refers to the clip of the texture it copied, which the reader
+    // must have met before it: the textures copied from come first.
+    std::vector<const Texture*> chain{texture};
+    for (const Texture* source = clipSource(*texture); source && !m_clipNumbers.count(source);
+         source = clipSource(*source))
+        chain.push_back(source);
+    for (auto t = chain.rbegin(); t != chain.rend(); ++t)
+    {
+        m_clips.push_back({*t, 0});
+        m_clipNumbers[*t] = 0;
+    }
+}
+
+void ObjectImage::numberClips()
+{
+    // A still, sequence or video is the first texture of its name that the
+    // reader meets, or it becomes that texture: those that are no copies
+    // come before the copies, which may have any name.
+    std::stable_partition(m_clips.begin(), m_clips.end(),
+                          [this](const Clip& clip) { return !clipSource(*clip.texture); });
+    for (size_t i = 0; i < m_clips.size(); ++i)
+    {
+        m_clips[i].number = uint32_t(i + 1);
+        m_clipNumbers[m_clips[i].texture] = m_clips[i].number;
+    }
 }
 
 void ObjectImage::planScalar(const void* key, const DynamicValue* value)
@@ -403,8 +432,12 @@ void ObjectImage::planSurfaces()
             if (layer->blockType == TextureLayer::BLOCK_IMAP)
                 planClip(layer->texture);
     }
+    numberClips();
     for (const Clip& clip : m_clips)
     {
+        // A reference clip holds no settings of its own.
+        if (clipSource(*clip.texture))
+            continue;
         const Texture& t = *clip.texture;
         for (const ClipValue* v : {&t.brightness, &t.contrast, &t.saturation, &t.hue, &t.gamma})
             planScalar(v, v->envelope.get());
@@ -728,6 +761,15 @@ void ObjectImage::writeClip(const Clip& clip)
     const Texture& texture = *clip.texture;
     const Chunk chunk(m_w, "CLIP");
     m_w.writeU4(clip.number);
+    if (const Texture* source = clipSource(texture))
+    {
+        // Its copy takes the settings of the texture copied: the reader
+        // reads none after the reference.
+        const SubChunk sub(m_w, "XREF");
+        m_w.writeU4(clipNumber(source));
+        m_w.writeS0(texture.name);
+        return;
+    }
     const auto* sequence = dynamic_cast<const SequenceTexture*>(&texture);
     if (sequence)
     {
@@ -845,6 +887,12 @@ const std::string& ObjectImage::clipName(const Texture& texture) const
 {
     const auto given = m_file.clipNames.find(&texture);
     return given != m_file.clipNames.end() ? given->second : texture.name;
+}
+
+const Texture* ObjectImage::clipSource(const Texture& texture) const
+{
+    const auto found = m_file.clipSources.find(&texture);
+    return found != m_file.clipSources.end() && isClip(found->second) ? found->second : nullptr;
 }
 
 uint32_t ObjectImage::clipNumber(const Texture* texture) const

@@ -10,8 +10,8 @@
 
 class Texture;
 
-// A LightWave four-character tag as a 32-bit integer whose bytes in memory
-// are the characters in reading order.
+// A LightWave four-character tag as a 32-bit integer with the first
+// character in the low byte, on any host.
 constexpr int32_t fourCharCode(const char (&tag)[5])
 {
     return int32_t(uint32_t(uint8_t(tag[0])) | uint32_t(uint8_t(tag[1])) << 8 | uint32_t(uint8_t(tag[2])) << 16 |

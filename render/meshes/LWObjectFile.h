@@ -50,5 +50,9 @@ public:
     // texture, where the texture's name differs (a drive letter's colon
     // that a separator was put after): written back as the file gave them.
     std::unordered_map<const Texture*, std::string> clipNames;
+    // The texture each reference clip copied, by the copy: written back as
+    // a reference to that texture's clip, since a file of its own under the
+    // copy's name would be another texture (or none) when read again.
+    std::unordered_map<const Texture*, const Texture*> clipSources;
     bool texturesLoaded = false;
 };

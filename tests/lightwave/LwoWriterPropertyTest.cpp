@@ -192,6 +192,8 @@ void GeneratedObject::makeClips()
     // File names as a clip gives them and as its texture is named (a
     // separator after a drive letter's colon); one texture per name, as the
     // meta has them. Never empty: a clip without a name gives no texture.
+    // Copies that reference clips make are named anyhow, the empty name
+    // and the name of another texture too.
     std::vector<std::pair<std::string, std::string>> names = {
         {"a.jpg", "a.jpg"},
         {"Q:dir/x.jpg", "Q:/dir/x.jpg"},
@@ -204,9 +206,19 @@ void GeneratedObject::makeClips()
         {"Q:", "Q:/"},
         {"x", "x"},
     };
-    const uint32_t count = g.below(4);
+    const uint32_t count = g.below(5);
     for (uint32_t i = 0; i < count; ++i)
     {
+        if (!m_clips.empty() && g.chance(0.3))
+        {
+            const Texture* source = m_clips[g.below(uint32_t(m_clips.size()))];
+            std::unique_ptr<Texture> copy(source->clone());
+            copy->name = g.pick<std::string>({"", source->name, "ref", "Q:ref", m_clips.front()->name});
+            file.clipSources[copy.get()] = source;
+            m_clips.push_back(copy.get());
+            meta.textures.push_back(std::move(copy));
+            continue;
+        }
         const size_t n = g.below(uint32_t(names.size()));
         const auto [given, mapped] = names[n];
         names.erase(names.begin() + long(n));

@@ -307,6 +307,18 @@ std::vector<uint8_t> contentOf(const std::vector<uint8_t>& image, const std::str
     return std::vector<uint8_t>(image.begin() + long(p + sizeBytes), image.begin() + long(p + sizeBytes + size));
 }
 
+// The contents of every chunk or sub-chunk with the ID, in order.
+std::vector<std::vector<uint8_t>> contentsOf(const std::vector<uint8_t>& image, const std::string& id,
+                                             size_t sizeBytes)
+{
+    std::vector<std::vector<uint8_t>> contents;
+    const std::vector<uint8_t> tag = bytesOf(id);
+    for (auto at = std::search(image.begin(), image.end(), tag.begin(), tag.end()); at != image.end();
+         at = std::search(at + 4, image.end(), tag.begin(), tag.end()))
+        contents.push_back(contentOf(image, id, sizeBytes, size_t(at - image.begin())));
+    return contents;
+}
+
 // A small object built by the tests: one surface "Skin" and one layer in
 // the slot given, a quad.
 struct BuiltObject
@@ -685,6 +697,29 @@ TEST(LwoWriter, CraftedObjectsRoundTrip)
          craftedObject({.clips = chunk("CLIP", u4(1) + sub("STIL", s0("any_noscale"))),
                         .surface = imageBlock("\x80", sub("AXIS", u2(2)))}),
          true, [](const std::vector<uint8_t>& image) { EXPECT_TRUE(contentOf(image, "WRAP", 2).empty()); }},
+        // Reference clips under the name of another clip and under the
+        // empty name: each stays a texture of its own, a copy, whose blocks
+        // keep it. The clips that are no copies come first (read after the
+        // copy of its name, "b.jpg" would be that copy).
+        {"reference-clips.lwo",
+         craftedObject({.clips = chunk("CLIP", u4(1) + sub("STIL", s0("b.jpg"))) +
+                                 chunk("CLIP", u4(2) + sub("STIL", s0("a.jpg")) + sub("FLAG", u4(2))) +
+                                 chunk("CLIP", u4(3) + sub("XREF", u4(2) + s0("b.jpg"))) +
+                                 chunk("CLIP", u4(4) + sub("XREF", u4(3) + s0(""))),
+                        .surface = sub("BLOK", sub("IMAP", s0("\x80")) + sub("IMAG", vx(3))) +
+                                   sub("BLOK", sub("IMAP", s0("\x90")) + sub("IMAG", vx(4))) +
+                                   sub("BLOK", sub("IMAP", s0("\xA0")) + sub("IMAG", vx(1)))}),
+         true,
+         [](const std::vector<uint8_t>& image) {
+             EXPECT_EQ(contentsOf(image, "CLIP", 4), (std::vector<std::vector<uint8_t>>{
+                                  bytesOf(u4(1) + sub("STIL", s0("a.jpg")) + sub("FLAG", u4(2))),
+                                  bytesOf(u4(2) + sub("STIL", s0("b.jpg"))),
+                                  bytesOf(u4(3) + sub("XREF", u4(1) + s0("b.jpg"))),
+                                  bytesOf(u4(4) + sub("XREF", u4(3) + s0(""))),
+                              }));
+             EXPECT_EQ(contentsOf(image, "IMAG", 2),
+                       (std::vector<std::vector<uint8_t>>{bytesOf(vx(3)), bytesOf(vx(4)), bytesOf(vx(2))}));
+         }},
     };
     TempDir dir;
     for (const auto& c : cases)
