@@ -64,7 +64,7 @@ bool writeAuthority(const std::string& path, const unsigned char cookie[16])
 }
 }
 
-bool XvfbServer::start()
+bool XvfbServer::start(const std::string& screen)
 {
     char dir[] = "/tmp/glimxvfb-XXXXXX";
     if (!mkdtemp(dir))
@@ -92,7 +92,7 @@ bool XvfbServer::start()
         return false;
     }
     const std::string fd = std::to_string(pipeFds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                           "-auth", authority.c_str(), "-noreset", nullptr};
     const pid_t parent = getpid();
     m_pid = fork();
@@ -161,12 +161,23 @@ void XvfbServer::stop()
     m_dir.clear();
 }
 
+namespace
+{
+std::string g_screen = "1280x1024x24";
+}
+
+bool useXvfbScreen(int width, int height)
+{
+    g_screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    return true;
+}
+
 void GtkEnvironment::SetUp()
 {
     // The accessibility bridge wants a session bus that a test machine does not have.
     setenv("NO_AT_BRIDGE", "1", 1);
     setenv("GSETTINGS_BACKEND", "memory", 1);
-    ASSERT_TRUE(m_server.start()) << m_server.error();
+    ASSERT_TRUE(m_server.start(g_screen)) << m_server.error();
     // A German user's locale, which GTK must leave unapplied.
     setenv("LC_ALL", "de_DE.UTF-8", 1);
     std::string reason;
@@ -336,20 +347,54 @@ int viewableWindowCount()
     ::Display* display = XOpenDisplay(nullptr);
     if (!display)
         return -1;
+    XCloseDisplay(display);
+    return int(shownWindows().size());
+}
+
+std::vector<ShownWindow> shownWindows()
+{
+    std::vector<ShownWindow> shown;
+    ::Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return shown;
     Window root = DefaultRootWindow(display), parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
-    int viewable = 0;
     if (XQueryTree(display, root, &root, &parent, &children, &count))
     {
         for (unsigned i = 0; i < count; ++i)
         {
             XWindowAttributes a;
-            if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable)
-                ++viewable;
+            if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable)
+                continue;
+            ShownWindow w;
+            char* name = nullptr;
+            if (XFetchName(display, children[i], &name) && name)
+            {
+                w.title = name;
+                XFree(name);
+            }
+            // Without a window manager the children of the root are the
+            // windows themselves; their place is the outer corner of the border.
+            w.x = a.x;
+            w.y = a.y;
+            w.width = a.width + 2 * a.border_width;
+            w.height = a.height + 2 * a.border_width;
+            shown.push_back(w);
         }
         XFree(children);
     }
     XCloseDisplay(display);
-    return viewable;
+    return shown;
+}
+
+std::pair<int, int> rootSize()
+{
+    ::Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return {0, 0};
+    const std::pair<int, int> size(DisplayWidth(display, DefaultScreen(display)),
+                                   DisplayHeight(display, DefaultScreen(display)));
+    XCloseDisplay(display);
+    return size;
 }
