@@ -347,6 +347,8 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
         const bool quitInSetup = window::quitRequested();
         if (outcome == SetupOutcome::Unavailable || quitInSetup)
             status = EXIT_RUN_FAILED;
+        if (quitInSetup && project->VideoFile && !project->VideoFile->empty())
+            RecordingProgress(run.err, 0).finish(RecordingProgress::stoppedBeforeFirstFrame());
         if (outcome == SetupOutcome::Play && !quitInSetup)
         {
             // From here on reports are collected and shown once at the end.
@@ -440,7 +442,8 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
                 {
                     progress->finish("");
                 }
-                if (demo->recordingInterrupted && success)
+                // Also one the user stopped while its first frame still loaded.
+                if (demo->recordingInterrupted)
                     status = EXIT_RUN_FAILED;
                 if (end != RunEnd::Aborted && !success)
                     end = RunEnd::Failed;

@@ -1,3 +1,4 @@
+#include "ChildProgram.h"
 #include "GtkTestSupport.h"
 #include "TestSupport.h"
 
@@ -6,18 +7,10 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <optional>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 // The player and the project front end started as a user starts them, on
 // the test's X server: SIGTERM, SIGINT or SIGHUP while one of their dialogs
@@ -25,64 +18,18 @@ extern char** environ;
 // ends at once with status 1, and nothing of the project is written.
 namespace
 {
-// One of the programs running in a folder of its own, with a configuration
+// One of the programs running in the test's folder, with a configuration
 // and a log of its own and English texts.
-class Program
+class Program : public ChildProgram
 {
 public:
     Program(const TempDir& dir, const std::string& program, const std::vector<std::string>& args)
+        : ChildProgram(program, args, dir / "content",
+                       {"XDG_CONFIG_HOME=" + (dir / "home"), "XDG_CONFIG_DIRS=" + (dir / "home"),
+                        "XDG_STATE_HOME=" + (dir / "home"), "LC_ALL=C"},
+                       dir / "output.txt")
     {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, "LC_ALL=", 7) != 0 && std::strncmp(*e, "XDG_", 4) != 0)
-                env.push_back(*e);
-        for (const char* name : {"XDG_CONFIG_HOME=", "XDG_CONFIG_DIRS=", "XDG_STATE_HOME="})
-            env.push_back(name + (dir / "home"));
-        env.push_back("LC_ALL=C");
-        std::vector<std::string> argv{program};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> argp, envp;
-        for (std::string& a : argv)
-            argp.push_back(a.data());
-        argp.push_back(nullptr);
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, (dir / "content").c_str());
-        const std::string output = dir / "output.txt";
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        // The quit signals as a freshly started program has them.
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t signals;
-        sigemptyset(&signals);
-        posix_spawnattr_setsigmask(&attributes, &signals);
-        for (int sig : {SIGINT, SIGTERM, SIGHUP})
-            sigaddset(&signals, sig);
-        posix_spawnattr_setsigdefault(&attributes, &signals);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        if (posix_spawn(&m_pid, program.c_str(), &actions, &attributes, argp.data(), envp.data()) != 0)
-            m_pid = -1;
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
     }
-    ~Program()
-    {
-        if (m_pid > 0)
-        {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    bool started() const { return m_pid > 0; }
-    pid_t pid() const { return m_pid; }
 
     // Waits until the program shows a window titled `title`; false when it
     // ends first or shows none in 20 s (on a machine under load).
@@ -93,34 +40,12 @@ public:
             for (const ShownWindow& w : shownWindows())
                 if (w.title == title)
                     return true;
-            if (ended())
+            if (!running())
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
     }
-
-    // The exit status when the program ends within `limit`; none otherwise.
-    std::optional<int> exitWithin(std::chrono::milliseconds limit)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!ended() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!ended() || !WIFEXITED(m_status))
-            return std::nullopt;
-        return WEXITSTATUS(m_status);
-    }
-
-private:
-    bool ended()
-    {
-        if (m_pid > 0 && waitpid(m_pid, &m_status, WNOHANG) == m_pid)
-            m_pid = -1;
-        return m_pid <= 0;
-    }
-
-    pid_t m_pid = -1;
-    int m_status = 0;
 };
 
 struct Case
@@ -129,6 +54,7 @@ struct Case
     const char* program;
     std::vector<std::string> args;
     const char* title;  // of the window open when the signal comes
+    const char* said;   // a line the program writes, or null
 };
 
 class QuitSignal : public ::testing::TestWithParam<int>
@@ -170,10 +96,12 @@ TEST_P(QuitSignal, EndsTheOpenDialogAndTheProgramWithStatus1)
 {
     const int sig = GetParam();
     const std::vector<Case> cases = {
-        {"the display setup", GLIM_PLAYER_PROGRAM, {"-s", "demo.sar"}, "Amber Hollows"},
-        {"the old-style setup", GLIM_PLAYER_PROGRAM, {"-setup", "-s", "demo.sar"}, "Oqr Duskwheel 3D Setup"},
-        {"the project dialog", GLIM_PROJECT_PROGRAM, {"demo.qzp"}, "Glimmerhold - demo.qzp"},
-        {"the project dialog's question for a scene file", GLIM_PROJECT_PROGRAM, {"gone.qzp"}, "Error"},
+        {"the display setup", GLIM_PLAYER_PROGRAM, {"-s", "demo.sar"}, "Amber Hollows", nullptr},
+        {"the display setup before a recording", GLIM_PLAYER_PROGRAM, {"-s", "demo.sar", "-video", "f"},
+         "Amber Hollows", "Recording stopped before its first frame: no file written.\n"},
+        {"the old-style setup", GLIM_PLAYER_PROGRAM, {"-setup", "-s", "demo.sar"}, "Oqr Duskwheel 3D Setup", nullptr},
+        {"the project dialog", GLIM_PROJECT_PROGRAM, {"demo.qzp"}, "Glimmerhold - demo.qzp", nullptr},
+        {"the project dialog's question for a scene file", GLIM_PROJECT_PROGRAM, {"gone.qzp"}, "Error", nullptr},
     };
     for (const Case& c : cases)
     {
@@ -184,6 +112,11 @@ TEST_P(QuitSignal, EndsTheOpenDialogAndTheProgramWithStatus1)
         ASSERT_TRUE(program.waitForWindow(c.title)) << readWholeFile(dir / "output.txt");
         ASSERT_EQ(kill(program.pid(), sig), 0);
         EXPECT_EQ(program.exitWithin(std::chrono::seconds(2)), 1) << readWholeFile(dir / "output.txt");
+        if (c.said)
+        {
+            EXPECT_NE(readWholeFile(dir / "output.txt").find(c.said), std::string::npos)
+                << readWholeFile(dir / "output.txt");
+        }
         EXPECT_EQ(viewableWindowCount(), 0);
         EXPECT_EQ(contentFiles(), before);
     }
