@@ -351,6 +351,32 @@ int viewableWindowCount()
     return int(shownWindows().size());
 }
 
+namespace
+{
+// The title as UTF-8 (_NET_WM_NAME), else as the old property has it.
+std::string windowTitle(::Display* display, Window window)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False,
+                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 8)
+        title.assign(reinterpret_cast<const char*>(data), count);
+    if (data)
+        XFree(data);
+    char* name = nullptr;
+    if (title.empty() && XFetchName(display, window, &name) && name)
+        title = name;
+    if (name)
+        XFree(name);
+    return title;
+}
+}
+
 std::vector<ShownWindow> shownWindows()
 {
     std::vector<ShownWindow> shown;
@@ -368,12 +394,7 @@ std::vector<ShownWindow> shownWindows()
             if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable)
                 continue;
             ShownWindow w;
-            char* name = nullptr;
-            if (XFetchName(display, children[i], &name) && name)
-            {
-                w.title = name;
-                XFree(name);
-            }
+            w.title = windowTitle(display, children[i]);
             // Without a window manager the children of the root are the
             // windows themselves; their place is the outer corner of the border.
             w.x = a.x;

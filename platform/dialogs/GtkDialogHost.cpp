@@ -4,6 +4,7 @@
 #include "platform/dialogs/DialogText.h"
 #include "platform/dialogs/GtkToolkit.h"
 #include "platform/dialogs/QuitWatch.h"
+#include "platform/dialogs/WorkArea.h"
 #include "platform/window/Window.h"
 
 #include <gtk/gtk.h>
@@ -452,6 +453,9 @@ intptr_t GtkDialogHost::runDialog(DialogProc proc, intptr_t param)
     m_proc(this, WM_INITDIALOG, 0, param);
     if (!m_ended && m_window && !window::quitRequested())
     {
+        // As the dialog procedure has filled it: whole on the screen.
+        scrollWhereItMust(GTK_WINDOW(m_window));
+        fitToWorkArea(GTK_WINDOW(m_window));
         gtk_window_present(GTK_WINDOW(m_window));
         // The watch wakes the loop; the request is looked at here, so that
         // of nested dialogs the innermost ends first.

@@ -5,6 +5,7 @@
 #include "platform/dialogs/GtkDialogHost.h"
 #include "platform/dialogs/GtkToolkit.h"
 #include "platform/dialogs/QuitWatch.h"
+#include "platform/dialogs/WorkArea.h"
 #include "platform/window/Window.h"
 
 #include <gtk/gtk.h>
@@ -47,12 +48,14 @@ void settle()
         gtk_main_iteration_do(FALSE);
 }
 
-// Runs a GTK dialog until it is answered. When the program is told to quit
-// (before it shows, or while it is open) it answers as closed.
+// Runs a GTK dialog, whole on the screen, until it is answered. When the
+// program is told to quit (before it shows, or while it is open) it answers
+// as closed.
 int runUntilAnswered(GtkWidget* dialog)
 {
     if (window::quitRequested())
         return GTK_RESPONSE_DELETE_EVENT;
+    fitToWorkArea(GTK_WINDOW(dialog));
     QuitWatch watch([dialog] { gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_DELETE_EVENT); });
     const int response = gtk_dialog_run(GTK_DIALOG(dialog));
     return window::quitRequested() ? GTK_RESPONSE_DELETE_EVENT : response;
