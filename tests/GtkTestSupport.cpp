@@ -19,10 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// What GTK and the libraries under it allocate once and keep until the
-// program ends (type registrations, caches, the display connection), for the
-// sanitizer build's leak check. Our own objects are C++ and still checked.
-extern "C" const char* __lsan_default_suppressions()
+const char* gtkLeakSuppressions()
 {
     return "leak:libgtk-3.so\n"
            "leak:libgdk-3.so\n"
@@ -39,6 +36,12 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libatk-1.0.so\n"
            "leak:libgdk_pixbuf-2.0.so\n"
            "leak:libdbus-1.so\n";  // SDL's D-Bus looking for a session bus through the X server
+}
+
+// For the sanitizer build's leak check of the test program itself.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return gtkLeakSuppressions();
 }
 
 namespace

@@ -15,6 +15,13 @@ class GtkDialogHost;
 }
 typedef struct _GtkWidget GtkWidget;
 
+// What GTK and the libraries under it allocate once and keep until the
+// program ends (type registrations, caches, the display connection), as
+// LeakSanitizer suppressions, one "leak:" line each: the sanitizer build's
+// leak check leaves them to their libraries, in a test program and in the
+// programs it starts. Our own objects are C++ and still checked.
+const char* gtkLeakSuppressions();
+
 // A private X server (Xvfb) for one test program: it picks a free display
 // number itself (-displayfd), accepts only clients with its cookie, dies with
 // the program, and DISPLAY and XAUTHORITY point at it while it runs.

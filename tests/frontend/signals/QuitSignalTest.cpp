@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -26,9 +28,26 @@ public:
     Program(const TempDir& dir, const std::string& program, const std::vector<std::string>& args)
         : ChildProgram(program, args, dir / "content",
                        {"XDG_CONFIG_HOME=" + (dir / "home"), "XDG_CONFIG_DIRS=" + (dir / "home"),
-                        "XDG_STATE_HOME=" + (dir / "home"), "LC_ALL=C"},
+                        "XDG_STATE_HOME=" + (dir / "home"), "LC_ALL=C", leakSuppressions(dir)},
                        dir / "output.txt")
     {
+    }
+
+    // The sanitizer build's leak check of the program leaves what GTK keeps
+    // to GTK, as it does in the test program: the suppressions the test
+    // runs with, and GTK's.
+    static std::string leakSuppressions(const TempDir& dir)
+    {
+        std::string list;
+        const char* options = std::getenv("LSAN_OPTIONS");
+        const std::string given = options ? options : "";
+        if (const size_t at = given.find("suppressions="); at != std::string::npos)
+        {
+            const size_t start = at + std::strlen("suppressions=");
+            list = readWholeFile(given.substr(start, given.find(':', start) - start));
+        }
+        return "LSAN_OPTIONS=suppressions=" + dir.write("leaks.supp", list + "\n" + gtkLeakSuppressions()) +
+               ":print_suppressions=0";
     }
 
     // Waits until the program shows a window titled `title`; false when it
@@ -47,6 +66,14 @@ public:
         return false;
     }
 };
+
+// How soon the program must have ended; the sanitizer build runs several
+// times slower, and checks the whole heap for leaks on the way out.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::chrono::seconds kEndsWithin{10};
+#else
+constexpr std::chrono::seconds kEndsWithin{2};
+#endif
 
 struct Case
 {
@@ -111,7 +138,7 @@ TEST_P(QuitSignal, EndsTheOpenDialogAndTheProgramWithStatus1)
         ASSERT_TRUE(program.started());
         ASSERT_TRUE(program.waitForWindow(c.title)) << readWholeFile(dir / "output.txt");
         ASSERT_EQ(kill(program.pid(), sig), 0);
-        EXPECT_EQ(program.exitWithin(std::chrono::seconds(2)), 1) << readWholeFile(dir / "output.txt");
+        EXPECT_EQ(program.exitWithin(kEndsWithin), 1) << readWholeFile(dir / "output.txt");
         if (c.said)
         {
             EXPECT_NE(readWholeFile(dir / "output.txt").find(c.said), std::string::npos)
