@@ -15,6 +15,7 @@
 #include "player/LocalizedString.h"
 #include "player/ProjectSettings.h"
 #include "player/BmpWriter.h"
+#include "player/export/RecordingProgress.h"
 #include "player/export/SoundRecording.h"
 #include "player/export/VideoExporter.h"
 #include "player/gui/Gui.h"
@@ -440,7 +441,9 @@ void Demo::finishRecording()
         list += (list.empty() ? "" : ", ") + file;
     const bool german = language == LANGUAGE_GERMAN;
     const std::string count = std::to_string(frames);
-    if (files.empty())
+    if (interrupted && frames == 0)
+        recordingSummary = RecordingProgress::stoppedBeforeFirstFrame();
+    else if (files.empty())
         recordingSummary = german ? "Aufnahme: " + count + " Bilder, keine Datei geschrieben."
                                   : "Recording: " + count + " frames, no file written.";
     else if (interrupted)

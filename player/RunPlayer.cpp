@@ -290,6 +290,11 @@ std::unique_ptr<Input> makeInput(bool windowed, window::Window* first)
 
 int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
 {
+    // From the start: a quit signal ends whatever the program shows, in
+    // order, instead of the process at once. A request a run before left
+    // does not count.
+    window::clearQuitRequest();
+    window::catchQuitSignals();
     if (!run.logFile.empty())
         openLog(run.logFile.c_str());
     Profiler::clear();
@@ -330,8 +335,6 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
     LoopState state;
     RunScope scope(state);
     configProblems.show();
-    window::catchQuitSignals();
-    window::clearQuitRequest();
 
     int status = 0;
     RunEnd end = RunEnd::Ended;
@@ -343,9 +346,14 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
     {
         const SetupOutcome outcome =
             run.setup ? run.setup(*display, *project, options.choice()) : SetupOutcome::Play;
-        if (outcome == SetupOutcome::Unavailable)
+        // Told to quit (a signal) while the setup ran: its dialogs ended as
+        // their Exit or Cancel would; nothing plays, and the program fails.
+        const bool quitInSetup = window::quitRequested();
+        if (outcome == SetupOutcome::Unavailable || quitInSetup)
             status = EXIT_RUN_FAILED;
-        if (outcome == SetupOutcome::Play)
+        if (quitInSetup && project->VideoFile && !project->VideoFile->empty())
+            RecordingProgress(run.err, 0).finish(RecordingProgress::stoppedBeforeFirstFrame());
+        if (outcome == SetupOutcome::Play && !quitInSetup)
         {
             // From here on reports are collected and shown once at the end.
             reportLevel = REPORT_ASSERT;
@@ -438,7 +446,8 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
                 {
                     progress->finish("");
                 }
-                if (demo->recordingInterrupted && success)
+                // Also one the user stopped while its first frame still loaded.
+                if (demo->recordingInterrupted)
                     status = EXIT_RUN_FAILED;
                 if (end != RunEnd::Aborted && !success)
                     end = RunEnd::Failed;

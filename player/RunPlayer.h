@@ -60,6 +60,8 @@ inline constexpr int EXIT_RUN_FAILED = 1;
 // the main loop and the shut-down in order. Returns the exit status: 0 for a
 // presentation that ended well, for "-help" and "-version", for leaving the
 // setup and for a load that the user aborted; non-zero for a refused command
-// line, a setup that could not be shown, an interrupted recording and a
-// failed run, whose collected error text is shown (`PlayerRun::showFailure`).
+// line, a setup that could not be shown or was ended by a quit signal
+// (SIGINT, SIGTERM, SIGHUP), an interrupted recording (also one stopped
+// before its first frame) and a failed run, whose collected error text is
+// shown (`PlayerRun::showFailure`).
 int runPlayer(int argc, const char* const* argv, const PlayerRun& run);

@@ -19,10 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// What GTK and the libraries under it allocate once and keep until the
-// program ends (type registrations, caches, the display connection), for the
-// sanitizer build's leak check. Our own objects are C++ and still checked.
-extern "C" const char* __lsan_default_suppressions()
+const char* gtkLeakSuppressions()
 {
     return "leak:libgtk-3.so\n"
            "leak:libgdk-3.so\n"
@@ -39,6 +36,12 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libatk-1.0.so\n"
            "leak:libgdk_pixbuf-2.0.so\n"
            "leak:libdbus-1.so\n";  // SDL's D-Bus looking for a session bus through the X server
+}
+
+// For the sanitizer build's leak check of the test program itself.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return gtkLeakSuppressions();
 }
 
 namespace
@@ -64,7 +67,7 @@ bool writeAuthority(const std::string& path, const unsigned char cookie[16])
 }
 }
 
-bool XvfbServer::start()
+bool XvfbServer::start(const std::string& screen)
 {
     char dir[] = "/tmp/glimxvfb-XXXXXX";
     if (!mkdtemp(dir))
@@ -92,7 +95,7 @@ bool XvfbServer::start()
         return false;
     }
     const std::string fd = std::to_string(pipeFds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                           "-auth", authority.c_str(), "-noreset", nullptr};
     const pid_t parent = getpid();
     m_pid = fork();
@@ -161,12 +164,23 @@ void XvfbServer::stop()
     m_dir.clear();
 }
 
+namespace
+{
+std::string g_screen = "1280x1024x24";
+}
+
+bool useXvfbScreen(int width, int height)
+{
+    g_screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    return true;
+}
+
 void GtkEnvironment::SetUp()
 {
     // The accessibility bridge wants a session bus that a test machine does not have.
     setenv("NO_AT_BRIDGE", "1", 1);
     setenv("GSETTINGS_BACKEND", "memory", 1);
-    ASSERT_TRUE(m_server.start()) << m_server.error();
+    ASSERT_TRUE(m_server.start(g_screen)) << m_server.error();
     // A German user's locale, which GTK must leave unapplied.
     setenv("LC_ALL", "de_DE.UTF-8", 1);
     std::string reason;
@@ -336,20 +350,75 @@ int viewableWindowCount()
     ::Display* display = XOpenDisplay(nullptr);
     if (!display)
         return -1;
+    XCloseDisplay(display);
+    return int(shownWindows().size());
+}
+
+namespace
+{
+// The title as UTF-8 (_NET_WM_NAME), else as the old property has it.
+std::string windowTitle(::Display* display, Window window)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False,
+                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 8)
+        title.assign(reinterpret_cast<const char*>(data), count);
+    if (data)
+        XFree(data);
+    char* name = nullptr;
+    if (title.empty() && XFetchName(display, window, &name) && name)
+        title = name;
+    if (name)
+        XFree(name);
+    return title;
+}
+}
+
+std::vector<ShownWindow> shownWindows()
+{
+    std::vector<ShownWindow> shown;
+    ::Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return shown;
     Window root = DefaultRootWindow(display), parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
-    int viewable = 0;
     if (XQueryTree(display, root, &root, &parent, &children, &count))
     {
         for (unsigned i = 0; i < count; ++i)
         {
             XWindowAttributes a;
-            if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable)
-                ++viewable;
+            if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable)
+                continue;
+            ShownWindow w;
+            w.title = windowTitle(display, children[i]);
+            // Without a window manager the children of the root are the
+            // windows themselves; their place is the outer corner of the border.
+            w.x = a.x;
+            w.y = a.y;
+            w.width = a.width + 2 * a.border_width;
+            w.height = a.height + 2 * a.border_width;
+            shown.push_back(w);
         }
         XFree(children);
     }
     XCloseDisplay(display);
-    return viewable;
+    return shown;
+}
+
+std::pair<int, int> rootSize()
+{
+    ::Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return {0, 0};
+    const std::pair<int, int> size(DisplayWidth(display, DefaultScreen(display)),
+                                   DisplayHeight(display, DefaultScreen(display)));
+    XCloseDisplay(display);
+    return size;
 }

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 #include <sys/types.h>
 
 namespace dialogs
@@ -12,6 +14,13 @@ class DialogHost;
 class GtkDialogHost;
 }
 typedef struct _GtkWidget GtkWidget;
+
+// What GTK and the libraries under it allocate once and keep until the
+// program ends (type registrations, caches, the display connection), as
+// LeakSanitizer suppressions, one "leak:" line each: the sanitizer build's
+// leak check leaves them to their libraries, in a test program and in the
+// programs it starts. Our own objects are C++ and still checked.
+const char* gtkLeakSuppressions();
 
 // A private X server (Xvfb) for one test program: it picks a free display
 // number itself (-displayfd), accepts only clients with its cookie, dies with
@@ -24,8 +33,9 @@ public:
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
 
-    // False with `error()` set when Xvfb cannot be started.
-    bool start();
+    // False with `error()` set when Xvfb cannot be started. `screen` is
+    // the screen's width × height × depth, as Xvfb's -screen takes it.
+    bool start(const std::string& screen = "1280x1024x24");
     void stop();
     const std::string& error() const { return m_error; }
 
@@ -48,6 +58,10 @@ private:
 
 // Every GTK test program that includes this header gets the environment.
 inline testing::Environment* const gtkEnvironment = testing::AddGlobalTestEnvironment(new GtkEnvironment);
+// A screen of another size than 1280 × 1024 for the program's X server,
+// asked for before its first test starts (from a namespace-scope
+// initializer: `const bool small = useXvfbScreen(1024, 768);`).
+bool useXvfbScreen(int width, int height);
 
 // Runs `script` from the main loop once the dialog's window has been drawn
 // for the first time; a dialog still open 20 s later is ended with -99.
@@ -64,3 +78,13 @@ void sendKey(GtkWidget* widget, unsigned keyval);
 void pumpEvents();
 // The number of top-level windows the X server shows (viewable children of the root).
 int viewableWindowCount();
+// A top-level window the X server shows: its title and where it is, border
+// included, in the root window's coordinates.
+struct ShownWindow
+{
+    std::string title;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+std::vector<ShownWindow> shownWindows();
+// The root window's size.
+std::pair<int, int> rootSize();

@@ -3,6 +3,9 @@
 #include "platform/dialogs/DialogTemplate.h"
 #include "platform/dialogs/DialogText.h"
 #include "platform/dialogs/GtkToolkit.h"
+#include "platform/dialogs/QuitWatch.h"
+#include "platform/dialogs/WorkArea.h"
+#include "platform/window/Window.h"
 
 #include <gtk/gtk.h>
 
@@ -448,12 +451,20 @@ intptr_t GtkDialogHost::runDialog(DialogProc proc, intptr_t param)
     if (under)
         gtk_widget_set_sensitive(under, FALSE);
     m_proc(this, WM_INITDIALOG, 0, param);
-    if (!m_ended && m_window)
+    if (!m_ended && m_window && !window::quitRequested())
     {
+        // As the dialog procedure has filled it: whole on the screen.
+        scrollWhereItMust(GTK_WINDOW(m_window));
+        fitToWorkArea(GTK_WINDOW(m_window));
         gtk_window_present(GTK_WINDOW(m_window));
-        while (!m_ended)
+        // The watch wakes the loop; the request is looked at here, so that
+        // of nested dialogs the innermost ends first.
+        QuitWatch watch;
+        while (!m_ended && !window::quitRequested())
             gtk_main_iteration();
     }
+    if (!m_ended && window::quitRequested())
+        endForQuit();
     destroyWindow();
     if (under && m_parent->m_window == under)
         gtk_widget_set_sensitive(under, underSensitive);
@@ -461,6 +472,15 @@ intptr_t GtkDialogHost::runDialog(DialogProc proc, intptr_t param)
     const intptr_t result = m_ended ? m_result : -1;
     m_ended = true;
     return result;
+}
+
+void GtkDialogHost::endForQuit()
+{
+    // As the close box would: the dialog ends as its Exit or Cancel does,
+    // and one that would not close is ended as closed.
+    dispatch(WM_SYSCOMMAND, SC_CLOSE);
+    if (isRunning())
+        end(-1);
 }
 
 void GtkDialogHost::end(intptr_t result)

@@ -20,7 +20,10 @@ namespace dialogs
 // sends CBN_SELCHANGE then CBN_SELENDOK. Sliders draw no value; the user
 // moving one sends WM_HSCROLL. While the dialog runs, the dialog it belongs
 // to is insensitive. A multi-line edit box shows "\n" line breaks and gives
-// and takes Win32's "\r\n".
+// and takes Win32's "\r\n". The dialog opens whole on its monitor's work
+// area; content that cannot shrink to it scrolls. When the program is told
+// to quit (a quit signal) while the dialog runs, or before it shows, the
+// dialog gets SC_CLOSE, and is ended with -1 if it stays.
 class GtkDialogHost : public DialogHost
 {
 public:
@@ -98,6 +101,8 @@ private:
     void dispatch(uint32_t message, uintptr_t wParam, intptr_t lParam = 0);
     void buildTimePicker(Control& control);
     void pressDefault();
+    // The program was told to quit while the dialog ran.
+    void endForQuit();
     void destroyWindow();
 
     GtkBuilder* m_builder = nullptr;

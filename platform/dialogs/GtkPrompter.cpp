@@ -4,6 +4,9 @@
 #include "platform/dialogs/DialogText.h"
 #include "platform/dialogs/GtkDialogHost.h"
 #include "platform/dialogs/GtkToolkit.h"
+#include "platform/dialogs/QuitWatch.h"
+#include "platform/dialogs/WorkArea.h"
+#include "platform/window/Window.h"
 
 #include <gtk/gtk.h>
 
@@ -43,6 +46,19 @@ void settle()
         gdk_display_sync(display);
     while (gtk_events_pending())
         gtk_main_iteration_do(FALSE);
+}
+
+// Runs a GTK dialog, whole on the screen, until it is answered. When the
+// program is told to quit (before it shows, or while it is open) it answers
+// as closed.
+int runUntilAnswered(GtkWidget* dialog)
+{
+    if (window::quitRequested())
+        return GTK_RESPONSE_DELETE_EVENT;
+    fitToWorkArea(GTK_WINDOW(dialog));
+    QuitWatch watch([dialog] { gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_DELETE_EVENT); });
+    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    return window::quitRequested() ? GTK_RESPONSE_DELETE_EVENT : response;
 }
 
 struct GFreeDeleter
@@ -115,7 +131,7 @@ int GtkPrompter::messageBox(DialogHost* owner, const char* text, const char* cap
     gtk_dialog_set_default_response(GTK_DIALOG(box), buttons[0]);
 
     // Closing the box (or Escape) answers with a negative response.
-    const int response = gtk_dialog_run(GTK_DIALOG(box));
+    const int response = runUntilAnswered(box);
     gtk_widget_destroy(box);
     settle();
     return response > 0 ? response : messageBoxCloseAnswer(type);
@@ -164,7 +180,7 @@ std::optional<std::string> GtkPrompter::chooseFile(DialogHost* owner, const File
     std::optional<std::string> chosen;
     for (;;)
     {
-        const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+        const int response = runUntilAnswered(dialog);
         if (response == GTK_RESPONSE_HELP)
         {
             if (extra)
@@ -210,7 +226,7 @@ std::optional<std::string> GtkPrompter::chooseFolder(DialogHost* owner, const st
                                                     german ? "_Ausw\u00e4hlen" : "_Select", GTK_RESPONSE_ACCEPT, nullptr);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);
     std::optional<std::string> chosen;
-    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT)
+    if (runUntilAnswered(dialog) == GTK_RESPONSE_ACCEPT)
     {
         GString folder{gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))};
         if (folder && folder.get()[0])

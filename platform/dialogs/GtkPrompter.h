@@ -6,7 +6,10 @@ namespace dialogs
 {
 // Message boxes, pickers and links on the desktop through GTK (started on first use). Button
 // labels follow the given language (1031 German, else English), since GTK
-// runs without the user's locale.
+// runs without the user's locale. Each opens whole on its monitor's work
+// area. When the program is told to quit (a quit signal) while one is open,
+// or before it shows, a message box answers as closed and a picker chooses
+// nothing.
 class GtkPrompter : public Prompter
 {
 public:

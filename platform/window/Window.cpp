@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <signal.h>
 #include <set>
+#include <unistd.h>
 #include <utility>
 
 namespace window
@@ -40,6 +43,27 @@ namespace
 // volatile flag is safe only within one thread.
 std::atomic<int> g_quit{0};
 static_assert(std::atomic<int>::is_always_lock_free);
+// The quit request as a descriptor, for loops that sleep in poll (the
+// dialogs'): a byte goes into the pipe whenever the request is set, and the
+// pipe is emptied when it is cleared. Made once, before it is needed.
+std::atomic<int> g_quitPipeRead{-1};
+std::atomic<int> g_quitPipeWrite{-1};
+
+// Sets the request and wakes whoever polls its descriptor; safe in a
+// signal handler (write is async-signal-safe, and errno is kept).
+void setQuit()
+{
+    g_quit = 1;
+    const int fd = g_quitPipeWrite;
+    if (fd < 0)
+        return;
+    const int saved = errno;
+    const char byte = 1;
+    // A full pipe already wakes the reader.
+    [[maybe_unused]] const ssize_t n = write(fd, &byte, 1);
+    errno = saved;
+}
+
 EventHandler g_eventHandler = nullptr;
 WindowEventHandler g_windowEventHandler = nullptr;
 std::set<Window*> g_windows;
@@ -396,7 +420,7 @@ void handleWindowEvent(const SDL_WindowEvent& e)
         // Closing an output window ends the program, as destroying one did.
         if (Window* w = findWindow(e.windowID))
             w->closeRequested = true;
-        g_quit = 1;
+        setQuit();
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
     case SDL_WINDOWEVENT_RESTORED:
@@ -424,14 +448,28 @@ void handle(const SDL_Event& e)
             g_eventHandler(e);
     }
     else if (e.type == SDL_QUIT)
-        g_quit = 1;
+        setQuit();
     else if (e.type == SDL_WINDOWEVENT)
         handleWindowEvent(e.window);
 }
 
 void onQuitSignal(int)
 {
-    g_quit = 1;
+    setQuit();
+}
+
+void makeQuitPipe()
+{
+    if (g_quitPipeRead >= 0)
+        return;
+    int fds[2];
+    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
+        return;
+    g_quitPipeRead = fds[0];
+    g_quitPipeWrite = fds[1];
+    // A request made before the pipe was there must wake it too.
+    if (g_quit)
+        setQuit();
 }
 }
 
@@ -495,24 +533,40 @@ bool quitRequested()
 
 void requestQuit()
 {
-    g_quit = 1;
+    setQuit();
 }
 
 void clearQuitRequest()
 {
+    // Emptied first: a request that comes meanwhile may wake a poll once
+    // for nothing, but is never left set without waking it.
+    if (const int fd = g_quitPipeRead; fd >= 0)
+    {
+        char bytes[64];
+        while (read(fd, bytes, sizeof bytes) > 0)
+        {
+        }
+    }
     g_quit = 0;
+}
+
+int quitRequestFd()
+{
+    makeQuitPipe();
+    return g_quitPipeRead;
 }
 
 void catchQuitSignals()
 {
+    makeQuitPipe();
     struct sigaction action{};
     action.sa_handler = onQuitSignal;
     // Calls that the signal interrupts carry on: the handler only sets the
     // request, which the waits look at every slice.
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(sig, &action, nullptr);
 }
 
 void showMessageBox(const char* text, const char* caption, MessageIcon icon)

@@ -116,8 +116,12 @@ void setWindowEventHandler(WindowEventHandler handler);
 bool quitRequested();
 void requestQuit();                                    // safe to call from a signal handler
 void clearQuitRequest();
-// SIGINT and SIGTERM set the quit request from then on instead of ending the
-// process at once, so that the program can shut down in order.
+// A descriptor that is readable while the quit request is set (now and then
+// also for a moment after it was cleared), for a loop that sleeps in poll
+// and must wake when the program is told to quit; -1 when none can be made.
+int quitRequestFd();
+// SIGINT, SIGTERM and SIGHUP set the quit request from then on instead of
+// ending the process at once, so that the program can shut down in order.
 void catchQuitSignals();
 
 // Shows a modal message box (no owner window) and waits for it to be closed.

@@ -47,3 +47,9 @@ void RecordingProgress::finish(const std::string& line)
         std::fprintf(m_out, "%s\n", line.c_str());
     std::fflush(m_out);
 }
+
+std::string RecordingProgress::stoppedBeforeFirstFrame()
+{
+    return g_language == LANGUAGE_GERMAN ? "Aufnahme vor dem ersten Bild abgebrochen: keine Datei geschrieben."
+                                         : "Recording stopped before its first frame: no file written.";
+}

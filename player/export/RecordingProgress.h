@@ -22,6 +22,10 @@ public:
 
     bool isTerminal() const { return m_terminal; }
 
+    // The closing line of a recording stopped before its first frame, in
+    // the user's language: nothing was recorded and no file written.
+    static std::string stoppedBeforeFirstFrame();
+
 private:
     std::FILE* m_out;
     bool m_terminal = false;

@@ -444,7 +444,8 @@ TEST_P(ProjectDialogFixture, SaveOnANewProjectSavesAsAndARefusedSaveKeepsTheName
         EXPECT_EQ(h.caption(), "Glimmerhold - " + folder / "mine.qzp");
         EXPECT_FALSE(std::filesystem::exists(folder / "other.qzp"));
         ASSERT_EQ(prompter.shown.size(), 1u);
-        EXPECT_EQ(prompter.shown[0].owner, h.userData() ? static_cast<DialogHost*>(&h) : nullptr);
+        // The refusal is told over the dialog.
+        EXPECT_EQ(prompter.shown[0].owner, static_cast<DialogHost*>(&h));
     });
     ASSERT_EQ(prompter.fileRequests.size(), 2u);
     EXPECT_EQ(prompter.fileRequests[0].title, text(STR_SAVE_PROJECT_AS));

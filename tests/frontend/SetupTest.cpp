@@ -1,3 +1,4 @@
+#include "AnsweringDisplay.h"
 #include "SetupTestSupport.h"
 #include "frontend/DuskwheelAdvSetupDialog.h"
 #include "frontend/DuskwheelSetup.h"
@@ -45,18 +46,18 @@ TEST_F(SetupFixture, StartAtOnceKeepsTheResolutionAndSettlesEveryFormat)
 TEST_F(SetupFixture, AStoredMultisampleTypeSurvivesTheCascade)
 {
     config::writeInt(config::MACHINE_SECTION, "MultisampleType", 4);
-    display = std::make_unique<Display>();
+    // An adapter that offers 2, 4 and 8 samples, whatever the machine's GL backend offers.
+    auto answering = std::make_unique<AnsweringDisplay>();
+    answering->multisampling = [](AdapterInfo& a) {
+        a.multisampleTypes = {2, 4, 8};
+        a.qualityLevels = 1;
+    };
+    display = std::move(answering);
     ASSERT_TRUE(display->createDirect3D());
     ASSERT_EQ(settings().multisampleType, 4u);
     EXPECT_TRUE(::Setup(display.get()).run(nullptr));
-    const uint32_t type = settings().multisampleType;
-    const uint32_t quality = settings().multisampleQuality;
-    display->findMultisampleTypes(0, gfx::DEVTYPE_HAL, X8R8G8B8, false);
-    const std::vector<uint32_t>& types = display->adapters[0].multisampleTypes;
-    if (std::find(types.begin(), types.end(), 4u) == types.end())
-        GTEST_SKIP() << "the GL backend offers no 4 samples";
-    EXPECT_EQ(type, 4u);
-    EXPECT_EQ(quality, 0u);
+    EXPECT_EQ(settings().multisampleType, 4u);
+    EXPECT_EQ(settings().multisampleQuality, 0u);
 }
 
 TEST_F(SetupFixture, TheAdvancedDialogListsEachResolutionOnceAndSelectsTheNearest)

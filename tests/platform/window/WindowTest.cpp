@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstring>
 #include <csignal>
+#include <functional>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <thread>
@@ -101,6 +103,7 @@ struct WindowEvents : ::testing::Test
         window::clearQuitRequest();
         signal(SIGINT, SIG_DFL);
         signal(SIGTERM, SIG_DFL);
+        signal(SIGHUP, SIG_DFL);
     }
 };
 }
@@ -147,12 +150,60 @@ TEST_F(WindowEvents, QuitEventsClosingAWindowAndRequestsAllSetTheQuitRequest)
 TEST_F(WindowEvents, SignalsSetTheQuitRequestInsteadOfEndingTheProcess)
 {
     window::catchQuitSignals();
-    for (int sig : {SIGINT, SIGTERM})
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
     {
         window::clearQuitRequest();
         ASSERT_EQ(raise(sig), 0);
         EXPECT_TRUE(window::quitRequested()) << sig;
     }
+}
+
+// A loop that sleeps in poll (a dialog's) wakes when the request is set,
+// however it is set, and sleeps on once it is cleared.
+TEST_F(WindowEvents, TheQuitRequestIsAlsoADescriptorToPoll)
+{
+    window::catchQuitSignals();
+    window::clearQuitRequest();
+    const int fd = window::quitRequestFd();
+    ASSERT_GE(fd, 0);
+    auto readable = [fd] {
+        pollfd p{fd, POLLIN, 0};
+        return poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
+    };
+    EXPECT_FALSE(readable());
+    const std::vector<std::function<void()>> ways = {
+        [] { raise(SIGHUP); },
+        [] { window::requestQuit(); },
+        [this] {
+            pushWindowEvent(w, SDL_WINDOWEVENT_CLOSE);
+            window::pumpEvents();
+        },
+    };
+    for (size_t i = 0; i < ways.size(); ++i)
+    {
+        ways[i]();
+        EXPECT_TRUE(window::quitRequested()) << i;
+        EXPECT_TRUE(readable()) << i;
+        // Asked again and again: more than a pipe holds, and still one request.
+        for (int again = 0; again < 70000; ++again)
+            window::requestQuit();
+        window::clearQuitRequest();
+        EXPECT_FALSE(window::quitRequested()) << i;
+        EXPECT_FALSE(readable()) << i;
+    }
+    // A poll already sleeping wakes with a signal from elsewhere.
+    std::thread sender([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        kill(getpid(), SIGTERM);
+    });
+    pollfd p{fd, POLLIN, 0};
+    int n;
+    do
+        n = poll(&p, 1, -1);
+    while (n < 0 && errno == EINTR);  // a signal that reaches this thread breaks off the poll, as it may
+    EXPECT_EQ(n, 1);
+    sender.join();
+    EXPECT_TRUE(window::quitRequested());
 }
 
 // The program's threads block in reads of pipes and sockets (the display

@@ -284,8 +284,12 @@ TEST_F(VideoExporterTest, ACompressorNotInTheListIsRefusedAndTheEarlierFileStays
         ASSERT_EQ(ReportCapture::shown().size(), 1u);
         EXPECT_EQ(ReportCapture::shown()[0].message, kCodecMessage);
         EXPECT_EQ(ReportCapture::shown()[0].caption, "Error");
-        EXPECT_FALSE(exporter.captureFrame(0) && exporter.recording());
+        // A refused recorder records nothing, whatever it is asked to capture.
+        exporter.captureFrame(0);
+        EXPECT_FALSE(exporter.recording());
+        EXPECT_EQ(exporter.framesWritten(), 0);
         EXPECT_TRUE(exporter.finish());
+        EXPECT_EQ(exporter.finishedFile(), "");
     }
     EXPECT_EQ(readWholeFile(path), "an earlier film");
     EXPECT_TRUE(noPartFiles());

@@ -1,22 +1,11 @@
-#include "player/RunPlayer.h"
-
-#include "TestSupport.h"
-#include "foundation/ArchiveWriter.h"
-#include "foundation/DiskFile.h"
-#include "platform/gfx/GfxTypes.h"
+#include "RecordingFixture.h"
 #include "player/BmpWriter.h"
-#include "player/Demo.h"
-#include "player/ProjectSettings.h"
-#include "render/Display.h"
-#include "render/DisplaySettings.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
-#include <sstream>
 #include <string>
 
 // A cross-fade between two scenes recorded frame by frame: from the frame
@@ -67,52 +56,21 @@ bool near(Rgb c, Rgb e)
     return std::abs(c.r - e.r) <= 2 && std::abs(c.g - e.g) <= 2 && std::abs(c.b - e.b) <= 2;
 }
 
-class CrossFadeRecording : public ::testing::TestWithParam<int>
+class CrossFadeRecording : public RecordingFixture, public ::testing::WithParamInterface<int>
 {
 protected:
-    TempDir dir;
-    ScopedEnv user{"XDG_CONFIG_HOME", dir / "config"};
-    ScopedEnv machine{"XDG_CONFIG_DIRS", dir / "config"};
-    std::string content = dir.write("content/.keep", "");
-    WorkingDir cwd{dir / "content"};
-    std::optional<std::string> failure;
-    int frames = 0;
-    std::ostringstream out;
-
     void SetUp() override
     {
-        DiskFile files;
-        ArchiveWriter writer(&files);
-        ASSERT_TRUE(writer.openArchive("demo.sar"));
-        ASSERT_TRUE(writer.create("scene.scr"));
-        const std::string script = kScript;
-        ASSERT_EQ(writer.write(script.data(), uint32_t(script.size())), uint32_t(script.size()));
-        ASSERT_TRUE(writer.close());
-        ASSERT_TRUE(writer.finish()) << writer.error();
+        width = W;
+        height = H;
+        // The script ends the run; this only guards against one that never ends.
+        frameLimit = 100;
+        archive(kScript);
     }
 
     int record(int fps)
     {
-        PlayerRun run;
-        run.setup = [](Display& display, ProjectSettings&, SetupChoice) {
-            DisplaySettings& s = *display.settings;
-            s.windowed = 1;
-            s.windowWidth = W;
-            s.windowHeight = H;
-            display.findFormats(0, gfx::DEVTYPE_HAL, gfx::FMT_X8R8G8B8, true);
-            return SetupOutcome::Play;
-        };
-        run.showFailure = [this](const std::string& text, const std::string&) { failure = text; };
-        run.afterFrame = [this](Demo& demo, Display&) {
-            // The script ends the run; this only guards against one that never ends.
-            if (++frames >= 100)
-                demo.quit = true;
-        };
-        run.out = &out;
-        const std::string rate = std::to_string(fps);
-        const char* argv[] = {"glimmerhold", "-nosetup", "-s",  "demo.sar", "-video", "f",
-                              "-fps",        rate.c_str(), "-start", "0",     "-end",   "5"};
-        return runPlayer(int(std::size(argv)), argv, run);
+        return RecordingFixture::record({"-video", "f", "-fps", std::to_string(fps), "-start", "0", "-end", "5"});
     }
 };
 }

@@ -1,22 +1,11 @@
-#include "player/RunPlayer.h"
-
-#include "TestSupport.h"
-#include "foundation/ArchiveWriter.h"
-#include "foundation/DiskFile.h"
-#include "platform/gfx/GfxTypes.h"
+#include "RecordingFixture.h"
 #include "player/BmpWriter.h"
-#include "player/Demo.h"
-#include "player/ProjectSettings.h"
-#include "render/Display.h"
-#include "render/DisplaySettings.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,54 +50,21 @@ bool near(Rgb c, int r, int g, int b)
     return std::abs(c.r - r) <= 2 && std::abs(c.g - g) <= 2 && std::abs(c.b - b) <= 2;
 }
 
-class RecordingEndToEnd : public ::testing::Test
+class RecordingEndToEnd : public RecordingFixture
 {
 protected:
-    TempDir dir;
-    ScopedEnv user{"XDG_CONFIG_HOME", dir / "config"};
-    ScopedEnv machine{"XDG_CONFIG_DIRS", dir / "config"};
-    std::string content = dir.write("content/.keep", "");
-    WorkingDir cwd{dir / "content"};
-    std::optional<std::string> failure;
-    int frames = 0;
-    bool stereo = false;
-    std::ostringstream out;
-
     void SetUp() override
     {
-        DiskFile files;
-        ArchiveWriter writer(&files);
-        ASSERT_TRUE(writer.openArchive("demo.sar"));
-        ASSERT_TRUE(writer.create("scene.scr"));
-        const std::string script = kScript;
-        ASSERT_EQ(writer.write(script.data(), uint32_t(script.size())), uint32_t(script.size()));
-        ASSERT_TRUE(writer.close());
-        ASSERT_TRUE(writer.finish()) << writer.error();
+        width = W;
+        height = H;
+        // The script ends the run; this only guards against one that never ends.
+        frameLimit = 200;
+        archive(kScript);
     }
 
     int record(const std::string& name)
     {
-        PlayerRun run;
-        run.setup = [this](Display& display, ProjectSettings& project, SetupChoice) {
-            DisplaySettings& s = *display.settings;
-            s.windowed = 1;
-            s.windowWidth = W;
-            s.windowHeight = H;
-            display.findFormats(0, gfx::DEVTYPE_HAL, gfx::FMT_X8R8G8B8, true);
-            project.StereoModeEnable = stereo;
-            project.StereoMode = 2;
-            return SetupOutcome::Play;
-        };
-        run.showFailure = [this](const std::string& text, const std::string&) { failure = text; };
-        run.afterFrame = [this](Demo& demo, Display&) {
-            // The script ends the run; this only guards against one that never ends.
-            if (++frames >= 200)
-                demo.quit = true;
-        };
-        run.out = &out;
-        const char* argv[] = {"glimmerhold", "-nosetup", "-s",  "demo.sar", "-video", name.c_str(),
-                              "-fps",        "10",       "-start", "0",     "-end",   "5"};
-        return runPlayer(int(std::size(argv)), argv, run);
+        return RecordingFixture::record({"-video", name, "-fps", "10", "-start", "0", "-end", "5"});
     }
 
     // The BMP files of the working folder, by name.

@@ -1,18 +1,8 @@
-#include "player/RunPlayer.h"
-
-#include "TestSupport.h"
-#include "foundation/ArchiveWriter.h"
-#include "foundation/DiskFile.h"
+#include "RecordingFixture.h"
 #include "platform/config/Config.h"
-#include "platform/gfx/GfxTypes.h"
 #include "platform/media/AudioDecoder.h"
 #include "platform/media/MediaInput.h"
 #include "player/BmpWriter.h"
-#include "player/Demo.h"
-#include "player/ProjectSettings.h"
-#include "player/export/VideoExporter.h"
-#include "render/Display.h"
-#include "render/DisplaySettings.h"
 #include "support/AudioTestFiles.h"
 #include "support/VideoTestFiles.h"
 
@@ -23,10 +13,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <functional>
-#include <map>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -81,70 +67,10 @@ std::string drain(int fd)
     return text;
 }
 
-class RecordingRun : public ::testing::Test
+class RecordingRun : public RecordingFixture
 {
 protected:
-    TempDir dir;
-    ScopedEnv user{"XDG_CONFIG_HOME", dir / "config"};
-    ScopedEnv machine{"XDG_CONFIG_DIRS", dir / "config"};
-    std::string content = dir.write("content/.keep", "");
-    WorkingDir cwd{dir / "content"};
-    std::optional<std::string> failure;
-    std::function<void(Demo&, int)> eachFrame;
-    std::FILE* err = nullptr;
-    bool windowed = true;
-    std::ostringstream out;
-
-    void archive(const std::string& script)
-    {
-        DiskFile files;
-        ArchiveWriter writer(&files);
-        ASSERT_TRUE(writer.openArchive("demo.sar"));
-        const std::pair<std::string, std::string> entries[] = {{"scene.scr", script}, {"tone.wav", toneWav()}};
-        for (const auto& [name, bytes] : entries)
-        {
-            ASSERT_TRUE(writer.create(name.c_str()));
-            ASSERT_EQ(writer.write(bytes.data(), uint32_t(bytes.size())), uint32_t(bytes.size()));
-            ASSERT_TRUE(writer.close());
-        }
-        ASSERT_TRUE(writer.finish()) << writer.error();
-    }
-
-    int record(std::vector<std::string> options)
-    {
-        PlayerRun run;
-        run.setup = [this](Display& display, ProjectSettings&, SetupChoice) {
-            DisplaySettings& s = *display.settings;
-            s.windowed = windowed ? 1 : 0;
-            s.windowWidth = 64;
-            s.windowHeight = 48;
-            display.findFormats(0, gfx::DEVTYPE_HAL, gfx::FMT_X8R8G8B8, windowed);
-            return SetupOutcome::Play;
-        };
-        run.showFailure = [this](const std::string& text, const std::string&) { failure = text; };
-        int frames = 0;
-        run.afterFrame = [this, &frames](Demo& demo, Display&) {
-            if (eachFrame)
-                eachFrame(demo, frames);
-            if (++frames >= 5000)
-                demo.quit = true;
-        };
-        run.out = &out;
-        run.err = err;
-        options.insert(options.begin(), {"glimmerhold", "-nosetup", "-s", "demo.sar"});
-        std::vector<const char*> argv;
-        for (const std::string& a : options)
-            argv.push_back(a.c_str());
-        failure.reset();
-        return runPlayer(int(argv.size()), argv.data(), run);
-    }
-
-    static int compressor(const char* name, int w, int h)
-    {
-        std::map<std::string, int> codecs;
-        listVideoCodecs(w, h, codecs);
-        return codecs.count(name) ? codecs[name] : -1;
-    }
+    void archive(const std::string& script) { RecordingFixture::archive(script, {{"tone.wav", toneWav()}}); }
 };
 }  // namespace
 

@@ -1,16 +1,6 @@
-#include "player/RunPlayer.h"
-
-#include "TestSupport.h"
-#include "foundation/ArchiveWriter.h"
-#include "foundation/DiskFile.h"
+#include "RecordingFixture.h"
 #include "foundation/Report.h"
-#include "platform/gfx/GfxTypes.h"
-#include "player/Demo.h"
-#include "player/ProjectSettings.h"
 #include "player/export/SoundRecording.h"
-#include "player/export/VideoExporter.h"
-#include "render/Display.h"
-#include "render/DisplaySettings.h"
 #include "support/AudioTestFiles.h"
 #include "support/VideoTestFiles.h"
 
@@ -20,9 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -115,75 +102,28 @@ std::vector<int16_t> wavSamples(const std::string& file)
     return samples;
 }
 
-class RecordingSound : public ::testing::Test
+class RecordingSound : public RecordingFixture
 {
 protected:
-    TempDir dir;
-    ScopedEnv user{"XDG_CONFIG_HOME", dir / "config"};
-    ScopedEnv machine{"XDG_CONFIG_DIRS", dir / "config"};
-    std::string content = dir.write("content/.keep", "");
-    WorkingDir cwd{dir / "content"};
-    std::optional<std::string> failure;
-    std::optional<std::string> audioFile;
-    bool stereo = false;
-    int frames = 0;
-    std::ostringstream out;
+    void SetUp() override
+    {
+        width = W;
+        height = H;
+        frameLimit = 1000;
+    }
 
     void archive(const std::string& script)
     {
-        DiskFile files;
-        ArchiveWriter writer(&files);
-        ASSERT_TRUE(writer.openArchive("demo.sar"));
-        const std::pair<std::string, std::string> entries[] = {
-            {"scene.scr", script},     {"speaker.mts", "speaker.lws\n"}, {"speaker.lws", kSpeakerScene},
-            {"clicks.wav", clicksWav()}, {"hum.wav", humWav()},
-        };
-        for (const auto& [name, bytes] : entries)
-        {
-            ASSERT_TRUE(writer.create(name.c_str()));
-            ASSERT_EQ(writer.write(bytes.data(), uint32_t(bytes.size())), uint32_t(bytes.size()));
-            ASSERT_TRUE(writer.close());
-        }
-        ASSERT_TRUE(writer.finish()) << writer.error();
+        RecordingFixture::archive(script, {{"speaker.mts", "speaker.lws\n"},
+                                           {"speaker.lws", kSpeakerScene},
+                                           {"clicks.wav", clicksWav()},
+                                           {"hum.wav", humWav()}});
     }
 
     int record(const std::string& name, int codec, int fps, int start)
     {
-        PlayerRun run;
-        run.setup = [this](Display& display, ProjectSettings& project, SetupChoice) {
-            DisplaySettings& s = *display.settings;
-            s.windowed = 1;
-            s.windowWidth = W;
-            s.windowHeight = H;
-            display.findFormats(0, gfx::DEVTYPE_HAL, gfx::FMT_X8R8G8B8, true);
-            project.AudioActivated = audioFile.has_value();
-            project.StereoModeEnable = stereo;
-            project.StereoMode = 2;
-            if (audioFile)
-                project.AudioFile = *audioFile;
-            return SetupOutcome::Play;
-        };
-        run.showFailure = [this](const std::string& text, const std::string&) { failure = text; };
-        run.afterFrame = [this](Demo& demo, Display&) {
-            if (++frames >= 1000)
-                demo.quit = true;
-        };
-        run.out = &out;
-        const std::vector<std::string> args = {"glimmerhold", "-nosetup", "-s", "demo.sar", "-video", name,
-                                               "-codec", std::to_string(codec), "-fps", std::to_string(fps),
-                                               "-start", std::to_string(start), "-end", "60"};
-        std::vector<const char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(a.c_str());
-        frames = 0;
-        return runPlayer(int(argv.size()), argv.data(), run);
-    }
-
-    static int compressor(const char* name)
-    {
-        std::map<std::string, int> codecs;
-        listVideoCodecs(W, H, codecs);
-        return codecs.count(name) ? codecs[name] : -1;
+        return RecordingFixture::record({"-video", name, "-codec", std::to_string(codec), "-fps", std::to_string(fps),
+                                         "-start", std::to_string(start), "-end", "60"});
     }
 };
 

@@ -277,6 +277,9 @@ protected:
             display.findFormats(0, gfx::DEVTYPE_HAL, gfx::FMT_X8R8G8B8, true);
             project.StereoModeEnable = true;
             project.StereoMode = 2;
+            // What the run shows the user from here on (the run puts its own sink back at its end).
+            shown().clear();
+            setReportSink([](const char* message, const char*) { shown().push_back(message); });
             return SetupOutcome::Play;
         };
         run.showFailure = [this](const std::string& text, const std::string&) { failure = text; };
@@ -288,6 +291,12 @@ protected:
         run.out = &out;
         const char* argv[] = {"glimmerhold", "-nosetup"};
         return runPlayer(int(std::size(argv)), argv, run);
+    }
+
+    static std::vector<std::string>& shown()
+    {
+        static std::vector<std::string> messages;
+        return messages;
     }
 };
 }
@@ -305,6 +314,12 @@ TEST_F(TwoHeadStereoRun, WithOneDisplayTheRunEndsWithTheMessage)
     DisplayList oneDisplay(1);
     EXPECT_EQ(play(), EXIT_RUN_FAILED);
     EXPECT_EQ(frames, 0);
+    // The display shows its message, once; the run shows no failure text
+    // of its own after it.
+    EXPECT_EQ(shown(), std::vector<std::string>{
+                           "For dualhead stereo support two monitors are required to be connected to the adapter.\n"
+                           "Please refer to the manual on how to set up your system appropriately."});
+    EXPECT_FALSE(failure) << *failure;
 }
 
 TEST(TwoHeadStereoDisplay, WithOneDisplayTheWindowsAreRefusedWithTheMessage)

@@ -187,6 +187,49 @@ TEST(GtkDialogHost, ANamedTemplateBuildsItsWindow)
     EXPECT_EQ(host->itemKind(1), ControlKind::PushButton);
 }
 
+// A dialog whose content cannot shrink to the screen opens whole on it and
+// scrolls; one that fits does not scroll.
+TEST(GtkDialogHost, ADialogLargerThanTheScreenOpensOnItAndScrolls)
+{
+    const auto [rootWidth, rootHeight] = rootSize();
+    const auto dialogOf = [](int width, int height) {
+        return "<interface><object class=\"GtkWindow\" id=\"600\"><property name=\"title\">Big</property>"
+               "<property name=\"resizable\">False</property>"
+               "<child><object class=\"GtkBox\"><property name=\"visible\">True</property>"
+               "<property name=\"orientation\">vertical</property>"
+               "<child><object class=\"GtkEntry\" id=\"11\"><property name=\"visible\">True</property>"
+               "<property name=\"text\">inside</property></object></child>"
+               "<child><object class=\"GtkButton\" id=\"1\"><property name=\"visible\">True</property>"
+               "<property name=\"label\">OK</property><property name=\"width-request\">" +
+               std::to_string(width) + "</property><property name=\"height-request\">" + std::to_string(height) +
+               "</property></object></child></object></child></object></interface>";
+    };
+    for (const bool larger : {true, false})
+    {
+        SCOPED_TRACE(larger ? "larger than the screen" : "smaller");
+        const std::string text = larger ? dialogOf(rootWidth + 300, rootHeight + 200) : dialogOf(300, 200);
+        auto host = buildGtk(text.c_str());
+        ASSERT_NE(host, nullptr);
+        RecordingProc recorder;
+        std::vector<ShownWindow> shown;
+        bool scrolls = false;
+        std::string entry;
+        afterFirstDraw(host.get(), [&](GtkDialogHost& h) {
+            shown = shownWindows();
+            scrolls = gtk_widget_get_ancestor(h.item(11), GTK_TYPE_SCROLLED_WINDOW) != nullptr;
+            entry = h.itemText(11);
+            h.end(1);
+        });
+        EXPECT_EQ(recorder.run(*host), 1);
+        ASSERT_EQ(shown.size(), 1u);
+        const ShownWindow& w = shown[0];
+        EXPECT_TRUE(w.x >= 0 && w.y >= 0 && w.x + w.width <= rootWidth && w.y + w.height <= rootHeight)
+            << w.width << " x " << w.height << " at " << w.x << ", " << w.y;
+        EXPECT_EQ(scrolls, larger);
+        EXPECT_EQ(entry, "inside");
+    }
+}
+
 TEST(GtkToolkit, StartingGtkLeavesTheProcessLocaleAlone)
 {
     // The environment names a German locale and GTK has started.

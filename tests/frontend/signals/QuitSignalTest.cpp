@@ -1,0 +1,153 @@
+#include "ChildProgram.h"
+#include "GtkTestSupport.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The player and the project front end started as a user starts them, on
+// the test's X server: SIGTERM, SIGINT or SIGHUP while one of their dialogs
+// or message boxes is open ends it as its Exit or Cancel would, the program
+// ends at once with status 1, and nothing of the project is written.
+namespace
+{
+// One of the programs running in the test's folder, with a configuration
+// and a log of its own and English texts.
+class Program : public ChildProgram
+{
+public:
+    Program(const TempDir& dir, const std::string& program, const std::vector<std::string>& args)
+        : ChildProgram(program, args, dir / "content",
+                       {"XDG_CONFIG_HOME=" + (dir / "home"), "XDG_CONFIG_DIRS=" + (dir / "home"),
+                        "XDG_STATE_HOME=" + (dir / "home"), "LC_ALL=C", leakSuppressions(dir)},
+                       dir / "output.txt")
+    {
+    }
+
+    // The sanitizer build's leak check of the program leaves what GTK keeps
+    // to GTK, as it does in the test program: the suppressions the test
+    // runs with, and GTK's.
+    static std::string leakSuppressions(const TempDir& dir)
+    {
+        std::string list;
+        const char* options = std::getenv("LSAN_OPTIONS");
+        const std::string given = options ? options : "";
+        if (const size_t at = given.find("suppressions="); at != std::string::npos)
+        {
+            const size_t start = at + std::strlen("suppressions=");
+            list = readWholeFile(given.substr(start, given.find(':', start) - start));
+        }
+        return "LSAN_OPTIONS=suppressions=" + dir.write("leaks.supp", list + "\n" + gtkLeakSuppressions()) +
+               ":print_suppressions=0";
+    }
+
+    // Waits until the program shows a window titled `title`; false when it
+    // ends first or shows none in 20 s (on a machine under load).
+    bool waitForWindow(const std::string& title)
+    {
+        for (int tries = 0; tries < 1000; ++tries)
+        {
+            for (const ShownWindow& w : shownWindows())
+                if (w.title == title)
+                    return true;
+            if (!running())
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+};
+
+// How soon the program must have ended; the sanitizer build runs several
+// times slower, and checks the whole heap for leaks on the way out.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::chrono::seconds kEndsWithin{10};
+#else
+constexpr std::chrono::seconds kEndsWithin{2};
+#endif
+
+struct Case
+{
+    const char* what;
+    const char* program;
+    std::vector<std::string> args;
+    const char* title;  // of the window open when the signal comes
+    const char* said;   // a line the program writes, or null
+};
+
+class QuitSignal : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(dir / "content");
+        std::filesystem::copy_file(GLIM_SAMPLE_ARCHIVE, dir / "content/demo.sar");
+        std::filesystem::copy_file(GLIM_SAMPLE_PROJECT, dir / "content/demo.qzp");
+        // A project whose scene file is gone: the project dialog asks for another before it shows.
+        std::string project = readWholeFile(GLIM_SAMPLE_PROJECT);
+        const std::string scene = "SceneFile \"demo.sar\"";
+        ASSERT_NE(project.find(scene), std::string::npos);
+        project.replace(project.find(scene), scene.size(), "SceneFile \"gone.sar\"");
+        dir.write("content/gone.qzp", project);
+    }
+
+    // The files of the program's folder, with their contents.
+    std::vector<std::pair<std::string, std::string>> contentFiles() const
+    {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "content"))
+            files.emplace_back(entry.path().filename().string(), readWholeFile(entry.path().string()));
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    TempDir dir;
+};
+
+const char* signalName(int sig)
+{
+    return sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "SIGHUP";
+}
+}
+
+TEST_P(QuitSignal, EndsTheOpenDialogAndTheProgramWithStatus1)
+{
+    const int sig = GetParam();
+    const std::vector<Case> cases = {
+        {"the display setup", GLIM_PLAYER_PROGRAM, {"-s", "demo.sar"}, "Amber Hollows", nullptr},
+        {"the display setup before a recording", GLIM_PLAYER_PROGRAM, {"-s", "demo.sar", "-video", "f"},
+         "Amber Hollows", "Recording stopped before its first frame: no file written.\n"},
+        {"the old-style setup", GLIM_PLAYER_PROGRAM, {"-setup", "-s", "demo.sar"}, "Oqr Duskwheel 3D Setup", nullptr},
+        {"the project dialog", GLIM_PROJECT_PROGRAM, {"demo.qzp"}, "Glimmerhold - demo.qzp", nullptr},
+        {"the project dialog's question for a scene file", GLIM_PROJECT_PROGRAM, {"gone.qzp"}, "Error", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(signalName(sig)) + " to " + c.what);
+        const auto before = contentFiles();
+        Program program(dir, c.program, c.args);
+        ASSERT_TRUE(program.started());
+        ASSERT_TRUE(program.waitForWindow(c.title)) << readWholeFile(dir / "output.txt");
+        ASSERT_EQ(kill(program.pid(), sig), 0);
+        EXPECT_EQ(program.exitWithin(kEndsWithin), 1) << readWholeFile(dir / "output.txt");
+        if (c.said)
+        {
+            EXPECT_NE(readWholeFile(dir / "output.txt").find(c.said), std::string::npos)
+                << readWholeFile(dir / "output.txt");
+        }
+        EXPECT_EQ(viewableWindowCount(), 0);
+        EXPECT_EQ(contentFiles(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachQuitSignal, QuitSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(signalName(info.param)); });

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "TestSupport.h"
+#include "foundation/ArchiveWriter.h"
+#include "foundation/DiskFile.h"
+#include "platform/gfx/GfxTypes.h"
+#include "player/Demo.h"
+#include "player/ProjectSettings.h"
+#include "player/RunPlayer.h"
+#include "player/export/VideoExporter.h"
+#include "render/Display.h"
+#include "render/DisplaySettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A presentation recorded through the whole player, in-process and
+// headless: a content folder (the working directory) and a configuration of
+// the test's own, the archive "demo.sar" the test writes into it, and runs
+// of the player on it with the display settled by the test.
+class RecordingFixture : public ::testing::Test
+{
+protected:
+    TempDir dir;
+    ScopedEnv user{"XDG_CONFIG_HOME", dir / "config"};
+    ScopedEnv machine{"XDG_CONFIG_DIRS", dir / "config"};
+    std::string content = dir.write("content/.keep", "");
+    WorkingDir cwd{dir / "content"};
+
+    // What the runs are given.
+    int width = 64, height = 48;  // of the window, or the full screen
+    bool windowed = true;
+    bool stereo = false;                   // two channels, a file for each eye
+    std::optional<std::string> audioFile;  // the project's music
+    int frameLimit = 5000;                 // ends a show that would not end
+    std::function<void(Demo& demo, int frame)> eachFrame;
+    std::FILE* err = nullptr;  // the progress and closing lines; null for stderr
+    // What the last run did.
+    std::optional<std::string> failure;
+    int frames = 0;
+    std::ostringstream out;
+
+    // Writes "demo.sar" with the scene script "scene.scr" and `entries`.
+    void archive(const std::string& script, const std::vector<std::pair<std::string, std::string>>& entries = {})
+    {
+        DiskFile files;
+        ArchiveWriter writer(&files);
+        ASSERT_TRUE(writer.openArchive("demo.sar"));
+        std::vector<std::pair<std::string, std::string>> all = {{"scene.scr", script}};
+        all.insert(all.end(), entries.begin(), entries.end());
+        for (const auto& [name, bytes] : all)
+        {
+            ASSERT_TRUE(writer.create(name.c_str()));
+            ASSERT_EQ(writer.write(bytes.data(), uint32_t(bytes.size())), uint32_t(bytes.size()));
+            ASSERT_TRUE(writer.close());
+        }
+        ASSERT_TRUE(writer.finish()) << writer.error();
+    }
+
+    // Runs the player with "-nosetup -s demo.sar" and `options`; the exit status.
+    int record(std::vector<std::string> options)
+    {
+        PlayerRun run;
+        run.setup = [this](Display& display, ProjectSettings& project, SetupChoice) {
+            DisplaySettings& s = *display.settings;
+            s.windowed = windowed ? 1 : 0;
+            s.windowWidth = width;
+            s.windowHeight = height;
+            display.findFormats(0, gfx::DEVTYPE_HAL, gfx::FMT_X8R8G8B8, windowed);
+            project.StereoModeEnable = stereo;
+            project.StereoMode = 2;
+            project.AudioActivated = audioFile.has_value();
+            if (audioFile)
+                project.AudioFile = *audioFile;
+            return SetupOutcome::Play;
+        };
+        run.showFailure = [this](const std::string& text, const std::string&) { failure = text; };
+        run.afterFrame = [this](Demo& demo, Display&) {
+            if (eachFrame)
+                eachFrame(demo, frames);
+            if (++frames >= frameLimit)
+                demo.quit = true;
+        };
+        run.out = &out;
+        run.err = err;
+        options.insert(options.begin(), {"glimmerhold", "-nosetup", "-s", "demo.sar"});
+        std::vector<const char*> argv;
+        for (const std::string& a : options)
+            argv.push_back(a.c_str());
+        failure.reset();
+        frames = 0;
+        return runPlayer(int(argv.size()), argv.data(), run);
+    }
+
+    // The number of the compressor `name` for frames of w × h (the run's
+    // size when not given); -1 when there is none.
+    int compressor(const char* name, int w = 0, int h = 0) const
+    {
+        std::map<std::string, int> codecs;
+        listVideoCodecs(w ? w : width, h ? h : height, codecs);
+        return codecs.count(name) ? codecs[name] : -1;
+    }
+};
