@@ -16,6 +16,7 @@
 #include "render/textures/SequenceTexture.h"
 #include "render/textures/VideoTexture.h"
 #include "scene/Meta.h"
+#include "NoFiles.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -614,21 +615,6 @@ TEST_F(LWO2BindingTest, ALayerOfOnePartigonGetsAnEmptyMesh)
 
 namespace
 {
-// Nothing to find: frame lookups cost no disk access.
-class NoFiles : public File
-{
-public:
-    File* clone() const override { return new NoFiles; }
-    bool exists(const char*) override { return false; }
-    bool open(const char*) override { return false; }
-    bool create(const char*) override { return false; }
-    bool close() override { return true; }
-    uint32_t read(void*, uint32_t) override { return 0; }
-    uint32_t write(const void*, uint32_t) override { return 0; }
-    bool seek(uint32_t) override { return false; }
-    bool skip(int32_t) override { return false; }
-    uint32_t tell() override { return 0; }
-};
 }
 
 TEST_F(LWO2BindingTest, SequencesOfOneFileHaveAFrameBudget)

@@ -80,17 +80,6 @@ AssimpInfo assimpInfo(const std::string& path)
     return info;
 }
 
-class InstalledLoader
-{
-public:
-    InstalledLoader() : m_previous(installContentLoader(&m_loader)) {}
-    ~InstalledLoader() { installContentLoader(m_previous); }
-
-private:
-    LightWaveLoader m_loader;
-    ContentLoader* m_previous;
-};
-
 struct Loaded
 {
     Engine engine{nullptr};

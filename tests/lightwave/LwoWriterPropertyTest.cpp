@@ -23,6 +23,7 @@
 #include "render/textures/SequenceTexture.h"
 #include "render/textures/VideoTexture.h"
 #include "scene/Meta.h"
+#include "NoFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,22 +38,6 @@
 namespace
 {
 const std::string FILE_NAME = "generated.lwo";
-
-// Clips name files that are nowhere: nothing outside the image is read.
-class NoFiles : public File
-{
-public:
-    File* clone() const override { return new NoFiles; }
-    bool exists(const char*) override { return false; }
-    bool open(const char*) override { return false; }
-    bool create(const char*) override { return false; }
-    bool close() override { return true; }
-    uint32_t read(void*, uint32_t) override { return 0; }
-    uint32_t write(const void*, uint32_t) override { return 0; }
-    bool seek(uint32_t) override { return false; }
-    bool skip(int32_t) override { return false; }
-    uint32_t tell() override { return 0; }
-};
 
 // Values from a seeded generator, edge cases of each kind among them.
 class Generator

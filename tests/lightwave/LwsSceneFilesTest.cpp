@@ -26,17 +26,6 @@
 
 namespace
 {
-class InstalledLoader
-{
-public:
-    InstalledLoader() : m_previous(installContentLoader(&m_loader)) {}
-    ~InstalledLoader() { installContentLoader(m_previous); }
-
-private:
-    LightWaveLoader m_loader;
-    ContentLoader* m_previous;
-};
-
 struct SceneInFolder
 {
     Engine engine{nullptr};

@@ -35,17 +35,6 @@
 
 namespace
 {
-class InstalledLoader
-{
-public:
-    InstalledLoader() : m_previous(installContentLoader(&m_loader)) {}
-    ~InstalledLoader() { installContentLoader(m_previous); }
-
-private:
-    LightWaveLoader m_loader;
-    ContentLoader* m_previous;
-};
-
 // A scene file read with its objects from the folders of `path` (a search
 // path).
 struct LoadedScene

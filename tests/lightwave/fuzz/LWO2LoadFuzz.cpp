@@ -4,6 +4,7 @@
 #include "lightwave/LwoWriter.h"
 #include "render/meshes/LWObjectFile.h"
 #include "scene/Meta.h"
+#include "NoFiles.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,22 +13,6 @@
 
 namespace
 {
-// A file system without files: clips and sequences name whatever the input
-// says, and nothing outside the input may be read.
-class NoFiles : public File
-{
-public:
-    File* clone() const override { return new NoFiles; }
-    bool exists(const char*) override { return false; }
-    bool open(const char*) override { return false; }
-    bool create(const char*) override { return false; }
-    bool close() override { return true; }
-    uint32_t read(void*, uint32_t) override { return 0; }
-    uint32_t write(const void*, uint32_t) override { return 0; }
-    bool seek(uint32_t) override { return false; }
-    bool skip(int32_t) override { return false; }
-    uint32_t tell() override { return 0; }
-};
 }
 
 // Reads arbitrary bytes as an LWO2 file and binds what was read into a

@@ -4,6 +4,7 @@
 #include "platform/gfx/Device.h"
 #include "render/meshes/ImposterMesh.h"
 #include "render/textures/Image.h"
+#include "NoFiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,27 +47,11 @@ struct Scene
         crowd.walkMap = new Image("walk", 512, 512);
         crowd.populate();
         // The vertex buffers, through a load that finds no files.
-        MissingFiles none;
+        NoFiles none;
         crowd.load("/nonexistent/", none);
         engine.effectParameters->setProjection(projection());
         engine.d3ddevice->setRenderState(gfx::RS_ZENABLE, 1);
     }
-
-    // Nothing exists: `load` only makes the buffers.
-    class MissingFiles : public File
-    {
-    public:
-        File* clone() const override { return new MissingFiles; }
-        bool exists(const char*) override { return false; }
-        bool open(const char*) override { return false; }
-        bool create(const char*) override { return false; }
-        bool close() override { return true; }
-        uint32_t read(void*, uint32_t) override { return 0; }
-        uint32_t write(const void*, uint32_t) override { return 0; }
-        bool seek(uint32_t) override { return false; }
-        bool skip(int32_t) override { return false; }
-        uint32_t tell() override { return 0; }
-    };
 
     static Matrix projection()
     {
