@@ -402,8 +402,11 @@ void Display::findMultisampleTypes(uint32_t adapter, uint32_t deviceType, uint32
                                                          gfx::MULTISAMPLE_NONMASKABLE, &levels)))
         levels = 0;
     a.qualityLevels = levels;
+    settleMultisampleSettings(a);
+}
 
-    // Correct the settings to what the adapter offers.
+void Display::settleMultisampleSettings(const AdapterInfo& a)
+{
     const uint32_t requested = settings->multisampleType;
     auto highestBelowOrAt = [&](uint32_t limit) {
         uint32_t best = 0;

@@ -98,6 +98,10 @@ public:
     // The six back-buffer formats in the order the display-format list indexes them.
     static const uint32_t BACK_BUFFER_FORMATS[6];
 
+protected:
+    // Corrects the settings' multisample type and quality to what `a` offers.
+    void settleMultisampleSettings(const AdapterInfo& a);
+
 private:
     bool createDevice(HeadInfo& head);
     // Says once that the stored full-screen size gave way to the default, and why.

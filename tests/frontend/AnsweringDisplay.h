@@ -8,11 +8,14 @@
 // answers as the machine's first one (the others are copies the test made),
 // then the test's hook may change the lists: to make an adapter that lacks
 // formats, or one with other multisample types. Multisampling answered by a
-// hook leaves the settings' type and quality as asked.
+// hook leaves the settings' type and quality as asked, unless the test sets
+// `settlesMultisampling`: then the display's own correction settles them on
+// the hook's lists.
 class AnsweringDisplay : public Display
 {
 public:
     std::function<void(AdapterInfo&)> formats, depthStencil, multisampling;
+    bool settlesMultisampling = false;
 
     void findFormats(uint32_t adapter, uint32_t deviceType, uint32_t displayFormat, bool windowed) override
     {
@@ -55,6 +58,8 @@ public:
             multisampling(a);
             settings->multisampleType = type;
             settings->multisampleQuality = quality;
+            if (settlesMultisampling)
+                settleMultisampleSettings(a);
         }
     }
 };

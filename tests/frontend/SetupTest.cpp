@@ -43,21 +43,36 @@ TEST_F(SetupFixture, StartAtOnceKeepsTheResolutionAndSettlesEveryFormat)
     EXPECT_STREQ(a.depthStencilFormats[0]->name, "D24S8");
 }
 
-TEST_F(SetupFixture, AStoredMultisampleTypeSurvivesTheCascade)
+TEST_F(SetupFixture, AStoredMultisampleTypeIsKeptWhenOfferedAndCorrectedWhenNot)
 {
-    config::writeInt(config::MACHINE_SECTION, "MultisampleType", 4);
-    // An adapter that offers 2, 4 and 8 samples, whatever the machine's GL backend offers.
-    auto answering = std::make_unique<AnsweringDisplay>();
-    answering->multisampling = [](AdapterInfo& a) {
-        a.multisampleTypes = {2, 4, 8};
-        a.qualityLevels = 1;
+    struct Case
+    {
+        std::vector<uint32_t> offered;
+        uint32_t settled;
     };
-    display = std::move(answering);
-    ASSERT_TRUE(display->createDirect3D());
-    ASSERT_EQ(settings().multisampleType, 4u);
-    EXPECT_TRUE(::Setup(display.get()).run(nullptr));
-    EXPECT_EQ(settings().multisampleType, 4u);
-    EXPECT_EQ(settings().multisampleQuality, 0u);
+    // Whatever the machine's GL backend offers: the display's own correction
+    // runs on these lists. Without 4 samples, the highest type below 4.
+    const std::vector<Case> cases = {
+        {{2, 4, 8}, 4},
+        {{2, 8}, 2},
+    };
+    for (const Case& c : cases)
+    {
+        config::writeInt(config::MACHINE_SECTION, "MultisampleType", 4);
+        config::writeInt(config::MACHINE_SECTION, "MultisampleQuality", 1);
+        auto answering = std::make_unique<AnsweringDisplay>();
+        answering->multisampling = [&](AdapterInfo& a) {
+            a.multisampleTypes = c.offered;
+            a.qualityLevels = 2;
+        };
+        answering->settlesMultisampling = true;
+        display = std::move(answering);
+        ASSERT_TRUE(display->createDirect3D());
+        ASSERT_EQ(settings().multisampleType, 4u);
+        EXPECT_TRUE(::Setup(display.get()).run(nullptr));
+        EXPECT_EQ(settings().multisampleType, c.settled) << c.settled;
+        EXPECT_EQ(settings().multisampleQuality, 0u) << c.settled;
+    }
 }
 
 TEST_F(SetupFixture, TheAdvancedDialogListsEachResolutionOnceAndSelectsTheNearest)
