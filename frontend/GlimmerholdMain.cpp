@@ -9,6 +9,7 @@ int main(int argc, char** argv)
 {
     PlayerRun run;
     run.setup = runDesktopSetup;
+    run.showMessage = showDesktopMessage;
     run.logFile = userLogPath("glimmerhold.log");
     return runPlayer(argc, argv, run);
 }

@@ -49,3 +49,11 @@ SetupOutcome runDesktopSetup(Display& display, ProjectSettings& project, SetupCh
     dialogs::GtkPrompter prompter(g_language);
     return runPlayerSetup(display, project, choice, toolkit, prompter);
 }
+
+void showDesktopMessage(const std::string& text, const std::string& caption)
+{
+    if (!dialogs::startGtk(nullptr))
+        return;
+    dialogs::GtkPrompter prompter(g_language);
+    prompter.messageBox(nullptr, text.c_str(), caption.c_str(), dialogs::MB_OK | dialogs::MB_ICONEXCLAMATION);
+}

@@ -3,6 +3,8 @@
 #include "player/RunPlayer.h"
 #include "player/SetupOptions.h"
 
+#include <string>
+
 namespace dialogs
 {
 class Prompter;
@@ -23,3 +25,8 @@ SetupOutcome runPlayerSetup(Display& display, ProjectSettings& project, SetupCho
 // on, it writes one line to stderr that says why and names "-nosetup", and
 // answers Unavailable.
 SetupOutcome runDesktopSetup(Display& display, ProjectSettings& project, SetupChoice choice);
+
+// A message box of both programs on the desktop through GTK (`PlayerRun::showMessage`),
+// which a quit signal ends as its close box would. Without a display it
+// shows nothing: the text is on stderr already.
+void showDesktopMessage(const std::string& text, const std::string& caption);

@@ -77,16 +77,29 @@ void onWindowEvent(window::Window*, window::WindowEvent event)
     }
 }
 
+void showMessageBox(const PlayerRun& run, const std::string& text, const std::string& caption)
+{
+    if (run.showMessage)
+        run.showMessage(text, caption);
+    else
+        window::showMessageBox(text.c_str(), caption.c_str(), window::MessageIcon::Warning);
+}
+
+// The run whose reports the report sink shows (one run at a time).
+const PlayerRun* g_reportingRun = nullptr;
+
 void showReport(const char* message, const char* caption)
 {
-    window::showMessageBox(message, caption, window::MessageIcon::Warning);
+    if (g_reportingRun)
+        showMessageBox(*g_reportingRun, message, caption);
 }
 
 // `unwritten` is the part of `text` that stderr has not had yet.
-void showFailureDefault(const std::string& text, const std::string& unwritten, const std::string& caption)
+void showFailureDefault(const PlayerRun& run, const std::string& text, const std::string& unwritten,
+                        const std::string& caption)
 {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), unwritten.c_str());
-    window::showMessageBox(text.c_str(), caption.c_str(), window::MessageIcon::Warning);
+    showMessageBox(run, text, caption);
 }
 
 void showFailure(const PlayerRun& run, const std::string& text, const std::string& unwritten)
@@ -95,7 +108,7 @@ void showFailure(const PlayerRun& run, const std::string& text, const std::strin
     if (run.showFailure)
         run.showFailure(text, caption);
     else
-        showFailureDefault(text, unwritten, caption);
+        showFailureDefault(run, text, unwritten, caption);
 }
 
 void showFailure(const PlayerRun& run, const std::string& text)
@@ -129,9 +142,10 @@ std::string damagedPresentationText(const char* programPath, const std::string& 
 class RunScope
 {
 public:
-    explicit RunScope(LoopState& state)
+    RunScope(LoopState& state, const PlayerRun& run)
     {
         g_loop = &state;
+        g_reportingRun = &run;
         window::setWindowEventHandler(onWindowEvent);
         m_sink = setReportSink(showReport);
         m_loader = installContentLoader(&m_lightWave);
@@ -143,6 +157,7 @@ public:
         installContentLoader(m_loader);
         setReportSink(m_sink);
         window::setWindowEventHandler(nullptr);
+        g_reportingRun = nullptr;
         g_loop = nullptr;
         reportLevel = m_level;
         collectErrors = m_collect;
@@ -333,7 +348,7 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
     }
 
     LoopState state;
-    RunScope scope(state);
+    RunScope scope(state, run);
     configProblems.show();
 
     int status = 0;

@@ -27,9 +27,14 @@ struct PlayerRun
     // Settles the display settings with the setup the command line chose.
     // Null plays with the settings as loaded.
     std::function<SetupOutcome(Display& display, ProjectSettings& project, SetupChoice choice)> setup;
-    // Shows the text of a failed run. Null: written to stderr, and shown in a
-    // message box where there is a display.
+    // Shows the text of a failed run. Null: written to stderr, and shown
+    // with `showMessage`.
     std::function<void(const std::string& text, const std::string& caption)> showFailure;
+    // Shows a message to the user and waits until it is closed: the reports
+    // while the run lasts (their text is on stderr already) and, unless
+    // `showFailure` is set, the text of a failed run. It must end at once when
+    // the program is told to quit. Null: a message box of the window layer.
+    std::function<void(const std::string& text, const std::string& caption)> showMessage;
     // Called once the player is made, before it starts.
     std::function<void(Demo& demo)> created;
     // Called once the player has started, before the first frame.

@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+
 namespace dialogs
 {
 namespace
@@ -34,7 +36,20 @@ void fitToWorkArea(GtkWindow* window)
     limits.max_height = area.height;
     gtk_window_set_geometry_hints(window, nullptr, &limits, GDK_HINT_MAX_SIZE);
     if (gtk_window_get_transient_for(window))
+    {
         gtk_window_set_position(window, GTK_WIN_POS_CENTER_ON_PARENT);
+        return;
+    }
+    // Without a parent GTK would leave the place to the window manager (or,
+    // centring, pick the monitor in the middle of the screen): centred on
+    // the work area it was sized to, at the size GTK will give it.
+    GtkRequisition natural;
+    gtk_widget_get_preferred_size(GTK_WIDGET(window), nullptr, &natural);
+    int width = 0, height = 0;
+    gtk_window_get_default_size(window, &width, &height);
+    width = std::min(width > 0 ? width : natural.width, area.width);
+    height = std::min(height > 0 ? height : natural.height, area.height);
+    gtk_window_move(window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
 }
 
 bool scrollWhereItMust(GtkWindow* window)

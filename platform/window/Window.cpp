@@ -538,16 +538,20 @@ void requestQuit()
 
 void clearQuitRequest()
 {
-    // Emptied first: a request that comes meanwhile may wake a poll once
-    // for nothing, but is never left set without waking it.
+    // The flag first, then the pipe: a request that comes meanwhile sets the
+    // flag again, and if its byte went with the ones emptied, a new one
+    // wakes the poll. It may wake a poll once for nothing, but a request is
+    // never left set without waking it.
+    g_quit = 0;
     if (const int fd = g_quitPipeRead; fd >= 0)
     {
         char bytes[64];
         while (read(fd, bytes, sizeof bytes) > 0)
         {
         }
+        if (g_quit)
+            setQuit();
     }
-    g_quit = 0;
 }
 
 int quitRequestFd()

@@ -82,6 +82,9 @@ struct Case
     std::vector<std::string> args;
     const char* title;  // of the window open when the signal comes
     const char* said;   // a line the program writes, or null
+    // The user's configuration file, or empty for none; one that is not
+    // text is reported in a message box before the setup shows.
+    std::string configuration = {};
 };
 
 class QuitSignal : public ::testing::TestWithParam<int>
@@ -121,6 +124,7 @@ const char* signalName(int sig)
 
 TEST_P(QuitSignal, EndsTheOpenDialogAndTheProgramWithStatus1)
 {
+    using namespace std::string_literals;
     const int sig = GetParam();
     const std::vector<Case> cases = {
         {"the display setup", GLIM_PLAYER_PROGRAM, {"-s", "demo.sar"}, "Amber Hollows", nullptr},
@@ -129,10 +133,20 @@ TEST_P(QuitSignal, EndsTheOpenDialogAndTheProgramWithStatus1)
         {"the old-style setup", GLIM_PLAYER_PROGRAM, {"-setup", "-s", "demo.sar"}, "Oqr Duskwheel 3D Setup", nullptr},
         {"the project dialog", GLIM_PROJECT_PROGRAM, {"demo.qzp"}, "Glimmerhold - demo.qzp", nullptr},
         {"the project dialog's question for a scene file", GLIM_PROJECT_PROGRAM, {"gone.qzp"}, "Error", nullptr},
+        {"the message box that reports a damaged configuration file", GLIM_PLAYER_PROGRAM, {"-s", "demo.sar"},
+         "Error", nullptr, "[Options]\nnot text\0\n"s},
+        {"the same message box before a recording without the display setup", GLIM_PLAYER_PROGRAM,
+         {"-nosetup", "-s", "demo.sar", "-video", "f"}, "Error",
+         "Recording stopped before its first frame: no file written.\n", "\0"s},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(signalName(sig)) + " to " + c.what);
+        const std::string configFile = dir / "home/glimmerhold.conf";
+        std::filesystem::remove(configFile);
+        if (!c.configuration.empty())
+            dir.write("home/glimmerhold.conf", c.configuration);
+        const std::string configBefore = c.configuration.empty() ? "" : readWholeFile(configFile);
         const auto before = contentFiles();
         Program program(dir, c.program, c.args);
         ASSERT_TRUE(program.started());
@@ -146,6 +160,10 @@ TEST_P(QuitSignal, EndsTheOpenDialogAndTheProgramWithStatus1)
         }
         EXPECT_EQ(viewableWindowCount(), 0);
         EXPECT_EQ(contentFiles(), before);
+        if (!c.configuration.empty())
+        {
+            EXPECT_EQ(readWholeFile(configFile), configBefore);
+        }
     }
 }
 

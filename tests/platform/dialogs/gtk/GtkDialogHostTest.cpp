@@ -6,11 +6,13 @@
 #include "platform/dialogs/GtkToolkit.h"
 #include "platform/dialogs/MemoryDialogHost.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdio>
+#include <vector>
 
 using namespace dialogs;
 
@@ -228,6 +230,79 @@ TEST(GtkDialogHost, ADialogLargerThanTheScreenOpensOnItAndScrolls)
         EXPECT_EQ(scrolls, larger);
         EXPECT_EQ(entry, "inside");
     }
+}
+
+namespace
+{
+// While it lives, the screen has a work area short of its left and top
+// edges, as panels there make it, announced as a window manager does.
+class PanelsOnTheScreen
+{
+public:
+    explicit PanelsOnTheScreen(const GdkRectangle& area)
+    {
+        GdkWindowAttr attributes{};
+        attributes.wclass = GDK_INPUT_ONLY;
+        attributes.window_type = GDK_WINDOW_TOPLEVEL;
+        attributes.width = attributes.height = 1;
+        m_check = gdk_window_new(nullptr, &attributes, 0);
+        const gulong check[] = {gdk_x11_window_get_xid(m_check)};
+        change(m_check, "_NET_SUPPORTING_WM_CHECK", "WINDOW", check, 1);
+        change(root(), "_NET_SUPPORTING_WM_CHECK", "WINDOW", check, 1);
+        const GdkAtom supported[] = {gdk_atom_intern_static_string("_NET_WORKAREA")};
+        gdk_property_change(root(), gdk_atom_intern_static_string("_NET_SUPPORTED"), GDK_SELECTION_TYPE_ATOM, 32,
+                            GDK_PROP_MODE_REPLACE, reinterpret_cast<const guchar*>(supported), 1);
+        const gulong workArea[] = {gulong(area.x), gulong(area.y), gulong(area.width), gulong(area.height)};
+        change(root(), "_NET_WORKAREA", "CARDINAL", workArea, 4);
+        gdk_display_sync(gdk_display_get_default());
+    }
+    ~PanelsOnTheScreen()
+    {
+        for (const char* name : {"_NET_WORKAREA", "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK"})
+            gdk_property_delete(root(), gdk_atom_intern_static_string(name));
+        gdk_window_destroy(m_check);
+        gdk_display_sync(gdk_display_get_default());
+    }
+    PanelsOnTheScreen(const PanelsOnTheScreen&) = delete;
+    PanelsOnTheScreen& operator=(const PanelsOnTheScreen&) = delete;
+
+private:
+    static GdkWindow* root() { return gdk_get_default_root_window(); }
+    static void change(GdkWindow* window, const char* name, const char* type, const gulong* values, int count)
+    {
+        gdk_property_change(window, gdk_atom_intern_static_string(name), gdk_atom_intern_static_string(type), 32,
+                            GDK_PROP_MODE_REPLACE, reinterpret_cast<const guchar*>(values), count);
+    }
+
+    GdkWindow* m_check = nullptr;
+};
+}
+
+// A dialog without a parent opens inside the work area of the screen, not
+// under the panels beside it.
+TEST(GtkDialogHost, ADialogWithoutAParentOpensInsideTheWorkArea)
+{
+    const auto [rootWidth, rootHeight] = rootSize();
+    const GdkRectangle area{200, 100, rootWidth - 300, rootHeight - 200};
+    PanelsOnTheScreen panels(area);
+    GdkRectangle seen{};
+    gdk_monitor_get_workarea(gdk_display_get_primary_monitor(gdk_display_get_default()), &seen);
+    ASSERT_EQ(std::vector<int>({seen.x, seen.y, seen.width, seen.height}),
+              std::vector<int>({area.x, area.y, area.width, area.height}));
+    auto host = buildGtk();
+    ASSERT_NE(host, nullptr);
+    RecordingProc recorder;
+    std::vector<ShownWindow> shown;
+    afterFirstDraw(host.get(), [&](GtkDialogHost& h) {
+        shown = shownWindows();
+        h.end(1);
+    });
+    EXPECT_EQ(recorder.run(*host), 1);
+    ASSERT_EQ(shown.size(), 1u);
+    const ShownWindow& w = shown[0];
+    EXPECT_TRUE(w.x >= area.x && w.y >= area.y && w.x + w.width <= area.x + area.width &&
+                w.y + w.height <= area.y + area.height)
+        << w.width << " x " << w.height << " at " << w.x << ", " << w.y;
 }
 
 TEST(GtkToolkit, StartingGtkLeavesTheProcessLocaleAlone)

@@ -8,10 +8,14 @@
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <optional>
+#include <pthread.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A quit signal while a dialog, a message box or a picker is open, or
@@ -130,6 +134,30 @@ TEST_F(GtkQuitSignal, EachSignalSendsTheOpenDialogItsCloseBox)
         EXPECT_TRUE(isClose(recorder.messages.back())) << sig;
         EXPECT_EQ(viewableWindowCount(), 0) << sig;
     }
+}
+
+TEST_F(GtkQuitSignal, ASignalHandledOnAnotherThreadWakesTheIdleDialog)
+{
+    // The handler runs on the thread the signal is sent to, so the dialog's
+    // loop, asleep in poll on the main thread, is not interrupted: only the
+    // quit request's descriptor can wake it.
+    auto host = build();
+    RecordingProc recorder;
+    std::atomic<bool> drawn{false};
+    afterFirstDraw(host.get(), [&](GtkDialogHost&) { drawn = true; });
+    std::thread sender([&] {
+        while (!drawn)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Time for the loop to go back to sleep after the drawing.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        pthread_kill(pthread_self(), SIGTERM);
+    });
+    const intptr_t result = recorder.run(*host);
+    sender.join();
+    EXPECT_EQ(result, -1);
+    ASSERT_FALSE(recorder.messages.empty());
+    EXPECT_TRUE(isClose(recorder.messages.back()));
+    EXPECT_EQ(viewableWindowCount(), 0);
 }
 
 TEST_F(GtkQuitSignal, ADialogThatStaysOpenOnItsCloseBoxIsEndedWithMinusOne)
