@@ -19,25 +19,50 @@ function(glim_library name dir)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_PKG})
 endfunction()
 
+# glim_test_code(TARGET): marks a target as the tests' own code, which
+# GLIMMERHOLD_TEST_FLAGS applies to and which the fuzz build leaves without
+# coverage counters.
+function(glim_test_code target)
+  set_target_properties(${target} PROPERTIES GLIM_TEST_CODE ON)
+  target_compile_options(${target} PRIVATE ${GLIMMERHOLD_TEST_FLAGS})
+endfunction()
+
 # glim_test(NAME DIR DEPS ... [ENVIRONMENT VAR=VALUE]): one GoogleTest
-# executable per test folder, every test registered with ctest, optionally
-# with one environment variable set. tests/TestMain.cpp sets up the headless
-# environment, so a test runs the same under ctest and on its own.
+# executable per test folder, optionally with one environment variable set.
+# Each suite of its tests is a ctest test of its own, NAME.SUITE, run in one
+# process (cmake/TestSuites.cmake lists them when ctest runs).
+# tests/TestMain.cpp sets up the headless environment, so a test runs the
+# same under ctest and on its own.
 function(glim_test name dir)
   cmake_parse_arguments(ARG "" "ENVIRONMENT" "" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
-  if(NOT srcs OR GLIMMERHOLD_FUZZ)
+  if(NOT srcs)
     return()
   endif()
-  add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
-  target_link_libraries(${name} PRIVATE ${ARG_UNPARSED_ARGUMENTS} GTest::gtest GTest::gmock)
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${ARG_UNPARSED_ARGUMENTS} glim_test_main GTest::gtest GTest::gmock)
+  glim_test_code(${name})
+  # With clang, GoogleTest's and GoogleMock's headers are half of what a
+  # test file costs to compile: each test program parses them once. GCC's
+  # precompiled form of them is over 100 MB, and loading it into every
+  # file costs more than parsing the headers.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>
+                              <filesystem> <functional> <memory> <string> <vector>)
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE GLIM_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-  if(ARG_ENVIRONMENT)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT ${ARG_ENVIRONMENT})
-  else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
-  endif()
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(GLIM_TEST_PROGRAM [==[$<TARGET_FILE:${name}>]==])
+set(GLIM_TEST_NAME ${name})
+set(GLIM_TEST_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(GLIM_TEST_ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])
+set(GLIM_TEST_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
+set(GLIM_TEST_RESULTS [==[${CMAKE_BINARY_DIR}/test-results]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # glim_gtk_test(NAME DIR DEPS ...): a test program whose tests show GTK
@@ -48,9 +73,10 @@ function(glim_gtk_test name dir)
 endfunction()
 
 # glim_fuzzer(NAME SOURCE DEPS ...): a libFuzzer target, built only in the
-# fuzzing configuration (clang, -DGLIMMERHOLD_FUZZ=ON). Executables land in
-# <build>/fuzz/ where scripts/fuzz.sh finds and runs them; a seed corpus, if
-# any, lives in tests/data/fuzz/NAME/.
+# fuzzing configuration (clang, -DGLIMMERHOLD_FUZZ=ON), where the target
+# "fuzzers" builds them all. Executables land in <build>/fuzz/ where
+# scripts/fuzz.sh finds and runs them; a seed corpus, if any, lives in
+# tests/data/fuzz/NAME/.
 function(glim_fuzzer name source)
   if(NOT GLIMMERHOLD_FUZZ)
     return()
@@ -61,6 +87,10 @@ function(glim_fuzzer name source)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  if(NOT TARGET fuzzers)
+    add_custom_target(fuzzers)
+  endif()
+  add_dependencies(fuzzers ${name})
 endfunction()
 
 # glim_benchmark(NAME SOURCE... DEPS ...): a Google Benchmark program, built

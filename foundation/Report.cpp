@@ -1,6 +1,7 @@
 #include "foundation/Report.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 int reportLevel = 0;
@@ -11,6 +12,15 @@ namespace
 {
 ReportSink currentSink = nullptr;
 
+// Fuzz runs set GLIMMERHOLD_QUIET_REPORTS: they run the reporting code but
+// print nothing, since thousands of reports a second slow them down and bury
+// what they find.
+bool quietReports()
+{
+    static const bool quiet = std::getenv("GLIMMERHOLD_QUIET_REPORTS") != nullptr;
+    return quiet;
+}
+
 void writeLine(const char* what, const char* caption, const char* message)
 {
     // One line, whatever line ends the message carries.
@@ -18,9 +28,8 @@ void writeLine(const char* what, const char* caption, const char* message)
     for (const char* p = message; *p; ++p)
         line += *p == '\n' || *p == '\r' ? ' ' : *p;
     line += '\n';
-#ifndef GLIMMERHOLD_QUIET_REPORTS
-    std::fwrite(line.data(), 1, line.size(), stderr);
-#endif
+    if (!quietReports())
+        std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 void show(const char* message, const char* caption)

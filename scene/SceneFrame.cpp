@@ -13,9 +13,6 @@
 
 namespace
 {
-// Without the conditional non-power-of-two capability render targets are
-// this size.
-constexpr uint32_t POWER_OF_TWO_TARGET = 512;
 constexpr float DEBUG_QUAD_SIZE = 512.0f;
 
 // A pre-transformed vertex with a colour and one texture coordinate pair.

@@ -1,48 +1,97 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for a short, bounded
-# time (FUZZ_SECONDS, default 15) on a copy of its seed corpus. A target's
-# options file, tests/data/fuzz/NAME.options, may set libFuzzer flags of its
-# own ("key = value" lines under [libfuzzer], e.g. rss_limit_mb = 2048);
-# they override the defaults below.
+# Runs the libFuzzer targets: scripts/fuzz.sh [TARGET...] (all when none is
+# named). The targets are built, if they are not yet, in the sanitizer build
+# (FUZZ_BUILD, default build-asan: clang, -DGLIMMERHOLD_FUZZ=ON).
+#
+# The check (the default, and what CI runs) depends only on the commit: each
+# target replays its seeds (tests/data/fuzz/NAME/, the stored findings
+# among them), then explores a fixed number of inputs from a fixed seed
+# (FUZZ_SEED, default 1). The number is FUZZ_RUNS, or the target's "runs",
+# or 50000; a slow target sets its own, so each takes some 15 s on one core.
+#
+# A campaign (FUZZ_SECONDS set) mutates for that many seconds per target
+# from FUZZ_SEED, or from a random seed when it is unset, for work on a
+# parser:   FUZZ_SECONDS=1800 scripts/fuzz.sh fuzz_lws_scene
+#
+# A target's options file, tests/data/fuzz/NAME.options, may set libFuzzer
+# flags of its own ("key = value" lines under [libfuzzer], e.g. runs = 2000
+# or rss_limit_mb = 2048); they override the defaults below. FUZZ_JOBS
+# targets run at a time (default 2). A failing input is kept in
+# BUILD/fuzz-findings/; copy it into the target's seeds once it is mended.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${FUZZ_SECONDS:-15}
-dir=build-fuzz
-CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DGLIMMERHOLD_FUZZ=ON -DGLIMMERHOLD_BENCHMARKS=OFF \
-  -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build "$dir" -j "$(nproc)"
+dir=${FUZZ_BUILD:-build-asan}
+jobs=${FUZZ_JOBS:-2}
+if [ ! -f "$dir/CMakeCache.txt" ]; then
+  bash scripts/configure-sanitizer.sh "$dir"
+fi
+if [ "${FUZZ_SKIP_BUILD:-0}" != 1 ]; then
+  cmake --build "$dir" --target fuzzers -j "$(nproc)"
+fi
 
-shopt -s nullglob
-fuzzers=("$dir"/fuzz/*)
-if [ ${#fuzzers[@]} -eq 0 ]; then
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  shopt -s nullglob
+  for fuzzer in "$dir"/fuzz/*; do targets+=("$(basename "$fuzzer")"); done
+fi
+if [ ${#targets[@]} -eq 0 ]; then
   echo "No fuzz targets yet."
   exit 0
 fi
-# The "-key=value" flags of a target's options file, one per line.
-target_flags() {
-  local file="tests/data/fuzz/$1.options"
-  [ -f "$file" ] || return 0
-  awk '/^\[/ { section = $0; next }
-       section == "[libfuzzer]" && /=/ && !/^[[:space:]]*#/ {
-         split($0, kv, "="); gsub(/[[:space:]]/, "", kv[1]); gsub(/[[:space:]]/, "", kv[2])
-         print "-" kv[1] "=" kv[2] }' "$file"
-}
 
-for fuzzer in "${fuzzers[@]}"; do
-  name=$(basename "$fuzzer")
-  mapfile -t extra < <(target_flags "$name")
+logs="$dir/fuzz-logs"
+findings="$dir/fuzz-findings"
+mkdir -p "$logs" "$findings"
+export FUZZ_DIR=$dir FUZZ_LOGS=$logs FUZZ_FINDINGS=$findings FUZZ_SEED=${FUZZ_SEED:-} FUZZ_RUNS=${FUZZ_RUNS:-}
+export FUZZ_SECONDS=${FUZZ_SECONDS:-}
+# The reporting code runs but prints nothing: thousands of reports a second
+# would slow the targets down and bury what they find.
+export GLIMMERHOLD_QUIET_REPORTS=1
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true
+
+# run_target NAME: one target over a copy of its seeds; prints one line, and
+# the end of its log when it fails.
+run_target() {
+  local name=$1 options="tests/data/fuzz/$1.options" runs=50000
+  local -a flags=()
+  if [ -f "$options" ]; then
+    while IFS='=' read -r key value; do
+      if [ "$key" = runs ]; then runs=$value; else flags+=("-$key=$value"); fi
+    done < <(awk '/^\[/ { section = $0; next }
+                  section == "[libfuzzer]" && /=/ && !/^[[:space:]]*#/ {
+                    split($0, kv, "="); gsub(/[[:space:]]/, "", kv[1]); gsub(/[[:space:]]/, "", kv[2])
+                    print kv[1] "=" kv[2] }' "$options")
+  fi
+  if [ -n "$FUZZ_SECONDS" ]; then
+    flags=(-max_total_time="$FUZZ_SECONDS" -seed="${FUZZ_SEED:-0}" "${flags[@]}")
+  else
+    flags=(-runs="${FUZZ_RUNS:-$runs}" -seed="${FUZZ_SEED:-1}" "${flags[@]}")
+  fi
+  local corpus log="$FUZZ_LOGS/$name.log"
   corpus=$(mktemp -d)
   if [ -d "tests/data/fuzz/$name" ]; then
     cp -r "tests/data/fuzz/$name/." "$corpus/"
   fi
-  echo "== $name for ${seconds}s"
-  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=4096 \
-    -timeout=10 -print_final_stats=0 "${extra[@]}" "$corpus" 2>&1 | tail -n 3
-  rc=${PIPESTATUS[0]}
+  local rc=0
+  "$FUZZ_DIR/fuzz/$name" -rss_limit_mb=4096 -timeout=10 -reload=0 -print_final_stats=1 \
+    -artifact_prefix="$FUZZ_FINDINGS/$name-" "${flags[@]}" "$corpus" >"$log" 2>&1 || rc=$?
   rm -rf "$corpus"
+  local done cov
+  done=$(grep -o 'Done [0-9]* runs' "$log" | tail -n 1 || true)
+  cov=$(grep -oE '(cov|ft): [0-9]+' "$log" | tail -n 2 | tr '\n' ' ' || true)
   if [ "$rc" -ne 0 ]; then
-    echo "$name found a failure (exit $rc)" >&2
-    exit "$rc"
+    echo "== $name FAILED (exit $rc); its log, $log, ends:"
+    tail -n 60 "$log"
+    return 1
   fi
-done
+  echo "== $name: ${done:-no run count} (${flags[0]} ${flags[1]}) ${cov}"
+}
+export -f run_target
+
+status=0
+printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_target "$1"' _ {} || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "A fuzz target found a failure; its input is in $findings/." >&2
+  exit 1
+fi

@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
+  # A fast linker: the test programs are many and large.
+  mold
   libsdl2-dev
   libepoxy-dev libgl-dev libegl-dev libgl1-mesa-dri
   libjpeg62-turbo-dev

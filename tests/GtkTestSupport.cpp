@@ -166,12 +166,18 @@ void XvfbServer::stop()
 
 namespace
 {
-std::string g_screen = "1280x1024x24";
+// Set from other files' static initialisers (useXvfbScreen), so built on
+// first use rather than in this file's own turn.
+std::string& screenSize()
+{
+    static std::string size = "1280x1024x24";
+    return size;
+}
 }
 
 bool useXvfbScreen(int width, int height)
 {
-    g_screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    screenSize() = std::to_string(width) + "x" + std::to_string(height) + "x24";
     return true;
 }
 
@@ -180,7 +186,7 @@ void GtkEnvironment::SetUp()
     // The accessibility bridge wants a session bus that a test machine does not have.
     setenv("NO_AT_BRIDGE", "1", 1);
     setenv("GSETTINGS_BACKEND", "memory", 1);
-    ASSERT_TRUE(m_server.start(g_screen)) << m_server.error();
+    ASSERT_TRUE(m_server.start(screenSize())) << m_server.error();
     // A German user's locale, which GTK must leave unapplied.
     setenv("LC_ALL", "de_DE.UTF-8", 1);
     std::string reason;

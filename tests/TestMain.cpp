@@ -3,6 +3,14 @@
 #include <cstdlib>
 
 #if defined(__SANITIZE_ADDRESS__)
+#define GLIM_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GLIM_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(GLIM_ADDRESS_SANITIZER)
 // In the sanitizer build no library is unloaded before the process ends.
 // The leak check runs at exit, and an allocation made inside a library that
 // was unloaded by then (the GL driver goes when SDL lets the GL library go)

@@ -5,10 +5,14 @@
 #include <cctype>
 // GCC 12 at -O3 with the sanitizers reports std::function members inside
 // libstdc++'s regex automaton as maybe uninitialised (a false positive).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 namespace gfx
 {

@@ -1,5 +1,6 @@
 #include "platform/media/MediaInputImpl.h"
 
+#include <cstdlib>
 #include <mutex>
 
 namespace media
@@ -60,12 +61,11 @@ int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
 
 void quietLogging()
 {
+    // Fuzz runs (GLIMMERHOLD_QUIET_REPORTS) hear nothing from FFmpeg at all.
     static std::once_flag once;
-#ifdef GLIMMERHOLD_QUIET_REPORTS
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-#else
-    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
-#endif
+    std::call_once(once, [] {
+        av_log_set_level(std::getenv("GLIMMERHOLD_QUIET_REPORTS") ? AV_LOG_QUIET : AV_LOG_FATAL);
+    });
 }
 
 std::string errorText(int code)

@@ -44,7 +44,7 @@ TEST(SoundDeviceList, TheDummyDriverGivesAPlayingDevice)
     EXPECT_FALSE(list.record(2)->guid == SoundDeviceList::Guid{});
     EXPECT_FALSE(list.record(list.count()));
     EXPECT_FALSE(list.createDevice(list.count()));
-    EXPECT_FALSE(list.createDevice(SoundDeviceList::Guid{{1}})) << "no record has it";
+    EXPECT_FALSE(list.createDevice(SoundDeviceList::Guid{1})) << "no record has it";
 
     {
         SoundDevice* device = list.createDevice(SoundDeviceList::DEFAULT_DEVICE);
