@@ -7,7 +7,8 @@
 # target replays its seeds (tests/data/fuzz/NAME/, the stored findings
 # among them), then explores a fixed number of inputs from a fixed seed
 # (FUZZ_SEED, default 1). The number is FUZZ_RUNS, or the target's "runs",
-# or 50000; a slow target sets its own, so each takes some 15 s on one core.
+# or 300000; a slower target sets its own, so each takes some 10 to 15 s on
+# one quiet core.
 #
 # A campaign (FUZZ_SECONDS set) mutates for that many seconds per target
 # from FUZZ_SEED, or from a random seed when it is unset, for work on a
@@ -53,7 +54,7 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE
 # run_target NAME: one target over a copy of its seeds; prints one line, and
 # the end of its log when it fails.
 run_target() {
-  local name=$1 options="tests/data/fuzz/$1.options" runs=50000
+  local name=$1 options="tests/data/fuzz/$1.options" runs=300000
   local -a flags=()
   if [ -f "$options" ]; then
     while IFS='=' read -r key value; do
