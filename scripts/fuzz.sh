@@ -67,7 +67,11 @@ run_target() {
   if [ -n "$FUZZ_SECONDS" ]; then
     flags=(-max_total_time="$FUZZ_SECONDS" -seed="${FUZZ_SEED:-0}" "${flags[@]}")
   else
-    flags=(-runs="${FUZZ_RUNS:-$runs}" -seed="${FUZZ_SEED:-1}" "${flags[@]}")
+    # The operands of the target's comparisons, which libFuzzer would
+    # otherwise feed back into its mutations, vary from run to run (where
+    # an address is compared, say): without them a fixed seed explores the
+    # same inputs every time, except in code that runs on several threads.
+    flags=(-runs="${FUZZ_RUNS:-$runs}" -seed="${FUZZ_SEED:-1}" -use_cmp=0 -use_memmem=0 "${flags[@]}")
   fi
   local corpus log="$FUZZ_LOGS/$name.log"
   corpus=$(mktemp -d)
