@@ -1,14 +1,8 @@
+#include "Sanitizer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define GLIM_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GLIM_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 #if defined(GLIM_ADDRESS_SANITIZER)
 // In the sanitizer build no library is unloaded before the process ends.

@@ -67,13 +67,12 @@ public:
     }
 };
 
-// How soon the program must have ended; the sanitizer build runs several
-// times slower, and checks the whole heap for leaks on the way out.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::chrono::seconds kEndsWithin{10};
-#else
-constexpr std::chrono::seconds kEndsWithin{2};
-#endif
+// How long the test waits for the program to end. A dialog that the signal
+// did not end stays open for good, so the limit only bounds how long such a
+// failure takes to show; it is no measure of speed (a loaded two-core
+// machine running the sanitizer build, which checks the whole heap for
+// leaks on the way out, takes seconds).
+constexpr std::chrono::seconds kEndsWithin{30};
 
 struct Case
 {

@@ -1,4 +1,5 @@
 #include "RecordingFixture.h"
+#include "Sanitizer.h"
 #include "platform/config/Config.h"
 #include "platform/media/AudioDecoder.h"
 #include "platform/media/MediaInput.h"
@@ -184,7 +185,7 @@ TEST_F(RecordingRun, AnInterruptedRecordingReplacesNothingAndSaysSo)
 
 TEST_F(RecordingRun, AnHourAtOneFrameASecondHoldsEverySample)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(GLIM_ADDRESS_SANITIZER)
     // 3600 frames and 635 MB of sound take minutes under the sanitizer; the
     // optimised build runs it in seconds.
     GTEST_SKIP() << "too slow under the address sanitizer";
