@@ -48,6 +48,29 @@ std::vector<std::string> describe(const std::vector<ScriptCommand>& commands)
         out.push_back(describe(c));
     return out;
 }
+
+// A script the parser refuses: the one message it shows, and how many
+// commands it parsed before the error.
+struct RefusedScript
+{
+    const char* text;
+    const char* message;
+    size_t kept;
+};
+
+void expectRefused(const std::vector<RefusedScript>& cases)
+{
+    for (const RefusedScript& c : cases)
+    {
+        ReportCapture capture(2);
+        Parsed p(c.text);
+        EXPECT_FALSE(p.ok) << c.text;
+        EXPECT_EQ(p.commands.size(), c.kept) << c.text;
+        ASSERT_EQ(ReportCapture::shown().size(), 1u) << c.text;
+        EXPECT_EQ(ReportCapture::shown()[0].message, c.message);
+        EXPECT_EQ(ReportCapture::shown()[0].caption, "Parse Error");
+    }
+}
 }
 
 TEST(ScriptParser, Times)
@@ -176,41 +199,21 @@ TEST(ScriptParser, EmptyScripts)
 
 TEST(ScriptParser, Errors)
 {
-    struct Case
-    {
-        const char* text;
-        const char* message;
-        size_t kept; // commands parsed before the error
-    } cases[] = {
+    expectRefused({
         {"0 start a\n2:00 start b\n\n1:59.999 start c\n", "scene.scr(4): error: Script not in chronoligical order!", 2},
         {"-1 restart", "scene.scr(1): error: Script not in chronoligical order!", 0},
         {"0 start a\n5 jump b\n", "scene.scr(2): error: Unknown keyword \"jump\"!", 1},
         {"0 start a 5 Jump\n\n\nb\n", "scene.scr(4): error: Unknown keyword \"Jump\"!", 1},
         {"0 start a\n7", "scene.scr(2): error: Unknown keyword \"\"!", 1},
         {"0 \"start a\"", "scene.scr(1): error: Unknown keyword \"start a\"!", 0},
-    };
-    for (const Case& c : cases)
-    {
-        ReportCapture capture(2);
-        Parsed p(c.text);
-        EXPECT_FALSE(p.ok) << c.text;
-        EXPECT_EQ(p.commands.size(), c.kept) << c.text;
-        ASSERT_EQ(ReportCapture::shown().size(), 1u) << c.text;
-        EXPECT_EQ(ReportCapture::shown()[0].message, c.message);
-        EXPECT_EQ(ReportCapture::shown()[0].caption, "Parse Error");
-    }
+    });
 }
 
 // A time, a duration or a colour that is no finite number stops the parse
 // like any other error, naming the line the value stands on.
 TEST(ScriptParser, NumbersThatAreNotFiniteAreRefused)
 {
-    struct Case
-    {
-        const char* text;
-        const char* message;
-        size_t kept;
-    } cases[] = {
+    expectRefused({
         {"0 start a\nnan start b\n", "scene.scr(2): error: Not a finite number \"nan\"!", 1},
         {"0 start a\n1e999 start b\n", "scene.scr(2): error: Not a finite number \"1e999\"!", 1},
         {"0 start a\n0:inf start b\n", "scene.scr(2): error: Not a finite number \"0:inf\"!", 1},
@@ -220,17 +223,7 @@ TEST(ScriptParser, NumbersThatAreNotFiniteAreRefused)
         {"0 clear s 3 -inf", "scene.scr(1): error: Not a finite number \"-inf\"!", 0},
         {"0 setbounds 0 0 0 1 1 1\n1 setbounds 0 0 0 1 nan 1", "scene.scr(2): error: Not a finite number \"nan\"!", 1},
         {"0 blur s 1e999 1", "scene.scr(1): error: Not a finite number \"1e999\"!", 0},
-    };
-    for (const Case& c : cases)
-    {
-        ReportCapture capture(2);
-        Parsed p(c.text);
-        EXPECT_FALSE(p.ok) << c.text;
-        EXPECT_EQ(p.commands.size(), c.kept) << c.text;
-        ASSERT_EQ(ReportCapture::shown().size(), 1u) << c.text;
-        EXPECT_EQ(ReportCapture::shown()[0].message, c.message);
-        EXPECT_EQ(ReportCapture::shown()[0].caption, "Parse Error");
-    }
+    });
     // Large but finite values are numbers still.
     ReportCapture capture(2);
     Parsed p("0 fadein 1e30 0x7FFFFFFF 0 clear s 3 4294967295");
