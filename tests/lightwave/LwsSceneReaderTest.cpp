@@ -2,6 +2,7 @@
 
 #include "LwsFakeLoader.h"
 #include "LwsTestSupport.h"
+#include "NoFiles.h"
 #include "ReportCapture.h"
 #include "TestSupport.h"
 #include "animation/Envelope.h"
@@ -79,19 +80,13 @@ std::string objects(const std::vector<std::string>& names)
 
 // A `File` that finds nothing and notes every name it is asked for, in
 // itself and in every clone.
-class NotingFiles : public File
+class NotingFiles : public NoFiles
 {
 public:
     File* clone() const override { return new NotingFiles(*this); }
     bool exists(const char* name) override { return note(name); }
     bool open(const char* name) override { return note(name); }
     bool create(const char* name) override { return note(name); }
-    bool close() override { return true; }
-    uint32_t read(void*, uint32_t) override { return 0; }
-    uint32_t write(const void*, uint32_t) override { return 0; }
-    bool seek(uint32_t) override { return false; }
-    bool skip(int32_t) override { return false; }
-    uint32_t tell() override { return 0; }
 
     std::shared_ptr<std::vector<std::string>> asked = std::make_shared<std::vector<std::string>>();
 
