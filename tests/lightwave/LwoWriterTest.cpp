@@ -528,6 +528,19 @@ std::vector<MapChunk> mapChunks(const std::vector<uint8_t>& image, const std::st
     return maps;
 }
 
+// The image holds one `chunkId` map chunk, of `type` and `dimension` with
+// `entries` values.
+void expectOneMap(const std::vector<uint8_t>& image, const char* chunkId, const std::string& type,
+                  uint32_t dimension, size_t entries)
+{
+    SCOPED_TRACE(chunkId);
+    const std::vector<MapChunk> maps = mapChunks(image, chunkId);
+    ASSERT_EQ(maps.size(), 1u);
+    EXPECT_EQ(maps[0].type, type);
+    EXPECT_EQ(maps[0].dimension, dimension);
+    EXPECT_EQ(maps[0].entries, entries);
+}
+
 // The parts of a small object: one layer of a quad and a triangle, the
 // surface "Skin" of both, a still clip 1.
 struct CraftedParts
@@ -591,11 +604,7 @@ TEST(LwoWriter, CraftedObjectsRoundTrip)
                         .surface = paint("RGB ")}),
          true,
          [](const std::vector<uint8_t>& image) {
-             const std::vector<MapChunk> maps = mapChunks(image, "VMAP");
-             ASSERT_EQ(maps.size(), 1u);
-             EXPECT_EQ(maps[0].type, "RGB ");
-             EXPECT_EQ(maps[0].dimension, 3u);
-             EXPECT_EQ(maps[0].entries, 2u);
+             expectOneMap(image, "VMAP", "RGB ", 3, 2);
              const std::vector<uint8_t> vcol = contentOf(image, "VCOL", 2);
              EXPECT_EQ(std::string(vcol.begin() + 6, vcol.end()), "RGB " + s0("paint"));
          }},
@@ -609,16 +618,8 @@ TEST(LwoWriter, CraftedObjectsRoundTrip)
                         .surface = paint("RGB ")}),
          true,
          [](const std::vector<uint8_t>& image) {
-             const std::vector<MapChunk> maps = mapChunks(image, "VMAP");
-             ASSERT_EQ(maps.size(), 1u);
-             EXPECT_EQ(maps[0].type, "RGB ");
-             EXPECT_EQ(maps[0].dimension, 3u);
-             EXPECT_EQ(maps[0].entries, 3u);
-             const std::vector<MapChunk> polygonMaps = mapChunks(image, "VMAD");
-             ASSERT_EQ(polygonMaps.size(), 1u);
-             EXPECT_EQ(polygonMaps[0].type, "RGB ");
-             EXPECT_EQ(polygonMaps[0].dimension, 3u);
-             EXPECT_EQ(polygonMaps[0].entries, 2u);
+             expectOneMap(image, "VMAP", "RGB ", 3, 3);
+             expectOneMap(image, "VMAD", "RGB ", 3, 2);
          }},
         // A clip named in the "device:path" form is written in that form.
         {"drive-letter-clip.lwo",
