@@ -206,6 +206,14 @@ private:
     config::ProblemHandler m_previous;
 };
 
+// A recording the user stopped before the display was set up says so,
+// though nothing was written.
+void reportRecordingStopped(const PlayerRun& run, const ProjectSettings& project)
+{
+    if (project.VideoFile && !project.VideoFile->empty())
+        RecordingProgress(run.err, 0).finish(RecordingProgress::stoppedBeforeFirstFrame());
+}
+
 enum class RunEnd
 {
     Ended,    // the presentation ended well (or the user quit)
@@ -353,7 +361,14 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
 
     int status = 0;
     RunEnd end = RunEnd::Ended;
-    if (!display->createDirect3D())
+    if (window::quitRequested())
+    {
+        // Told to quit while a message box before the setup was open: the
+        // display is not made only to be let go.
+        status = EXIT_RUN_FAILED;
+        reportRecordingStopped(run, *project);
+    }
+    else if (!display->createDirect3D())
     {
         status = EXIT_RUN_FAILED;
     }
@@ -366,8 +381,8 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
         const bool quitInSetup = window::quitRequested();
         if (outcome == SetupOutcome::Unavailable || quitInSetup)
             status = EXIT_RUN_FAILED;
-        if (quitInSetup && project->VideoFile && !project->VideoFile->empty())
-            RecordingProgress(run.err, 0).finish(RecordingProgress::stoppedBeforeFirstFrame());
+        if (quitInSetup)
+            reportRecordingStopped(run, *project);
         if (outcome == SetupOutcome::Play && !quitInSetup)
         {
             // From here on reports are collected and shown once at the end.
