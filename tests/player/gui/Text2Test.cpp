@@ -1,5 +1,6 @@
 #include "player/gui/Text2.h"
 
+#include "NoFiles.h"
 #include "ReportCapture.h"
 #include "foundation/ArchiveFile.h"
 #include "foundation/ResourceFile.h"
@@ -80,22 +81,6 @@ public:
 private:
     ContentLoader* m_previous;
     LWObjectFile m_file{nullptr, "font.lwo"};
-};
-
-// An archive that holds no files.
-class EmptyArchive : public File
-{
-public:
-    File* clone() const override { return new EmptyArchive; }
-    bool exists(const char*) override { return false; }
-    bool open(const char*) override { return false; }
-    bool create(const char*) override { return false; }
-    bool close() override { return false; }
-    uint32_t read(void*, uint32_t) override { return 0; }
-    uint32_t write(const void*, uint32_t) override { return 0; }
-    bool seek(uint32_t) override { return false; }
-    bool skip(int32_t) override { return false; }
-    uint32_t tell() override { return 0; }
 };
 
 struct Text2Scene : ::testing::Test
@@ -224,7 +209,7 @@ TEST_F(Text2Scene, ALetterThatCannotBeLoadedTakesNoRoom)
 
 TEST_F(Text2Scene, AMissingFontIsReportedOnceAndLeavesAnEmptyScene)
 {
-    EmptyArchive empty;
+    NoFiles empty;
     for (File* source : {static_cast<File*>(&empty), static_cast<File*>(nullptr)})
     {
         reports.shown().clear();
@@ -250,7 +235,7 @@ TEST(Text2WithoutLoader, ReportsAndBuildsNoLetters)
 {
     ReportCapture reports{REPORT_LOAD};
     ContentLoader* previous = installContentLoader(nullptr);
-    EmptyArchive archive;
+    NoFiles archive;
     {
         Text2 text("A", nullptr, nullptr, &archive, nullptr);
         EXPECT_TRUE(text.scene().objects.empty());
