@@ -613,10 +613,6 @@ TEST_F(LWO2BindingTest, ALayerOfOnePartigonGetsAnEmptyMesh)
     }
 }
 
-namespace
-{
-}
-
 TEST_F(LWO2BindingTest, SequencesOfOneFileHaveAFrameBudget)
 {
     // Sixteen sequences of 65 536 frames fill it; the seventeenth gives no

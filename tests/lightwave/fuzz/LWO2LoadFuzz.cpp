@@ -11,10 +11,6 @@
 #include <cstdlib>
 #include <vector>
 
-namespace
-{
-}
-
 // Reads arbitrary bytes as an LWO2 file and binds what was read into a
 // meta: surfaces, texture layers, clip textures, vertex maps and meshes.
 // Then writes the object, reads and binds the image in a fresh meta and
