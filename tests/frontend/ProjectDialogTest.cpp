@@ -167,6 +167,7 @@ TEST_P(ProjectDialogFixture, AnOpenedProjectKeepsTheTimesItStoresAndAChosenScene
         std::function<void(MemoryDialogHost&)> open;
         const char* file;
         int32_t start, end;
+        bool savedAsItWas;  // by Save without edits
     };
     auto openByPicker = [&](const char* file) {
         return [this, file](MemoryDialogHost& h) {
@@ -178,13 +179,13 @@ TEST_P(ProjectDialogFixture, AnOpenedProjectKeepsTheTimesItStoresAndAChosenScene
         return [this, file](MemoryDialogHost& h) { ASSERT_TRUE(h.dropFile((folder / file).c_str())); };
     };
     const std::vector<Case> cases = {
-        {"on the command line", {"timed.qzp"}, {}, "timed.qzp", 1, 8},
-        {"by Open", {}, openByPicker("timed.qzp"), "timed.qzp", 1, 8},
-        {"dropped", {}, openByDrop("timed.qzp"), "timed.qzp", 1, 8},
-        {"without times on the command line", {"untimed.qzp"}, {}, "untimed.qzp", 0, 10},
-        {"without times by Open", {}, openByPicker("untimed.qzp"), "untimed.qzp", 0, 10},
-        {"without times dropped", {}, openByDrop("untimed.qzp"), "untimed.qzp", 0, 10},
-        {"with a scene after it on the command line", {"timed.qzp", "b.qzs"}, {}, "timed.qzp", 0, 20},
+        {"on the command line", {"timed.qzp"}, {}, "timed.qzp", 1, 8, true},
+        {"by Open", {}, openByPicker("timed.qzp"), "timed.qzp", 1, 8, true},
+        {"dropped", {}, openByDrop("timed.qzp"), "timed.qzp", 1, 8, true},
+        {"without times on the command line", {"untimed.qzp"}, {}, "untimed.qzp", 0, 10, false},
+        {"without times by Open", {}, openByPicker("untimed.qzp"), "untimed.qzp", 0, 10, false},
+        {"without times dropped", {}, openByDrop("untimed.qzp"), "untimed.qzp", 0, 10, false},
+        {"with a scene after it on the command line", {"timed.qzp", "b.qzs"}, {}, "timed.qzp", 0, 20, false},
     };
     for (const Case& c : cases)
     {
@@ -195,16 +196,17 @@ TEST_P(ProjectDialogFixture, AnOpenedProjectKeepsTheTimesItStoresAndAChosenScene
         project.ProjectFile.reset();
         project.SceneFile = "b.qzs";
         runDialog(
-            [&](MemoryDialogHost& h, D&) {
+            [&](MemoryDialogHost& h, D& d) {
                 if (c.open)
                     c.open(h);
                 EXPECT_EQ(project.VideoStartTime, c.start);
                 EXPECT_EQ(project.VideoEndTime, c.end);
                 // A refresh keeps them, and Save without edits writes the file as it was.
-                h.click(D::CMD_SAVE);
+                d.updateControls();
                 EXPECT_EQ(project.VideoStartTime, c.start);
                 EXPECT_EQ(project.VideoEndTime, c.end);
-                if (c.start == 1)
+                h.click(D::CMD_SAVE);
+                if (c.savedAsItWas)
                 {
                     EXPECT_EQ(readWholeFile(folder / c.file), timed);
                 }
