@@ -11,6 +11,7 @@
 #include "frontend/SettingsDialog.h"
 #include "platform/dialogs/DialogTemplate.h"
 #include "platform/dialogs/Prompter.h"
+#include "platform/window/Window.h"
 #include "player/LocalizedString.h"
 #include "player/ProjectFile.h"
 #include "player/ProjectSettings.h"
@@ -104,9 +105,17 @@ GlimmerholdSetup::GlimmerholdSetup(ProjectSettings* settings, Display* display, 
         if (arg.empty() || arg[0] == '-' || strcasecmp(arg.c_str(), "/q") == 0)
             continue;
         if (endsWith(arg, ".qzp"))
-            loadProject(arg.c_str(), *settings);
+        {
+            // The times the project stores stand; without them its scene's range fills them.
+            bool timesStored = false;
+            if (loadProject(arg.c_str(), *settings, &timesStored))
+                previewRangeTaken = timesStored;
+        }
         else if (endsWith(arg, ".qzs"))
+        {
             settings->SceneFile = arg;
+            previewRangeTaken = false;
+        }
     }
 }
 
@@ -204,14 +213,24 @@ GlimmerholdSetupDialog::GlimmerholdSetupDialog(ProjectSettings* settings, Displa
 
 bool GlimmerholdSetupDialog::run(DialogHost* parent)
 {
-    return doModal(parent) == 0;
+    // A quit signal ends the dialog as Exit would, and Exit reads the
+    // controls into the display settings, which the display stores as it
+    // goes. A signal writes nothing unsaved: they go back to what they were.
+    const DisplaySettings before = *display->settings;
+    const bool start = doModal(parent) == 0;
+    if (window::quitRequested())
+        *display->settings = before;
+    return start;
 }
 
 void GlimmerholdSetupDialog::apply()
 {
     DisplaySettings& d = *display->settings;
-    // A resolution chosen here is stored, whatever stored size it replaced.
-    if (parseResolution(getItemText(ID_RESOLUTION), &d.fullscreenWidth, &d.fullscreenHeight) == 2)
+    // A resolution chosen here is stored, whatever stored size it replaced;
+    // the one shown in place of a stored size the adapter lacks is no choice.
+    const std::string resolution = getItemText(ID_RESOLUTION);
+    if ((m_sizeInPlace.empty() || resolution != m_sizeInPlace) &&
+        parseResolution(resolution, &d.fullscreenWidth, &d.fullscreenHeight) == 2)
         d.sizeReplaced = false;
 
     settings->AudioActivated = isItemChecked(ID_AUDIO);
@@ -270,6 +289,11 @@ void GlimmerholdSetupDialog::selectDisplayMode(uint32_t displayFormat)
     for (const std::string& label : list.labels)
         addComboString(ID_RESOLUTION, label.c_str());
     setComboSelection(ID_RESOLUTION, list.selected);
+    const DisplaySettings& d = *display->settings;
+    const std::string stored = std::to_string(d.fullscreenWidth) + " x " + std::to_string(d.fullscreenHeight);
+    m_sizeInPlace.clear();
+    if (!list.labels.empty() && list.labels[size_t(list.selected)] != stored)
+        m_sizeInPlace = list.labels[size_t(list.selected)];
 }
 
 bool GlimmerholdSetupDialog::onInitDialog()
@@ -405,13 +429,16 @@ bool GlimmerholdSetupDialog::readScenePreview()
 void GlimmerholdSetupDialog::loadProjectAndRefresh(const char* name)
 {
     bool loaded;
+    bool timesStored = false;
     {
         MessagesOver messages(prompter, window);
-        loaded = loadProject(name, *settings);
+        loaded = loadProject(name, *settings, &timesStored);
     }
-    // A failed load keeps the project, and with it whether its range was taken.
+    // The times the project stores stand; without them its scene's range
+    // fills them. A failed load keeps the project, and with it whether its
+    // times are settled.
     if (loaded)
-        previewRangeTaken = false;
+        previewRangeTaken = timesStored;
     updateControls();
 }
 
@@ -483,6 +510,8 @@ bool GlimmerholdSetupDialog::onCommand(uint16_t id, uint16_t code)
     switch (id)
     {
     case ID_START:
+        // Playing with the resolution shown chooses it.
+        m_sizeInPlace.clear();
         apply();
         end(0);
         return true;
@@ -491,6 +520,11 @@ bool GlimmerholdSetupDialog::onCommand(uint16_t id, uint16_t code)
         apply();
         end(-1);
         return true;
+    case ID_RESOLUTION:
+        // The user's pick is a choice, even of the entry shown in place of the stored size.
+        if (code == CBN_SELENDOK)
+            m_sizeInPlace.clear();
+        return false;
     case ID_ADAPTER:
         if (code == CBN_SELENDOK)
         {
@@ -577,6 +611,7 @@ bool GlimmerholdSetupDialog::onCommand(uint16_t id, uint16_t code)
         if (!chosen)
             return false;
         s.VideoFile = std::move(chosen);
+        m_sizeInPlace.clear();
         apply();
         end(0);
         return true;

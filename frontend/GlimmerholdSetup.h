@@ -36,6 +36,13 @@ public:
 
     ProjectSettings* settings;
     dialogs::Prompter* prompter;
+    // Whether the video times of the current scene are settled: read from
+    // the project file that stores them, or taken from the scene's preview
+    // range. Cleared when a scene is chosen for the project, for a new
+    // project and for a project file that stores no times, so that the
+    // scene's range fills them once; times the user sets in the settings
+    // dialog then survive later refreshes.
+    bool previewRangeTaken = false;
 
 private:
     // Asks question `text` (yes or no); Yes runs `pick`, whose answer (or
@@ -96,7 +103,9 @@ public:
                            dialogs::Prompter* prompter, uint16_t templateId = TEMPLATE, int argc = 0,
                            const char* const* argv = nullptr);
 
-    // Runs the dialog: true when it ends with Start or Create video.
+    // Runs the dialog: true when it ends with Start or Create video. When
+    // the program is told to quit (a signal) meanwhile, the display settings
+    // are left as they were before it, so that nothing of them is stored.
     bool run(dialogs::DialogHost* parent) override;
     // The controls into the settings and the display settings.
     void apply() override;
@@ -115,8 +124,9 @@ public:
     void updateControls();
     // Takes `name` as the scene file (with "scene.scr") and shows its preview.
     bool setSceneFile(const char* name);
-    // Reads the scene's preview: the video times (once per scene or
-    // project) and the camera list. False, after saying why, when it cannot.
+    // Reads the scene's preview: the video times (unless they are settled,
+    // see `previewRangeTaken`) and the camera list. False, after saying why,
+    // when it cannot.
     bool readScenePreview();
 
     // The video save picker: the file, and in its extra part the compressor
@@ -126,8 +136,6 @@ public:
     static intptr_t videoExportHookProc(dialogs::DialogHost* dialog, uint32_t message, uintptr_t wParam,
                                         intptr_t lParam);
 
-    bool previewRangeTaken = false;
-
 private:
     void showSceneState(bool loaded);
     void loadProjectAndRefresh(const char* name);
@@ -136,4 +144,9 @@ private:
     void showMessage(uint16_t textId);
     // Writes the project as a standalone player program the user names.
     void exportStandalonePlayer();
+
+    // The resolution entry the dialog selected in place of a stored size
+    // the adapter lacks, until the user picks one or plays: not a choice,
+    // so it does not replace the stored size. Empty when there is none.
+    std::string m_sizeInPlace;
 };

@@ -314,7 +314,7 @@ std::string checkRanges(ProjectSettings& s)
     return check.replaced;
 }
 
-bool readProject(TokenReader& reader, ProjectSettings& settings, const char* name)
+bool readProject(TokenReader& reader, ProjectSettings& settings, const char* name, bool* timesStored)
 {
     // Read into a copy, so that a failed read leaves the project as it was.
     ProjectSettings s = settings;
@@ -333,14 +333,21 @@ bool readProject(TokenReader& reader, ProjectSettings& settings, const char* nam
         return false;
     }
     // A token that is no key is passed over by itself.
+    bool times = false;
     while (!reader.atEnd())
-        readKey(reader, reader.nextToken(), s);
+    {
+        const char* key = reader.nextToken();
+        times = times || is(key, "VideoStartTime") || is(key, "VideoEndTime");
+        readKey(reader, key, s);
+    }
 
     const std::string replaced = checkRanges(s);
     // `name` may be the settings' own ProjectFile, which the assignment below
     // frees: only the copy is used from here on.
     s.ProjectFile = name;
     settings = std::move(s);
+    if (timesStored)
+        *timesStored = times;
     if (!replaced.empty())
         showError(aboutFile(settings.ProjectFile->c_str(), STR_VALUES_REPLACED) + replaced);
     return true;
@@ -421,15 +428,16 @@ bool saveProjectFile(const char* name, const ProjectSettings& settings, File* fi
     return written;
 }
 
-bool loadProjectText(ProjectSettings& settings, const char* data, uint32_t size, const char* name)
+bool loadProjectText(ProjectSettings& settings, const char* data, uint32_t size, const char* name,
+                     bool* timesStored)
 {
     TokenReader reader(nullptr);
     reader.keepEmptyQuotes = true;
     reader.loadText(data, size);
-    return readProject(reader, settings, name);
+    return readProject(reader, settings, name, timesStored);
 }
 
-bool loadProjectFile(ProjectSettings& settings, File* file, const char* name)
+bool loadProjectFile(ProjectSettings& settings, File* file, const char* name, bool* timesStored)
 {
     if (!name)
         name = "";
@@ -447,7 +455,7 @@ bool loadProjectFile(ProjectSettings& settings, File* file, const char* name)
     std::string found;
     if (const auto* disk = dynamic_cast<const DiskFile*>(file))
         found = disk->find(name);
-    return readProject(reader, settings, found.empty() ? name : found.c_str());
+    return readProject(reader, settings, found.empty() ? name : found.c_str(), timesStored);
 }
 
 bool saveProject(const char* name, const ProjectSettings& settings)
@@ -456,8 +464,8 @@ bool saveProject(const char* name, const ProjectSettings& settings)
     return saveProjectFile(name, settings, &file);
 }
 
-bool loadProject(const char* name, ProjectSettings& settings)
+bool loadProject(const char* name, ProjectSettings& settings, bool* timesStored)
 {
     DiskFile file(".\\;..\\");
-    return loadProjectFile(settings, &file, name);
+    return loadProjectFile(settings, &file, name, timesStored);
 }

@@ -26,12 +26,15 @@ bool saveProjectFile(const char* name, const ProjectSettings& settings, File* fi
 // every field not named in the file holds its default, values outside the
 // ranges the settings dialog allows are replaced (and the user told so), and
 // `ProjectFile` becomes `name`, or for a `DiskFile` the path where it was
-// found, so that a later save goes back to the file that was read. On failure a message has been shown and
-// `settings` is left as it was.
-bool loadProjectFile(ProjectSettings& settings, File* file, const char* name);
+// found, so that a later save goes back to the file that was read; when
+// `timesStored` is given, it tells whether the file names the recording times
+// ("VideoStartTime" or "VideoEndTime"). On failure a message has been shown and
+// `settings` and `timesStored` are left as they were.
+bool loadProjectFile(ProjectSettings& settings, File* file, const char* name, bool* timesStored = nullptr);
 
 // As `loadProjectFile`, on a text already in memory.
-bool loadProjectText(ProjectSettings& settings, const char* data, uint32_t size, const char* name);
+bool loadProjectText(ProjectSettings& settings, const char* data, uint32_t size, const char* name,
+                     bool* timesStored = nullptr);
 
 // The message that refuses to store `settings` (a value holding a double
 // quote, which the format cannot store), or "" when they can be stored.
@@ -39,4 +42,4 @@ std::string projectStoreProblem(const ProjectSettings& settings);
 
 // The front end's wrappers over a `DiskFile` with the search path ".\;..\".
 bool saveProject(const char* name, const ProjectSettings& settings);
-bool loadProject(const char* name, ProjectSettings& settings);
+bool loadProject(const char* name, ProjectSettings& settings, bool* timesStored = nullptr);

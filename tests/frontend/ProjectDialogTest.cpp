@@ -5,6 +5,7 @@
 #include "frontend/Links.h"
 #include "player/ProjectFile.h"
 #include "platform/resources/ElfTestProgram.h"
+#include "platform/window/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -147,26 +148,81 @@ TEST_P(ProjectDialogFixture, ThePreviewRangeFillsTheVideoTimesOncePerSceneWithin
     EXPECT_EQ(project.VideoEndTime, 9);
 }
 
-TEST_P(ProjectDialogFixture, ANewSceneOnAnOpenedProjectTakesItsRange)
+TEST_P(ProjectDialogFixture, AnOpenedProjectKeepsTheTimesItStoresAndAChosenSceneGivesItsRange)
 {
-    writeSceneFile(folder / "a.qzs", sceneText(0, 300, 30, {"A"}));
-    writeSceneFile(folder / "b.qzs", sceneText(0, 600, 30, {"B"}));
+    writeSceneFile(folder / "a.qzs", sceneText(0, 300, 30, {"A"}));  // 0 to 10 s
+    writeSceneFile(folder / "b.qzs", sceneText(0, 600, 30, {"B"}));  // 0 to 20 s
     ProjectSettings saved;
     saved.SceneFile = "a.qzs";
     saved.VideoStartTime = 1;
-    saved.VideoEndTime = 2;
-    ASSERT_TRUE(saveProject((folder / "p.qzp").c_str(), saved));
-    project.SceneFile.reset();
-    prompter.pickerAnswers = {folder / "p.qzp", folder / "b.qzs"};
-    runDialog([&](MemoryDialogHost& h, D&) {
-        h.click(D::CMD_OPEN);
-        // The opened project's scene gives its range at once.
-        EXPECT_EQ(project.VideoEndTime, 10);
-        project.VideoEndTime = 5;
-        h.click(D::CMD_OPEN_SCENE);
-        EXPECT_EQ(project.VideoEndTime, 20);
-        EXPECT_EQ(items(h, D::ID_CAMERA), std::vector<std::string>{"B"});
-    });
+    saved.VideoEndTime = 8;
+    ASSERT_TRUE(saveProject((folder / "timed.qzp").c_str(), saved));
+    const std::string timed = readWholeFile(folder / "timed.qzp");
+    // A project file without times (written by hand): the scene's range fills them.
+    const std::string untimed = "GlimmerholdVersion 1\nSceneFile \"a.qzs\"\n";
+    struct Case
+    {
+        const char* how;
+        std::vector<const char*> args;
+        std::function<void(MemoryDialogHost&)> open;
+        const char* file;
+        int32_t start, end;
+        bool savedAsItWas;  // by Save without edits
+    };
+    auto openByPicker = [&](const char* file) {
+        return [this, file](MemoryDialogHost& h) {
+            prompter.pickerAnswers = {folder / file};
+            h.click(D::CMD_OPEN);
+        };
+    };
+    auto openByDrop = [&](const char* file) {
+        return [this, file](MemoryDialogHost& h) { ASSERT_TRUE(h.dropFile((folder / file).c_str())); };
+    };
+    const std::vector<Case> cases = {
+        {"on the command line", {"timed.qzp"}, {}, "timed.qzp", 1, 8, true},
+        {"by Open", {}, openByPicker("timed.qzp"), "timed.qzp", 1, 8, true},
+        {"dropped", {}, openByDrop("timed.qzp"), "timed.qzp", 1, 8, true},
+        {"without times on the command line", {"untimed.qzp"}, {}, "untimed.qzp", 0, 10, false},
+        {"without times by Open", {}, openByPicker("untimed.qzp"), "untimed.qzp", 0, 10, false},
+        {"without times dropped", {}, openByDrop("untimed.qzp"), "untimed.qzp", 0, 10, false},
+        {"with a scene after it on the command line", {"timed.qzp", "b.qzs"}, {}, "timed.qzp", 0, 20, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.how);
+        folder.write("timed.qzp", timed);
+        folder.write("untimed.qzp", untimed);
+        project.setDefaults();
+        project.ProjectFile.reset();
+        project.SceneFile = "b.qzs";
+        runDialog(
+            [&](MemoryDialogHost& h, D& d) {
+                if (c.open)
+                    c.open(h);
+                EXPECT_EQ(project.VideoStartTime, c.start);
+                EXPECT_EQ(project.VideoEndTime, c.end);
+                // A refresh keeps them, and Save without edits writes the file as it was.
+                d.updateControls();
+                EXPECT_EQ(project.VideoStartTime, c.start);
+                EXPECT_EQ(project.VideoEndTime, c.end);
+                h.click(D::CMD_SAVE);
+                if (c.savedAsItWas)
+                {
+                    EXPECT_EQ(readWholeFile(folder / c.file), timed);
+                }
+                // A scene chosen for the project gives its range, picked or dropped.
+                prompter.pickerAnswers = {folder / "b.qzs"};
+                h.click(D::CMD_OPEN_SCENE);
+                EXPECT_EQ(project.VideoStartTime, 0);
+                EXPECT_EQ(project.VideoEndTime, 20);
+                EXPECT_EQ(items(h, D::ID_CAMERA), std::vector<std::string>{"B"});
+                project.VideoEndTime = 5;
+                ASSERT_TRUE(h.dropFile((folder / "a.qzs").c_str()));
+                EXPECT_EQ(project.VideoEndTime, 10);
+            },
+            c.args);
+        EXPECT_TRUE(prompter.shown.empty()) << message(0);
+    }
 }
 
 TEST_P(ProjectDialogFixture, AFailedOpenKeepsTheProjectAndItsVideoTimes)
@@ -339,6 +395,70 @@ TEST_P(ProjectDialogFixture, AResolutionThatIsNotTwoNumbersKeepsTheReplacedSize)
             EXPECT_EQ(settings().sizeReplaced, c.replaced) << c.text;
         }
     });
+}
+
+TEST_P(ProjectDialogFixture, TheSizeShownInPlaceOfAStoredOneTheDisplayLacksIsNoChoice)
+{
+    // The stored 1024 x 768 is none of the first display's sizes: the dialog
+    // shows the nearest in its place. The second display has both.
+    setModes(0, {{1280, 1024, 60}, {1600, 1200, 60}});
+    setModes(1, {{1280, 1024, 60}, {1024, 768, 60}});
+    writeSceneFile(folder / "a.qzs", HALL);
+    struct Case
+    {
+        const char* what;
+        std::function<void(MemoryDialogHost&)> script;
+        int32_t width, height;
+    };
+    const std::vector<Case> cases = {
+        {"Exit", [](MemoryDialogHost& h) { h.click(D::ID_EXIT); }, 1024, 768},
+        {"Exit in the menu", [](MemoryDialogHost& h) { h.click(D::CMD_EXIT); }, 1024, 768},
+        {"the close box", [](MemoryDialogHost& h) { h.close(); }, 1024, 768},
+        {"the other display, then Exit",
+         [](MemoryDialogHost& h) {
+             h.select(D::ID_ADAPTER, 1);
+             EXPECT_EQ(h.itemText(D::ID_RESOLUTION), "1024 x 768");
+             h.click(D::ID_EXIT);
+         },
+         1024, 768},
+        {"another size, then Exit",
+         [](MemoryDialogHost& h) {
+             h.select(D::ID_RESOLUTION, 1);
+             h.click(D::ID_EXIT);
+         },
+         1600, 1200},
+        {"another size and back, then Exit",
+         [](MemoryDialogHost& h) {
+             h.select(D::ID_RESOLUTION, 1);
+             h.select(D::ID_RESOLUTION, 0);
+             h.click(D::ID_EXIT);
+         },
+         1280, 1024},
+        {"Start, which plays with the size shown", [](MemoryDialogHost& h) { h.click(D::ID_START); }, 1280, 1024},
+        // A quit signal ends the dialog as its close box would, and stores nothing.
+        {"another size, then a quit signal",
+         [](MemoryDialogHost& h) {
+             h.select(D::ID_RESOLUTION, 1);
+             window::requestQuit();
+             h.close();
+         },
+         1024, 768},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        settings().adapterIndex = 0;
+        settings().fullscreenWidth = 1024;
+        settings().fullscreenHeight = 768;
+        project.SceneFile = "a.qzs";
+        runDialog([&](MemoryDialogHost& h, D&) {
+            EXPECT_EQ(h.itemText(D::ID_RESOLUTION), "1280 x 1024");
+            c.script(h);
+        });
+        window::clearQuitRequest();
+        EXPECT_EQ(settings().fullscreenWidth, c.width);
+        EXPECT_EQ(settings().fullscreenHeight, c.height);
+    }
 }
 
 TEST_P(ProjectDialogFixture, RenderSwitchesToggleWithTheirCheckMarks)

@@ -4,6 +4,7 @@
 #include "platform/dialogs/GtkToolkit.h"
 #include "platform/dialogs/MemoryPrompter.h"
 #include "platform/dialogs/MemoryToolkit.h"
+#include "platform/window/Window.h"
 
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
@@ -18,7 +19,8 @@ using namespace dialogs;
 namespace
 {
 constexpr int PROJECT = 140, SETTINGS = 141;
-constexpr int ID_CAMERA = 1114, ID_EXIT = 101, CMD_SAVE = 40055, CMD_SETTINGS = 40061, CMD_CREATE_VIDEO = 40069;
+constexpr int ID_RESOLUTION = 1090, ID_CAMERA = 1114, ID_EXIT = 101;
+constexpr int CMD_SAVE = 40055, CMD_SETTINGS = 40061, CMD_CREATE_VIDEO = 40069;
 constexpr int ID_MOVE_SPEED = 1146, ID_VIDEO_START = 1162, ID_VIDEO_END = 1163, ID_VIDEO_FPS = 1164;
 
 std::vector<std::string> lines(const std::string& text)
@@ -29,6 +31,19 @@ std::vector<std::string> lines(const std::string& text)
         out.push_back(line);
     return out;
 }
+
+// The displays the window layer reports while it lives.
+class DisplayList
+{
+public:
+    explicit DisplayList(std::vector<window::DisplayDescription> displays)
+    {
+        window::setDisplayList(std::move(displays));
+    }
+    ~DisplayList() { window::setDisplayList({}); }
+    DisplayList(const DisplayList&) = delete;
+    DisplayList& operator=(const DisplayList&) = delete;
+};
 
 class ProjectFrontEndTest : public ::testing::Test
 {
@@ -49,15 +64,17 @@ protected:
         return runProjectFrontEnd(2, argv, toolkit, &prompter, hooks);
     }
 
-    // The saved project differs from the sample's only in the line "MoveSpeed 77".
-    void expectOnlyMoveSpeedChanged()
+    // The saved project differs from the sample's only in the line of the
+    // key that `changed` begins with, which reads `changed`.
+    void expectOnlyLineChanged(const std::string& changed)
     {
+        const std::string key = changed.substr(0, changed.find(' ') + 1);
         const std::vector<std::string> before = lines(readWholeFile(GLIM_SAMPLE_PROJECT));
         const std::vector<std::string> after = lines(readWholeFile(dir / "demo.qzp"));
         ASSERT_EQ(before.size(), after.size());
         for (size_t i = 0; i < before.size(); ++i)
-            if (before[i].rfind("MoveSpeed ", 0) == 0)
-                EXPECT_EQ(after[i], "MoveSpeed 77");
+            if (before[i].rfind(key, 0) == 0)
+                EXPECT_EQ(after[i], changed);
             else
                 EXPECT_EQ(after[i], before[i]);
     }
@@ -139,7 +156,65 @@ TEST_F(ProjectFrontEndTest, InMemoryTheProjectShowsItsSceneAndSavesAChangedSetti
     EXPECT_EQ(start, 0);
     EXPECT_EQ(end, 36);
     EXPECT_TRUE(prompter.shown.empty()) << prompter.shown[0].text;
-    expectOnlyMoveSpeedChanged();
+    expectOnlyLineChanged("MoveSpeed 77");
+    EXPECT_FALSE(failure) << *failure;
+}
+
+TEST_F(ProjectFrontEndTest, InMemoryTimesSavedWithTheProjectStandWhenItIsOpenedAgain)
+{
+    MemoryToolkit toolkit;
+    int end = -1;
+    auto settingsThenSave = [&](MemoryDialogHost& h) {
+        h.click(CMD_SETTINGS);
+        h.click(CMD_SAVE);
+        h.click(ID_EXIT);
+    };
+    toolkit.onRun(PROJECT, settingsThenSave);
+    toolkit.onRun(SETTINGS, [&](MemoryDialogHost& h) {
+        h.setTime(ID_VIDEO_END, 8);
+        h.click(IDOK);
+    });
+    ASSERT_EQ(run(&toolkit), 0);
+    expectOnlyLineChanged("VideoEndTime 8");
+    const std::string saved = readWholeFile(dir / "demo.qzp");
+
+    // Opened again: the settings show the stored end, and Save without edits
+    // leaves every byte of the file.
+    toolkit.onRun(PROJECT, settingsThenSave);
+    toolkit.onRun(SETTINGS, [&](MemoryDialogHost& h) {
+        end = h.timeValue(ID_VIDEO_END);
+        h.click(IDOK);
+    });
+    EXPECT_EQ(run(&toolkit), 0);
+    EXPECT_EQ(end, 8);
+    EXPECT_EQ(readWholeFile(dir / "demo.qzp"), saved);
+    EXPECT_TRUE(prompter.shown.empty()) << prompter.shown[0].text;
+    EXPECT_FALSE(failure) << *failure;
+}
+
+TEST_F(ProjectFrontEndTest, InMemoryExitKeepsAStoredSizeTheDisplayLacks)
+{
+    // The configuration as a player run writes it, on a display of 1280 x 1024 alone.
+    const std::string configuration = "[Software\\Corvane Studio\\Duskwheel 3D]\n"
+                                      "windowed = i:0\nnosound = i:0\nffp = i:1\nnosetup = i:1\n\n"
+                                      "[Software\\Corvane Studio\\Glimmerhold]\n"
+                                      "ResolutionWidth = i:1024\nResolutionHeight = i:768\n"
+                                      "MultisampleType = i:0\nMultisampleQuality = i:0\n";
+    const std::string file = dir.write("config/glimmerhold.conf", configuration);
+    const DisplayList display({{"DP-1", {0, 0, 1280, 1024}, {1280, 1024, 60}, {{1280, 1024, 60}}}});
+    MemoryToolkit toolkit;
+    std::string shown;
+    for (auto leave : std::vector<MemoryDialogHost::Script>{[](MemoryDialogHost& h) { h.click(ID_EXIT); },
+                                                            [](MemoryDialogHost& h) { h.close(); }})
+    {
+        toolkit.onRun(PROJECT, [&](MemoryDialogHost& h) {
+            shown = h.itemText(ID_RESOLUTION);
+            leave(h);
+        });
+        EXPECT_EQ(run(&toolkit), 0);
+        EXPECT_EQ(shown, "1280 x 1024");
+        EXPECT_EQ(readWholeFile(file), configuration);
+    }
     EXPECT_FALSE(failure) << *failure;
 }
 
@@ -197,7 +272,7 @@ TEST_F(ProjectFrontEndTest, OnTheDesktopTheSameRunsThroughGtk)
     EXPECT_EQ(cameras, 2);
     EXPECT_EQ(start, 0);
     EXPECT_EQ(end, 36);
-    expectOnlyMoveSpeedChanged();
+    expectOnlyLineChanged("MoveSpeed 77");
     EXPECT_EQ(viewableWindowCount(), 0);
 
     // Create video on the desktop too: 12 frames a second for one second.

@@ -25,12 +25,18 @@ namespace
 class Program : public ChildProgram
 {
 public:
-    Program(const TempDir& dir, const std::string& program, const std::vector<std::string>& args)
-        : ChildProgram(program, args, dir / "content",
-                       {"XDG_CONFIG_HOME=" + (dir / "home"), "XDG_CONFIG_DIRS=" + (dir / "home"),
-                        "XDG_STATE_HOME=" + (dir / "home"), "LC_ALL=C", leakSuppressions(dir)},
-                       dir / "output.txt")
+    Program(const TempDir& dir, const std::string& program, const std::vector<std::string>& args,
+            const std::vector<std::string>& env = {})
+        : ChildProgram(program, args, dir / "content", environment(dir, env), dir / "output.txt")
     {
+    }
+
+    static std::vector<std::string> environment(const TempDir& dir, const std::vector<std::string>& more)
+    {
+        std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (dir / "home"), "XDG_CONFIG_DIRS=" + (dir / "home"),
+                                        "XDG_STATE_HOME=" + (dir / "home"), "LC_ALL=C", leakSuppressions(dir)};
+        env.insert(env.end(), more.begin(), more.end());
+        return env;
     }
 
     // The sanitizer build's leak check of the program leaves what GTK keeps
@@ -84,6 +90,8 @@ struct Case
     // The user's configuration file, or empty for none; one that is not
     // text is reported in a message box before the setup shows.
     std::string configuration = {};
+    // More of the program's environment.
+    std::vector<std::string> env = {};
 };
 
 class QuitSignal : public ::testing::TestWithParam<int>
@@ -125,6 +133,14 @@ TEST_P(QuitSignal, EndsTheOpenDialogAndTheProgramWithStatus1)
 {
     using namespace std::string_literals;
     const int sig = GetParam();
+    // The configuration as a player run writes it, with a full-screen size
+    // that the test's X screen (1280 x 1024 alone, where the programs draw
+    // on it rather than offscreen) lacks: the setups show another in its place.
+    const std::string playerConfiguration = "[Software\\Corvane Studio\\Duskwheel 3D]\n"
+                                            "windowed = i:0\nnosound = i:0\nffp = i:1\nnosetup = i:1\n\n"
+                                            "[Software\\Corvane Studio\\Glimmerhold]\n"
+                                            "ResolutionWidth = i:1024\nResolutionHeight = i:768\n"
+                                            "MultisampleType = i:0\nMultisampleQuality = i:0\n";
     const std::vector<Case> cases = {
         {"the display setup", GLIM_PLAYER_PROGRAM, {"-s", "demo.sar"}, "Amber Hollows", nullptr},
         {"the display setup before a recording", GLIM_PLAYER_PROGRAM, {"-s", "demo.sar", "-video", "f"},
@@ -132,6 +148,10 @@ TEST_P(QuitSignal, EndsTheOpenDialogAndTheProgramWithStatus1)
         {"the old-style setup", GLIM_PLAYER_PROGRAM, {"-setup", "-s", "demo.sar"}, "Oqr Duskwheel 3D Setup", nullptr},
         {"the project dialog", GLIM_PROJECT_PROGRAM, {"demo.qzp"}, "Glimmerhold - demo.qzp", nullptr},
         {"the project dialog's question for a scene file", GLIM_PROJECT_PROGRAM, {"gone.qzp"}, "Error", nullptr},
+        {"the display setup over a stored size the screen lacks", GLIM_PLAYER_PROGRAM, {"-s", "demo.sar"},
+         "Amber Hollows", nullptr, playerConfiguration, {"SDL_VIDEODRIVER=x11"}},
+        {"the project dialog over a stored size the screen lacks", GLIM_PROJECT_PROGRAM, {"demo.qzp"},
+         "Glimmerhold - demo.qzp", nullptr, playerConfiguration, {"SDL_VIDEODRIVER=x11"}},
         {"the message box that reports a damaged configuration file", GLIM_PLAYER_PROGRAM, {"-s", "demo.sar"},
          "Error", nullptr, "[Options]\nnot text\0\n"s},
         {"the same message box before a recording without the display setup", GLIM_PLAYER_PROGRAM,
@@ -147,7 +167,7 @@ TEST_P(QuitSignal, EndsTheOpenDialogAndTheProgramWithStatus1)
             dir.write("home/glimmerhold.conf", c.configuration);
         const std::string configBefore = c.configuration.empty() ? "" : readWholeFile(configFile);
         const auto before = contentFiles();
-        Program program(dir, c.program, c.args);
+        Program program(dir, c.program, c.args, c.env);
         ASSERT_TRUE(program.started());
         ASSERT_TRUE(program.waitForWindow(c.title)) << readWholeFile(dir / "output.txt");
         ASSERT_EQ(kill(program.pid(), sig), 0);
