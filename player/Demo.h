@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -295,6 +296,11 @@ private:
     bool startRecordingSound(const ProjectSettings& settings);
     // Ends the recorders and the sound files and sets `recordingSummary`.
     void finishRecording();
+    // Puts the BMP sequences in place with their sound (the WAV files
+    // completed under their part names, by name), or removes them when the
+    // recording failed; what was put in place goes to `files`, quoted.
+    void finishBmpSequences(bool interrupted, const std::map<std::string, std::string>& wavParts,
+                            std::vector<std::string>& files);
     int64_t frameLimit = 0;
     // The presentation time of this frame.
     void updateClock(const ProjectSettings& settings);
