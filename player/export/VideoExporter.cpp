@@ -232,9 +232,10 @@ std::string VideoExporter::putInPlace(bool interrupted, std::string* error) cons
     if (interrupted)
     {
         // Never over a file that is there: the first free interrupted name.
-        const std::vector<std::string> placed = recording::placeUnderFreeNames(
-            {m_partFile}, [this](int n) { return std::vector<std::string>{recording::interruptedFileName(m_outputFile, n)}; },
-            error);
+        const auto nameFor = [this](int n) {
+            return std::vector<std::string>{recording::interruptedFileName(m_outputFile, n)};
+        };
+        const std::vector<std::string> placed = recording::placeUnderFreeNames({m_partFile}, nameFor, error);
         return placed.empty() ? "" : placed.front();
     }
     if (std::rename(m_partFile.c_str(), m_outputFile.c_str()) != 0)

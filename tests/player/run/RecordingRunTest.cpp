@@ -202,7 +202,8 @@ TEST_F(RecordingRun, EachInterruptedRecordingTakesTheFirstFreeNameAndReplacesNot
             if (frame == run.frames - 1)
                 std::raise(SIGTERM);
         };
-        const std::string interrupted = "Recording interrupted after " + std::to_string(run.frames) + " of 3000 frames: ";
+        const std::string interrupted =
+            "Recording interrupted after " + std::to_string(run.frames) + " of 3000 frames: ";
         std::string said;
         EXPECT_NE(recordSaying({"-video", "show.avi", "-codec", ffv1, "-fps", "10"}, said), 0);
         EXPECT_EQ(said, interrupted + "\"" + run.film + "\"\n");
@@ -210,7 +211,8 @@ TEST_F(RecordingRun, EachInterruptedRecordingTakesTheFirstFreeNameAndReplacesNot
 
         const std::string last = bmp::frameName(run.prefix, run.frames - 1), wav = run.prefix + ".wav";
         EXPECT_NE(recordSaying({"-video", "f", "-fps", "10"}, said), 0);
-        EXPECT_EQ(said, interrupted + "\"" + bmp::frameName(run.prefix, 0) + "\" … \"" + last + "\", \"" + wav + "\"\n");
+        EXPECT_EQ(said,
+                  interrupted + "\"" + bmp::frameName(run.prefix, 0) + "\" … \"" + last + "\", \"" + wav + "\"\n");
         EXPECT_TRUE(std::filesystem::exists(last));
         EXPECT_FALSE(std::filesystem::exists(bmp::frameName(run.prefix, run.frames)));
         EXPECT_EQ(readWholeFile(wav).size(), size_t(44 + run.frames * 4410 * 4));
