@@ -156,8 +156,10 @@ public:
     // Records recorder `eye` as a BMP sequence named after `name` (cut at
     // the last "." of its last path component).
     bool setOutputFile(int32_t eye, const std::string& name);
-    // Writes the back buffer of the current device as "%s%04d.bmp". False,
-    // reported, when the file cannot be written.
+    // Writes the back buffer of the current device as frame "%s%04d.bmp",
+    // under its pending name until the recording ends
+    // (`bmp::pendingFrameName`). False, reported, when the file cannot be
+    // written.
     bool writeBmpFrame(const std::string& prefix, int32_t frame);
     // Saves the last presented image as the next free "screenNNNN.bmp" in
     // the project's screenshot folder (or the current one). False, reported,
