@@ -7,10 +7,13 @@
 #include "platform/gfx/Device.h"
 #include "player/Demo.h"
 #include "player/ProjectSettings.h"
+#include "player/export/RecordingFiles.h"
 #include "render/Engine.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace
@@ -118,6 +121,60 @@ std::string frameName(const std::string& prefix, int frame)
     return String::format("%s%04d.bmp", prefix.c_str(), frame).c_str();
 }
 
+std::string pendingFrameName(const std::string& prefix, int frame)
+{
+    return recording::partFileName(frameName(prefix, frame));
+}
+
+std::string putSequenceInPlace(const std::string& prefix, int frames, const std::string& soundPart, bool interrupted,
+                               std::string* error)
+{
+    std::vector<std::string> parts;
+    for (int frame = 0; frame < frames; ++frame)
+        parts.push_back(DiskFile::mapName(pendingFrameName(prefix, frame)));
+    if (!soundPart.empty())
+        parts.push_back(soundPart);
+    const auto namesOf = [&](const std::string& taken) {
+        std::vector<std::string> names;
+        for (int frame = 0; frame < frames; ++frame)
+            names.push_back(DiskFile::mapName(frameName(taken, frame)));
+        if (!soundPart.empty())
+            names.push_back(taken + ".wav");
+        return names;
+    };
+    if (interrupted)
+    {
+        // The frames and the sound go together under the first prefix
+        // that is wholly free.
+        int taken = 0;
+        const std::vector<std::string> placed = recording::placeUnderFreeNames(
+            parts,
+            [&](int n) {
+                taken = n;
+                return namesOf(recording::interruptedPrefix(prefix, n));
+            },
+            error);
+        return placed.empty() ? "" : recording::interruptedPrefix(prefix, taken);
+    }
+    const std::vector<std::string> names = namesOf(prefix);
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (std::rename(parts[i].c_str(), names[i].c_str()) != 0)
+        {
+            if (error)
+                *error = "\"" + names[i] + "\": " + std::strerror(errno);
+            return "";
+        }
+    return prefix;
+}
+
+void discardSequence(const std::string& prefix, int frames, const std::string& soundPart)
+{
+    for (int frame = 0; frame < frames; ++frame)
+        std::remove(DiskFile::mapName(pendingFrameName(prefix, frame)).c_str());
+    if (!soundPart.empty())
+        std::remove(soundPart.c_str());
+}
+
 std::string prefixOf(const std::string& name)
 {
     const size_t slash = name.find_last_of("/\\");
@@ -145,7 +202,7 @@ bool Demo::writeBmpFrame(const std::string& prefix, int32_t frame)
     std::vector<uint8_t> pixels;
     uint32_t width = 0, height = 0;
     if (!readFrame(engine, false, pixels, width, height) ||
-        !bmp::writeFile(name, pixels.data(), int(width), int(height), int(width * 4)))
+        !bmp::writeFile(bmp::pendingFrameName(prefix, frame), pixels.data(), int(width), int(height), int(width * 4)))
     {
         report("BMP file", name);
         return false;

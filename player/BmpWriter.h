@@ -21,6 +21,22 @@ std::vector<uint8_t> encode(const uint8_t* bgra, int width, int height, int pitc
 bool writeFile(const std::string& fileName, const uint8_t* bgra, int width, int height, int pitch);
 // "%s%04d.bmp": the prefix, then the number with at least four digits.
 std::string frameName(const std::string& prefix, int frame);
+// Where a frame of a recorded sequence is written while the recording
+// runs: its name with ".part" appended. The recording puts the frames in
+// place when it ends (`putSequenceInPlace`).
+std::string pendingFrameName(const std::string& prefix, int frame);
+// Puts frames 0 … frames − 1 of sequence `prefix`, written under their
+// pending names, in place, with the sequence's sound (a complete WAV file
+// under the name `soundPart`; none when empty) as the prefix + ".wav". A
+// finished recording takes its own names, replacing files of those names;
+// an interrupted one takes the first interrupted prefix
+// (`recording::interruptedPrefix`) none of whose files exists, replacing
+// nothing. The prefix taken; empty, with `error` set, when they could not
+// be put in place (what is still pending is left).
+std::string putSequenceInPlace(const std::string& prefix, int frames, const std::string& soundPart, bool interrupted,
+                               std::string* error = nullptr);
+// Removes what `putSequenceInPlace` would have put in place.
+void discardSequence(const std::string& prefix, int frames, const std::string& soundPart);
 // The prefix of a sequence recorded under `name`: the name without its
 // extension, looked for in the last path component only ("out/a.b/vid"
 // stays whole, "movie.bmp" gives "movie"); a component that begins with

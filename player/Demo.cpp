@@ -42,6 +42,7 @@
 #include <climits>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <system_error>
 #include <thread>
 
@@ -417,22 +418,19 @@ void Demo::finishRecording()
             files.push_back(quoted(exporter->finishedFile()));
         exporter.reset();
     }
-    for (const std::string& prefix : bmpPrefix)
-        if (!prefix.empty() && frameCount > 0 && !recordingFailed)
-            files.push_back(quoted(bmp::frameName(prefix, 0)) + " … " + quoted(bmp::frameName(prefix, frameCount - 1)));
+    // The WAV files beside BMP sequences, complete under their part names.
+    std::map<std::string, std::string> wavParts;
     if (soundRecording)
     {
-        std::vector<std::string> wavs;
         std::string error;
-        if (!soundRecording->finishWavs(interrupted, played && frameCount > 0 && !recordingFailed, wavs, &error))
+        if (!soundRecording->closeWavs(played && frameCount > 0 && !recordingFailed, wavParts, &error))
         {
             reportError(REPORT_LOAD, ("The sound of the recording cannot be written: " + error + "\n").c_str());
             recordingFailed = true;
         }
-        for (const std::string& wav : wavs)
-            files.push_back(quoted(wav));
         soundRecording.reset();
     }
+    finishBmpSequences(interrupted, wavParts, files);
     if (recordingFailed || !recorded)
         return;
     recordingInterrupted = interrupted;
@@ -453,6 +451,41 @@ void Demo::finishRecording()
                                         " frames: " + list;
     else
         recordingSummary = german ? count + " Bilder aufgenommen: " + list : "Recorded " + count + " frames: " + list;
+}
+
+void Demo::finishBmpSequences(bool interrupted, const std::map<std::string, std::string>& wavParts,
+                              std::vector<std::string>& files)
+{
+    std::vector<std::string> wavs;
+    for (const std::string& prefix : bmpPrefix)
+    {
+        if (prefix.empty())
+            continue;
+        const auto wav = wavParts.find(prefix + ".wav");
+        const std::string soundPart = wav == wavParts.end() ? "" : wav->second;
+        if (recordingFailed || frameCount == 0)
+        {
+            bmp::discardSequence(prefix, frameCount, soundPart);
+            continue;
+        }
+        std::string placed = prefix;
+        if (captureEnabled)
+        {
+            std::string error;
+            placed = bmp::putSequenceInPlace(prefix, frameCount, soundPart, interrupted, &error);
+            if (placed.empty())
+            {
+                reportError(REPORT_LOAD, ("The recording cannot be put in place: " + error + "\n").c_str());
+                bmp::discardSequence(prefix, frameCount, soundPart);
+                recordingFailed = true;
+                continue;
+            }
+        }
+        files.push_back(quoted(bmp::frameName(placed, 0)) + " … " + quoted(bmp::frameName(placed, frameCount - 1)));
+        if (!soundPart.empty())
+            wavs.push_back(quoted(placed + ".wav"));
+    }
+    files.insert(files.end(), wavs.begin(), wavs.end());
 }
 
 bool Demo::onDeviceLost()

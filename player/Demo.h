@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -155,8 +156,10 @@ public:
     // Records recorder `eye` as a BMP sequence named after `name` (cut at
     // the last "." of its last path component).
     bool setOutputFile(int32_t eye, const std::string& name);
-    // Writes the back buffer of the current device as "%s%04d.bmp". False,
-    // reported, when the file cannot be written.
+    // Writes the back buffer of the current device as frame "%s%04d.bmp",
+    // under its pending name until the recording ends
+    // (`bmp::pendingFrameName`). False, reported, when the file cannot be
+    // written.
     bool writeBmpFrame(const std::string& prefix, int32_t frame);
     // Saves the last presented image as the next free "screenNNNN.bmp" in
     // the project's screenshot folder (or the current one). False, reported,
@@ -295,6 +298,11 @@ private:
     bool startRecordingSound(const ProjectSettings& settings);
     // Ends the recorders and the sound files and sets `recordingSummary`.
     void finishRecording();
+    // Puts the BMP sequences in place with their sound (the WAV files
+    // completed under their part names, by name), or removes them when the
+    // recording failed; what was put in place goes to `files`, quoted.
+    void finishBmpSequences(bool interrupted, const std::map<std::string, std::string>& wavParts,
+                            std::vector<std::string>& files);
     int64_t frameLimit = 0;
     // The presentation time of this frame.
     void updateClock(const ProjectSettings& settings);

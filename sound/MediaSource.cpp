@@ -20,6 +20,21 @@ std::unique_ptr<MediaSource> MediaSource::load(SoundBytes file, const std::strin
     auto decoder = media::AudioDecoder::open(std::move(input), RATE, CHANNELS, error);
     if (!decoder)
         return nullptr;
+    // A file that opens but gives no sound (every packet damaged, or none)
+    // would play silence for ever: it is not played at all.
+    int16_t first[CHANNELS];
+    if (decoder->read(first, 1) <= 0)
+    {
+        if (error)
+            *error = "it holds no sound that can be decoded";
+        return nullptr;
+    }
+    if (!decoder->seek(0.0))
+    {
+        if (error)
+            *error = "it cannot be read from its start again";
+        return nullptr;
+    }
     auto source = std::unique_ptr<MediaSource>(new MediaSource);
     source->m_duration = float(decoder->duration());
     source->m_decoder = std::move(decoder);

@@ -1,6 +1,5 @@
 #include "player/export/SoundRecording.h"
 
-#include "player/export/RecordingFiles.h"
 #include "player/export/VideoExporter.h"
 #include "sound/DirectSoundDevice.h"
 
@@ -116,7 +115,7 @@ bool SoundRecording::advanceTo(int64_t until, std::string* error)
     return ok;
 }
 
-bool SoundRecording::finishWavs(bool interrupted, bool keep, std::vector<std::string>& finished, std::string* error)
+bool SoundRecording::closeWavs(bool keep, std::map<std::string, std::string>& parts, std::string* error)
 {
     bool ok = true;
     for (const auto& wav : m_wavs)
@@ -124,14 +123,9 @@ bool SoundRecording::finishWavs(bool interrupted, bool keep, std::vector<std::st
         if (!wav->isOpen())
             continue;
         if (!keep)
-        {
             wav->discard();
-            continue;
-        }
-        const std::string name =
-            interrupted ? recording::interruptedFileName(wav->fileName()) : wav->fileName();
-        if (wav->finish(name, error))
-            finished.push_back(name);
+        else if (wav->close(error))
+            parts[wav->fileName()] = wav->partName();
         else
             ok = false;
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,11 +56,12 @@ public:
     // Whether any sound has played into the recording's device.
     bool hasPlayed() const;
 
-    // Ends the WAV files: put in place under their names, or under their
-    // interrupted names, or (when nothing played or no frame was recorded)
-    // removed. The names put in place are returned; false, with `error`
-    // set, when one could not be finished.
-    bool finishWavs(bool interrupted, bool keep, std::vector<std::string>& finished, std::string* error = nullptr);
+    // Ends the WAV files. When `keep` (a sound played and frames were
+    // recorded), each is completed under its ".part" name, which `parts`
+    // gets by the file's name, for the player to put in place with the
+    // frames beside it; else each is removed. False, with `error` set, when
+    // one could not be completed.
+    bool closeWavs(bool keep, std::map<std::string, std::string>& parts, std::string* error = nullptr);
 
 private:
     // Starts the WAV files with the silence recorded before the first sound.

@@ -11,7 +11,9 @@
 #include "render/Engine.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -217,15 +219,34 @@ bool VideoExporter::writeOldest(bool wait, bool* written)
 
 bool VideoExporter::finish()
 {
-    return finishAs(m_outputFile);
+    return finishAs(false);
 }
 
 bool VideoExporter::finishInterrupted()
 {
-    return finishAs(recording::interruptedFileName(m_outputFile));
+    return finishAs(true);
 }
 
-bool VideoExporter::finishAs(const std::string& name)
+std::string VideoExporter::putInPlace(bool interrupted, std::string* error) const
+{
+    if (interrupted)
+    {
+        // Never over a file that is there: the first free interrupted name.
+        const auto nameFor = [this](int n) {
+            return std::vector<std::string>{recording::interruptedFileName(m_outputFile, n)};
+        };
+        const std::vector<std::string> placed = recording::placeUnderFreeNames({m_partFile}, nameFor, error);
+        return placed.empty() ? "" : placed.front();
+    }
+    if (std::rename(m_partFile.c_str(), m_outputFile.c_str()) != 0)
+    {
+        *error = std::strerror(errno);
+        return "";
+    }
+    return m_outputFile;
+}
+
+bool VideoExporter::finishAs(bool interrupted)
 {
     if (!m_writer)
         return !m_failed;
@@ -246,8 +267,9 @@ bool VideoExporter::finishAs(const std::string& name)
         std::remove(m_partFile.c_str());
         return true;
     }
-    if (std::rename(m_partFile.c_str(), name.c_str()) != 0)
-        return fail("it cannot be put in place");
+    const std::string name = putInPlace(interrupted, &error);
+    if (name.empty())
+        return fail("it cannot be put in place: " + error);
     m_finishedFile = name;
     logLine("recorded " + std::to_string(frames) + " frames into \"" + name + "\"");
     return true;

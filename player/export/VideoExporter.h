@@ -28,7 +28,8 @@ class AviWriter;
 // The file is written under the output name with ".part" appended and
 // renamed over the output only when the recording finishes well, so an
 // earlier file of that name survives a recording that fails or records
-// nothing; an interrupted recording goes to `interruptedFileName` instead.
+// nothing; an interrupted recording goes to the first interrupted name
+// (`recording::interruptedFileName`) that no file has, and replaces nothing.
 // Failures are reported at level 1; a recording that failed takes no more
 // frames and leaves no file.
 class VideoExporter
@@ -77,8 +78,9 @@ public:
     // failed (reported); true when nothing was recording.
     bool finish();
     // Ends an interrupted recording: what was recorded is finished as a
-    // playable file under `interruptedFileName`, the output name untouched.
-    // False when it failed (reported).
+    // playable file under the first free interrupted name ("show.avi" gives
+    // "show-interrupted.avi", then "show-interrupted-2.avi", …), never
+    // replacing a file. False when it failed (reported).
     bool finishInterrupted();
     // The file the last finish put in place; empty when none.
     const std::string& finishedFile() const { return m_finishedFile; }
@@ -103,7 +105,10 @@ private:
         std::vector<int16_t> soundAfter;
         std::vector<int> pieces;
     };
-    bool finishAs(const std::string& name);
+    bool finishAs(bool interrupted);
+    // Renames the finished ".part" file to its name; the name, or empty
+    // with `error` set.
+    std::string putInPlace(bool interrupted, std::string* error) const;
     bool fail(const std::string& why);
     // Hands the waiting frames whose copies are done (all of them when
     // `wait`) to the writer; false when the recording failed.

@@ -98,7 +98,7 @@ bool WavWriter::write(const int16_t* samples, int frames, std::string* error)
     return true;
 }
 
-bool WavWriter::finish(const std::string& finalName, std::string* error)
+bool WavWriter::close(std::string* error)
 {
     if (!m_file)
     {
@@ -115,11 +115,6 @@ bool WavWriter::finish(const std::string& finalName, std::string* error)
         why = std::strerror(errno);
     }
     m_file = nullptr;
-    if (ok && std::rename(m_partName.c_str(), finalName.c_str()) != 0)
-    {
-        ok = false;
-        why = std::strerror(errno);
-    }
     if (!ok)
     {
         std::remove(m_partName.c_str());

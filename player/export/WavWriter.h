@@ -6,8 +6,9 @@
 
 // The soundtrack of a BMP sequence: a RIFF WAVE file of 16-bit PCM written
 // as the recording runs. Like the AVI it is written under its name with
-// ".part" appended and put in place only when it is finished, so an earlier
-// file of that name survives a recording that fails or is interrupted.
+// ".part" appended and put in place by the recording once it is complete,
+// so an earlier file of that name survives a recording that fails or is
+// interrupted.
 class WavWriter
 {
 public:
@@ -25,14 +26,16 @@ public:
     // they cannot be written (the disk is full, the file would pass the 4 GB
     // a WAV file can hold).
     bool write(const int16_t* samples, int frames, std::string* error = nullptr);
-    // Completes the header and renames the file to `finalName`. False, with
+    // Completes the header and closes the file, still under its ".part"
+    // name (`partName`), for the caller to put in place. False, with
     // `error` set, when that fails; the ".part" file is removed then.
-    bool finish(const std::string& finalName, std::string* error = nullptr);
+    bool close(std::string* error = nullptr);
     // Removes the ".part" file: the recording keeps no sound.
     void discard();
 
     bool isOpen() const { return m_file != nullptr; }
     const std::string& fileName() const { return m_fileName; }
+    const std::string& partName() const { return m_partName; }
     int64_t framesWritten() const { return m_frames; }
 
 private:

@@ -166,7 +166,9 @@ TEST_F(BmpWriterDeviceTest, FramesOfASequenceHoldTheBackBuffer)
     const gfx::Rect corner{0, 0, 1, 1};
     engine->d3ddevice->clear(1, &corner, gfx::CLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
     ASSERT_TRUE(demo.writeBmpFrame(demo.bmpPrefix[0], 12));
-    const std::string first = readWholeFile("f0000.bmp"), second = readWholeFile("f0012.bmp");
+    // Written under their pending names: the recording puts them in place when it ends.
+    EXPECT_FALSE(std::filesystem::exists("f0000.bmp"));
+    const std::string first = readWholeFile("f0000.bmp.part"), second = readWholeFile("f0012.bmp.part");
     ASSERT_EQ(first.size(), 54u + 16 * 4);
     EXPECT_EQ(get32(first, 18), 5u);
     EXPECT_EQ(get32(first, 22), 4u);

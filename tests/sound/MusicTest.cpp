@@ -134,12 +134,19 @@ TEST(Music, AFileThatDoesNotPlayIsReported)
     TempDir dir;
     const std::string garbage = dir.write("noise.mp3", std::string(5000, 'x'));
     const std::string empty = dir.write("empty.ogg", "");
+    // mp3 frames whose sound is all damage: the file opens and gives nothing.
+    std::string frame = {'\xFF', '\xFB', '\x90', '\x64'};
+    frame.append(413, '\xFF');
+    std::string frames;
+    for (int i = 0; i < 40; ++i)
+        frames += frame;
+    const std::string damaged = dir.write("damaged.mp3", frames);
     struct Case
     {
         std::string name, cause;
     };
     for (const Case& c : {Case{dir / "missing.mp3", "not found"}, Case{empty, "it is empty"}, Case{garbage, ""},
-                          Case{"", "no file name"}})
+                          Case{damaged, "it holds no sound that can be decoded"}, Case{"", "no file name"}})
     {
         ReportCapture capture(1);
         PullRig rig;

@@ -14,12 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <unistd.h>
 #include <vector>
 
 // A presentation recorded through the whole player, in-process and
@@ -98,6 +100,34 @@ protected:
         failure.reset();
         frames = 0;
         return runPlayer(int(argv.size()), argv.data(), run);
+    }
+
+    // Runs the player as `record` does with the progress and closing lines
+    // going into a pipe (the closing line alone, then): the exit status, and
+    // what they said in `said`.
+    int recordSaying(const std::vector<std::string>& options, std::string& said)
+    {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0)
+            return -1;
+        err = fdopen(pipeEnds[1], "w");
+        const int status = record(options);
+        std::fclose(err);
+        err = nullptr;
+        said = drain(pipeEnds[0]);
+        close(pipeEnds[0]);
+        return status;
+    }
+
+    // Reads what a file descriptor holds now, without waiting.
+    static std::string drain(int fd)
+    {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        std::string text;
+        char block[4096];
+        for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;)
+            text.append(block, size_t(n));
+        return text;
     }
 
     // The number of the compressor `name` for frames of w × h (the run's

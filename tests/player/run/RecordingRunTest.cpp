@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -55,17 +56,6 @@ media::InputCallbacks fileInput(const std::string& path)
     callbacks.seek = [file](int64_t position) { return fseeko(file.get(), off_t(position), SEEK_SET) == 0; };
     callbacks.size = [path]() { return int64_t(std::filesystem::file_size(path)); };
     return callbacks;
-}
-
-// Reads what a file descriptor holds now, without waiting.
-std::string drain(int fd)
-{
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    std::string text;
-    char block[4096];
-    for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;)
-        text.append(block, size_t(n));
-    return text;
 }
 
 class RecordingRun : public RecordingFixture
@@ -173,14 +163,70 @@ TEST_F(RecordingRun, AnInterruptedRecordingReplacesNothingAndSaysSo)
     EXPECT_EQ(facts.videoPackets, 6);
     EXPECT_EQ(int64_t(facts.audio.size() / 2), 6 * 4410);
     EXPECT_FALSE(std::filesystem::exists("show.avi.part"));
-    // The BMP sequence keeps its frames; its sound is finished beside it.
-    EXPECT_TRUE(std::filesystem::exists("f0005.bmp"));
-    EXPECT_FALSE(std::filesystem::exists("f0006.bmp"));
+    // The BMP sequence goes under the interrupted name too, its sound beside it.
+    EXPECT_TRUE(std::filesystem::exists("f-interrupted0005.bmp"));
+    EXPECT_FALSE(std::filesystem::exists("f-interrupted0006.bmp"));
+    EXPECT_FALSE(std::filesystem::exists("f0000.bmp"));
     EXPECT_FALSE(std::filesystem::exists("f.wav"));
     EXPECT_EQ(readWholeFile("f-interrupted.wav").size(), size_t(44 + 6 * 4410 * 4));
     EXPECT_EQ(said, "Recording interrupted after 6 of 3000 frames: \"show-interrupted.avi\"\n"
-                    "Recording interrupted after 6 of 3000 frames: \"f0000.bmp\" … \"f0005.bmp\", "
-                    "\"f-interrupted.wav\"\n");
+                    "Recording interrupted after 6 of 3000 frames: \"f-interrupted0000.bmp\" … "
+                    "\"f-interrupted0005.bmp\", \"f-interrupted.wav\"\n");
+}
+
+TEST_F(RecordingRun, EachInterruptedRecordingTakesTheFirstFreeNameAndReplacesNothing)
+{
+    archive(kShow);
+    const std::string ffv1 = std::to_string(compressor("ffv1", 64, 48));
+    // A finished film and BMP sequence of the same names, and a stray frame
+    // that makes "f-interrupted-3" taken (the names of a sequence count whole).
+    std::map<std::string, std::string> earlier = {{"show.avi", "an earlier film"},
+                                                  {"f0000.bmp", "an earlier frame"},
+                                                  {"f0003.bmp", "an earlier frame"},
+                                                  {"f.wav", "an earlier sound"},
+                                                  {"f-interrupted-30002.bmp", "a stray frame"}};
+    for (const auto& [name, bytes] : earlier)
+        dir.write("content/" + name, bytes);
+    struct Run
+    {
+        int frames;
+        std::string film, prefix;
+    };
+    const Run runs[] = {{6, "show-interrupted.avi", "f-interrupted"},
+                        {5, "show-interrupted-2.avi", "f-interrupted-2"},
+                        {4, "show-interrupted-3.avi", "f-interrupted-4"}};
+    for (const Run& run : runs)
+    {
+        SCOPED_TRACE(run.film);
+        eachFrame = [&run](Demo&, int frame) {
+            if (frame == run.frames - 1)
+                std::raise(SIGTERM);
+        };
+        const std::string interrupted =
+            "Recording interrupted after " + std::to_string(run.frames) + " of 3000 frames: ";
+        std::string said;
+        EXPECT_NE(recordSaying({"-video", "show.avi", "-codec", ffv1, "-fps", "10"}, said), 0);
+        EXPECT_EQ(said, interrupted + "\"" + run.film + "\"\n");
+        EXPECT_EQ(testfiles::probeAvi(run.film).videoPackets, run.frames);
+
+        const std::string last = bmp::frameName(run.prefix, run.frames - 1), wav = run.prefix + ".wav";
+        EXPECT_NE(recordSaying({"-video", "f", "-fps", "10"}, said), 0);
+        EXPECT_EQ(said,
+                  interrupted + "\"" + bmp::frameName(run.prefix, 0) + "\" … \"" + last + "\", \"" + wav + "\"\n");
+        EXPECT_TRUE(std::filesystem::exists(last));
+        EXPECT_FALSE(std::filesystem::exists(bmp::frameName(run.prefix, run.frames)));
+        EXPECT_EQ(readWholeFile(wav).size(), size_t(44 + run.frames * 4410 * 4));
+
+        // Whatever was there before this run is as it was; this run's files join it.
+        for (const auto& [name, bytes] : earlier)
+            EXPECT_TRUE(readWholeFile(name) == bytes) << name << " changed";
+        for (int frame = 0; frame < run.frames; ++frame)
+            earlier[bmp::frameName(run.prefix, frame)] = readWholeFile(bmp::frameName(run.prefix, frame));
+        earlier[run.film] = readWholeFile(run.film);
+        earlier[wav] = readWholeFile(wav);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "content"))
+        EXPECT_NE(entry.path().extension(), ".part") << entry.path();
 }
 
 TEST_F(RecordingRun, AnHourAtOneFrameASecondHoldsEverySample)

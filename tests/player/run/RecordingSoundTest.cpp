@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,18 @@ std::string humWav()
         samples[i] = int16_t(std::lrint(1000 * std::sin(2 * M_PI * 220.0 * double(i) / RATE)));
     const std::vector<uint8_t> wav = testfiles::wav(samples, 1, RATE);
     return std::string(wav.begin(), wav.end());
+}
+
+// An mp3 file whose frames hold nothing the decoder can read: it opens as
+// mp3, and no sound comes out of it.
+std::string undecodableMp3()
+{
+    std::string frame = {'\xFF', '\xFB', '\x90', '\x64'};
+    frame.append(413, '\xFF');
+    std::string file;
+    for (int i = 0; i < 40; ++i)
+        file += frame;
+    return file;
 }
 
 const char* const kSpeakerScene = "LWSC\n3\n\nAddNullObject Speaker\n// sound hum.wav\n"
@@ -264,4 +277,44 @@ TEST_F(RecordingSound, APresentationThatPlaysNoSoundGetsNoSoundtrack)
     EXPECT_TRUE(std::filesystem::exists("g0010.bmp"));
     EXPECT_FALSE(std::filesystem::exists("g.wav"));
     EXPECT_FALSE(std::filesystem::exists("g.wav.part"));
+}
+
+TEST_F(RecordingSound, AShowWhoseOnlyTuneCannotBePlayedGetsNoSoundtrack)
+{
+    const std::string scene = "0:00.000 createmeta m\n0:00.000 activemeta m\n0:00.000 createscene s\n"
+                              "0:00.000 start s\n";
+    struct Case
+    {
+        const char* name;
+        std::string script;
+        std::optional<std::string> music;
+    };
+    // The script's tune (scripts play no mp3), and the project's music.
+    const Case cases[] = {{"the script's tune", scene + "0:00.000 playmp3 tune.mp3\n0:01.000 stopdemo\n", {}},
+                          {"the project's music", scene + "0:01.000 stopdemo\n", "tune.mp3"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RecordingFixture::archive(c.script, {{"tune.mp3", undecodableMp3()}});
+        audioFile = c.music;
+        lastError = "";
+        std::string said;
+        ASSERT_EQ(recordSaying({"-video", "silent.avi", "-codec", std::to_string(compressor("ffv1")), "-fps", "10"},
+                               said),
+                  0)
+            << failure.value_or("");
+        EXPECT_EQ(said, "Recorded 11 frames: \"silent.avi\"\n");
+        const testfiles::AviFacts facts = testfiles::probeAvi("silent.avi");
+        EXPECT_EQ(facts.videoPackets, 11);
+        EXPECT_EQ(facts.audioCodec, "");
+        // Music that does not play is reported; a script's mp3 tune is known not to play.
+        EXPECT_EQ(std::string(lastError.c_str()).find("Audio-Datei kann nicht geladen bzw. wiedergegeben werden.\n"
+                                                      "\"tune.mp3\": it holds no sound that can be decoded"),
+                  c.music ? 0 : std::string::npos)
+            << lastError.c_str();
+        ASSERT_EQ(recordSaying({"-video", "g", "-fps", "10"}, said), 0) << failure.value_or("");
+        EXPECT_EQ(said, "Recorded 11 frames: \"g0000.bmp\" … \"g0010.bmp\"\n");
+        EXPECT_FALSE(std::filesystem::exists("g.wav"));
+        EXPECT_FALSE(std::filesystem::exists("g.wav.part"));
+    }
 }
