@@ -17,7 +17,7 @@ bool german()
 
 FileFilter allFiles()
 {
-    return {german() ? "Alle Dateien (*.*)" : "All Files (*.*)", "*"};
+    return {loadLocalizedString(STR_ALL_FILES_FILTER), "*"};
 }
 
 FileRequest projectRequest(FileRequest::Kind kind, const char* title)
@@ -25,7 +25,7 @@ FileRequest projectRequest(FileRequest::Kind kind, const char* title)
     FileRequest r;
     r.kind = kind;
     r.title = title ? title : "";
-    r.filters = {{"Glimmerhold Project (*.qzp)", "*.qzp"}, allFiles()};  // one name in both languages
+    r.filters = {{loadLocalizedString(STR_PROJECT_FILTER), "*.qzp"}, allFiles()};
     r.defaultExtension = "qzp";
     r.mustExist = kind == FileRequest::Kind::Open;
     r.overwritePrompt = kind == FileRequest::Kind::Save;
@@ -75,25 +75,22 @@ std::optional<std::string> chooseProjectFileToSave(Prompter& prompter, DialogHos
 
 std::optional<std::string> chooseSceneFile(Prompter& prompter, DialogHost* owner, const char* title)
 {
-    FileRequest r = openRequest(
-        title, {{german() ? "Glimmerhold-Szene (*.qzs)" : "Glimmerhold-Scene (*.qzs)", "*.qzs"}, allFiles()});
+    FileRequest r = openRequest(title, {{loadLocalizedString(STR_SCENE_FILTER), "*.qzs"}, allFiles()});
     r.defaultExtension = "qzs";
     return prompter.chooseFile(owner, r);
 }
 
 std::optional<std::string> chooseJpegFile(Prompter& prompter, DialogHost* owner, const char* title)
 {
-    return prompter.chooseFile(
-        owner, openRequest(title, {{german() ? "JPEG-Bilddatei (*.jpg)" : "JPEG-Images (*.jpg)", "*.jpg"}}));
+    return prompter.chooseFile(owner, openRequest(title, {{loadLocalizedString(STR_JPEG_FILTER), "*.jpg"}}));
 }
 
 std::optional<std::string> chooseAudioFile(Prompter& prompter, DialogHost* owner, const char* title)
 {
-    const bool de = german();
     return prompter.chooseFile(owner, openRequest(title, {
-                                                             {de ? "Alle Formate (*.mp3;*.wav)" : "All Formats (*.mp3;*.wav)", "*.mp3;*.wav"},
-                                                             {de ? "MP3-Audiodatei (*.mp3)" : "MP3-Audiofiles (*.mp3)", "*.mp3"},
-                                                             {de ? "WAV-Audiodatei (*.wav)" : "WAV-Audiofiles (*.wav)", "*.wav"},
+                                                             {loadLocalizedString(STR_AUDIO_FORMATS_FILTER), "*.mp3;*.wav"},
+                                                             {loadLocalizedString(STR_MP3_FILTER), "*.mp3"},
+                                                             {loadLocalizedString(STR_WAV_FILTER), "*.wav"},
                                                              allFiles(),
                                                          }));
 }

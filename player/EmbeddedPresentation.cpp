@@ -4,6 +4,7 @@
 #include "foundation/DiskFile.h"
 #include "foundation/Md5.h"
 #include "foundation/ResourceFile.h"
+#include "player/LocalizedString.h"
 #include "platform/resources/Payload.h"
 #include "platform/resources/Resources.h"
 
@@ -61,27 +62,28 @@ private:
     File* m_current = nullptr;
 };
 
-Presentation damaged(std::string why)
+// The reason is the user's to read, after the program's name: from the
+// string table, without the name again.
+Presentation damaged(StringId why)
 {
     Presentation presentation;
     presentation.state = State::Damaged;
-    presentation.error = std::move(why);
+    presentation.error = loadLocalizedString(why);
     return presentation;
 }
 }
 
 Presentation findPresentation(const char* programPath)
 {
-    std::string why;
     bool carried = false;
-    const bool loaded = programPath ? resources::loadPayload(programPath, &why, &carried)
-                                    : resources::loadOwnPayload(&why, &carried);
+    const bool loaded = programPath ? resources::loadPayload(programPath, nullptr, &carried)
+                                    : resources::loadOwnPayload(nullptr, &carried);
     if (!loaded)
-        return damaged(why);
+        return damaged(STR_PRESENTATION_UNREADABLE);
     Presentation presentation = checkPresentation();
     // Bytes after the program are a presentation or a damaged one, never nothing.
     if (carried && presentation.state == State::None)
-        return damaged("the embedded presentation is incomplete");
+        return damaged(STR_PRESENTATION_INCOMPLETE);
     return presentation;
 }
 
@@ -93,10 +95,10 @@ Presentation checkPresentation()
     if (!hasArchive && !hasKey)
         return {};
     if (!hasArchive || !hasKey || key.size != Md5::KEY_SIZE)
-        return damaged("the embedded presentation is incomplete");
+        return damaged(STR_PRESENTATION_INCOMPLETE);
     auto resource = std::make_shared<const ResourceFile>(ARCHIVE_TYPE, ID);
     if (!resource->found() || std::memcmp(resource->digest, key.data, Md5::KEY_SIZE) != 0)
-        return damaged("the embedded presentation does not match its digest");
+        return damaged(STR_PRESENTATION_CHANGED);
     Presentation presentation;
     presentation.state = State::Present;
     presentation.archive = std::move(resource);

@@ -29,7 +29,7 @@ enum class State
 struct Presentation
 {
     State state = State::None;
-    std::string error;                            // why, when Damaged
+    std::string error;                            // why, when Damaged: in the language `g_language`
     std::shared_ptr<const ResourceFile> archive;  // the checked archive, when Present
 };
 

@@ -129,7 +129,8 @@ std::string ownProgramPath()
     return length > 0 ? std::string(path, size_t(length)) : "glimmerhold";
 }
 
-// Names the program whose embedded presentation cannot be played, and why.
+// Names the program whose embedded presentation cannot be played, and why
+// (a reason from the string table, which does not name the program again).
 std::string damagedPresentationText(const char* programPath, const std::string& why)
 {
     const std::string program = programPath ? programPath : ownProgramPath();
@@ -345,7 +346,8 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
             // line would be; the options then apply over it.
             embeddedArchive = embedded::openArchive(presentation);
             if (!embeddedArchive)
-                return failBeforeStart(run, damagedPresentationText(run.programPath, "its archive cannot be read"));
+                return failBeforeStart(run, damagedPresentationText(run.programPath,
+                                                                    loadLocalizedString(STR_PRESENTATION_ARCHIVE_UNREADABLE)));
             if (!loadProjectFile(*project, embeddedArchive.get(), embedded::PROJECT_ENTRY))
                 return EXIT_RUN_FAILED;
         }

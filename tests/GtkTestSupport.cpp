@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -181,12 +182,74 @@ bool useXvfbScreen(int width, int height)
     return true;
 }
 
+namespace
+{
+bool& desktopWithoutHandlers()
+{
+    static bool wanted = false;
+    return wanted;
+}
+
+// The machine's data folders again inside `root`, each a folder of links to
+// its entries but its applications: GTK still finds the MIME database,
+// icons and schemas there, GLib no program to open an address with.
+std::string dataFoldersWithoutApplications(const std::string& root)
+{
+    namespace fs = std::filesystem;
+    const char* machine = std::getenv("XDG_DATA_DIRS");
+    std::string folders = machine && *machine ? machine : "/usr/local/share:/usr/share";
+    std::string mirrors;
+    size_t start = 0;
+    for (int n = 0; start <= folders.size(); ++n)
+    {
+        const size_t end = std::min(folders.find(':', start), folders.size());
+        const fs::path folder = folders.substr(start, end - start);
+        start = end + 1;
+        std::error_code ec;
+        if (folder.empty() || !fs::is_directory(folder, ec))
+            continue;
+        const fs::path mirror = fs::path(root) / ("data" + std::to_string(n));
+        fs::create_directory(mirror, ec);
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec))
+            if (entry.path().filename() != "applications")
+                fs::create_symlink(entry.path(), mirror / entry.path().filename(), ec);
+        mirrors += (mirrors.empty() ? "" : ":") + mirror.string();
+    }
+    return mirrors.empty() ? root : mirrors;
+}
+
+// Points every folder GLib looks for applications and associations in at
+// `root` (empty but for the data folders' mirrors): the home folder, the
+// user's data and configuration folders and the machine's.
+void useEmptyDesktop(const std::string& root)
+{
+    setenv("XDG_DATA_DIRS", dataFoldersWithoutApplications(root).c_str(), 1);
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"})
+        setenv(name, root.c_str(), 1);
+    for (const char* name : {"BROWSER", "GTK_USE_PORTAL"})
+        unsetenv(name);
+}
+}
+
+bool useDesktopWithoutHandlers()
+{
+    desktopWithoutHandlers() = true;
+    return true;
+}
+
 void GtkEnvironment::SetUp()
 {
     // The accessibility bridge wants a session bus that a test machine does not have.
     setenv("NO_AT_BRIDGE", "1", 1);
     setenv("GSETTINGS_BACKEND", "memory", 1);
     ASSERT_TRUE(m_server.start(screenSize())) << m_server.error();
+    if (desktopWithoutHandlers())
+    {
+        char dir[] = "/tmp/glimdesktop-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        m_desktop = dir;
+        useEmptyDesktop(m_desktop);
+    }
     // A German user's locale, which GTK must leave unapplied.
     setenv("LC_ALL", "de_DE.UTF-8", 1);
     std::string reason;
@@ -198,6 +261,11 @@ void GtkEnvironment::TearDown()
 {
     pumpEvents();
     m_server.stop();
+    if (!m_desktop.empty())
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_desktop, ec);
+    }
 }
 
 namespace
@@ -341,6 +409,21 @@ void sendKey(GtkWidget* widget, unsigned keyval)
     }
     g_free(keys);
     pumpEvents();
+}
+
+void clickAt(GtkWidget* widget, double x, double y)
+{
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE})
+    {
+        GdkEvent* event = gdk_event_new(type);
+        event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+        event->button.button = 1;
+        event->button.x = x;
+        event->button.y = y;
+        gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(widget))));
+        gtk_widget_event(widget, event);
+        gdk_event_free(event);
+    }
 }
 
 void pumpEvents()

@@ -54,6 +54,7 @@ public:
 
 private:
     XvfbServer m_server;
+    std::string m_desktop;  // the empty desktop of useDesktopWithoutHandlers
 };
 
 // Every GTK test program that includes this header gets the environment.
@@ -62,6 +63,13 @@ inline testing::Environment* const gtkEnvironment = testing::AddGlobalTestEnviro
 // asked for before its first test starts (from a namespace-scope
 // initializer: `const bool small = useXvfbScreen(1024, 768);`).
 bool useXvfbScreen(int width, int height);
+// A desktop without a handler for any address for the program's GTK,
+// whatever the machine has installed: the machine's data folders without
+// their applications, an empty home, data and configuration folder of the
+// user's (no applications, no associations), no BROWSER and no portal.
+// Asked for like useXvfbScreen, before GTK starts; GLib reads those folders
+// once.
+bool useDesktopWithoutHandlers();
 
 // Runs `script` from the main loop once the dialog's window has been drawn
 // for the first time; a dialog still open 20 s later is ended with -99.
@@ -74,6 +82,8 @@ void whenShown(const char* controlId, std::function<void(GtkWidget* window)> act
 GtkWidget* findControl(GtkWidget* root, const char* controlId);
 // Presses and releases a key in the widget's window (to its focus widget) and handles what follows.
 void sendKey(GtkWidget* widget, unsigned keyval);
+// Presses and releases the first mouse button at (x, y) of the widget's window, straight to the widget.
+void clickAt(GtkWidget* widget, double x, double y);
 // Handles every pending event, after a round trip to the server.
 void pumpEvents();
 // The number of top-level windows the X server shows (viewable children of the root).

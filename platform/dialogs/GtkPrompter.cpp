@@ -245,9 +245,17 @@ bool GtkPrompter::openUri(DialogHost* owner, const std::string& uri)
 {
     if (!startGtk(nullptr))
         return false;
-    GError* error = nullptr;
+    // Launched here and now rather than through gtk_show_uri_on_window: given
+    // a parent window, that one launches later and answers true at once, so a
+    // desktop without a handler for the address would open nothing and say
+    // nothing. This answers false when no handler can be found or started.
     GtkWindow* parent = parentWindow(owner);
-    const bool opened = gtk_show_uri_on_window(parent, uri.c_str(), GDK_CURRENT_TIME, &error);
+    GdkDisplay* display = parent ? gtk_widget_get_display(GTK_WIDGET(parent)) : gdk_display_get_default();
+    GdkAppLaunchContext* context = gdk_display_get_app_launch_context(display);
+    gdk_app_launch_context_set_timestamp(context, GDK_CURRENT_TIME);
+    GError* error = nullptr;
+    const bool opened = g_app_info_launch_default_for_uri(uri.c_str(), G_APP_LAUNCH_CONTEXT(context), &error);
+    g_object_unref(context);
     if (error)
         g_error_free(error);
     return opened;

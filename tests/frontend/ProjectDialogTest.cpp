@@ -516,7 +516,7 @@ TEST_P(ProjectDialogFixture, CreateVideoWithoutASceneSaysSoAndWithOneEndsWithThe
     });
     EXPECT_TRUE(runDialog([&](MemoryDialogHost& h, D&) { h.click(D::CMD_CREATE_VIDEO); }));
     ASSERT_FALSE(compressors.empty());
-    EXPECT_EQ(compressors[0], "(BMP image sequence)");  // in either language
+    EXPECT_EQ(compressors[0], g_language == LANGUAGE_GERMAN ? "(BMP-Bildsequenz)" : "(BMP image sequence)");
     EXPECT_EQ(project.VideoFile, "v.avi");
     EXPECT_EQ(project.VideoCompressor, 0);
     ASSERT_EQ(prompter.fileRequests.size(), 1u);
@@ -571,7 +571,8 @@ TEST_P(ProjectDialogFixture, SaveOnANewProjectSavesAsAndARefusedSaveKeepsTheName
     EXPECT_EQ(prompter.fileRequests[0].title, text(STR_SAVE_PROJECT_AS));
     EXPECT_EQ(prompter.fileRequests[0].name, text(STR_UNNAMED_PROJECT));
     ASSERT_EQ(prompter.fileRequests[0].filters.size(), 2u);
-    EXPECT_EQ(prompter.fileRequests[0].filters[0].name, "Glimmerhold Project (*.qzp)");  // in either language
+    EXPECT_EQ(prompter.fileRequests[0].filters[0].name,
+              g_language == LANGUAGE_GERMAN ? "Glimmerhold-Projekt (*.qzp)" : "Glimmerhold Project (*.qzp)");
     EXPECT_EQ(prompter.fileRequests[0].filters[1].name,
               g_language == LANGUAGE_GERMAN ? "Alle Dateien (*.*)" : "All Files (*.*)");
     EXPECT_EQ(prompter.fileRequests[1].name, "mine.qzp");

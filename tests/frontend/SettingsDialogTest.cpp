@@ -145,6 +145,14 @@ TEST_P(SettingsFixture, ChosenFilesAreStoredOnOkWithTheirSwitches)
     EXPECT_EQ(audio.title, text(STR_OPEN_AUDIO_FILE));
     ASSERT_EQ(audio.filters.size(), 4u);
     EXPECT_EQ(audio.filters[0].patterns, "*.mp3;*.wav");
+    std::vector<std::string> names;
+    for (const FileFilter& filter : audio.filters)
+        names.push_back(filter.name);
+    EXPECT_EQ(names, g_language == LANGUAGE_GERMAN
+                         ? (std::vector<std::string>{"Alle Formate (*.mp3;*.wav)", "MP3-Audiodatei (*.mp3)",
+                                                     "WAV-Audiodatei (*.wav)", "Alle Dateien (*.*)"})
+                         : (std::vector<std::string>{"All Formats (*.mp3;*.wav)", "MP3-Audiofiles (*.mp3)",
+                                                     "WAV-Audiofiles (*.wav)", "All Files (*.*)"}));
 }
 
 TEST_P(SettingsFixture, StereoEntryZeroDisablesTheParametersAndKeepsTheMode)

@@ -3,6 +3,7 @@
 #include "player/LocalizedString.h"
 
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 
 namespace
@@ -41,6 +42,24 @@ TEST(LocalizedString, BothTablesHoldTheSameIds)
         const bool german = *localizedString(static_cast<uint16_t>(id), LANGUAGE_GERMAN);
         const bool english = *localizedString(static_cast<uint16_t>(id), LANGUAGE_ENGLISH);
         EXPECT_EQ(german, english) << "id " << id << " is in one table only";
+    }
+}
+
+TEST(LocalizedString, EveryTextIsInItsLanguageButNamesAndKeys)
+{
+    // What reads the same in German and English: a unit, a name, the
+    // statistics' words and the keys of the help panel.
+    std::set<int> same = {181, 205, 301, 307, 308, 357};
+    for (int id = 316; id <= 342; ++id)
+        if (id < 327 || (id > 329 && id != 338))
+            same.insert(id);
+    for (int id = 0; id < 0x10000; ++id)
+    {
+        const char* german = localizedString(static_cast<uint16_t>(id), LANGUAGE_GERMAN);
+        const char* english = localizedString(static_cast<uint16_t>(id), LANGUAGE_ENGLISH);
+        if (!*german)
+            continue;
+        EXPECT_EQ(std::string(german) == english, same.count(id) == 1) << id << ": " << german;
     }
 }
 

@@ -77,21 +77,6 @@ void crossing(GtkWidget* widget, GdkEventType type)
     gdk_event_free(event);
 }
 
-void clickAt(GtkWidget* widget, double x, double y)
-{
-    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE})
-    {
-        GdkEvent* event = gdk_event_new(type);
-        event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
-        event->button.button = 1;
-        event->button.x = x;
-        event->button.y = y;
-        gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(widget))));
-        gtk_widget_event(widget, event);
-        gdk_event_free(event);
-    }
-}
-
 // Answers the next file chooser that shows: `act` gets it and gives its response.
 void whenPickerShown(std::function<int(GtkWidget* picker)> act)
 {

@@ -21,7 +21,8 @@
 // Every dialog, picker and message box of the player and the project front
 // end, in both languages, opened as the programs open them (pickers over
 // their dialogs), on a 1024 × 768 screen without a window manager: each
-// window lies inside the root window, whole.
+// window lies inside the root window, whole, and shows each of its texts
+// whole.
 using namespace dialogs;
 
 namespace
@@ -47,6 +48,8 @@ public:
     // The windows the test keeps open.
     std::function<bool(GtkWidget*)> keep = [](GtkWidget*) { return false; };
     std::vector<ShownWindow> shown;
+    // The texts shown cut: the window's title, the text, its width and the width it needs.
+    std::vector<std::string> cut;
 
 private:
     static gboolean look(gpointer data)
@@ -96,6 +99,11 @@ private:
         for (const ShownWindow& w : shownWindows())
             if (w.title == (title ? title : ""))
                 self->shown.push_back(w);
+        // A picker's own parts are GTK's; the part below them is ours.
+        GtkWidget* ours =
+            GTK_IS_FILE_CHOOSER(window) ? gtk_file_chooser_get_extra_widget(GTK_FILE_CHOOSER(window)) : window;
+        if (ours)
+            findCut(ours, self->cut, title ? title : "");
         if (self->keep(window))
             return G_SOURCE_REMOVE;
         if (GTK_IS_DIALOG(window))
@@ -103,6 +111,30 @@ private:
         else
             gtk_window_close(GTK_WINDOW(window));
         return G_SOURCE_REMOVE;
+    }
+
+    // Each label under `widget` that shows less than its text: ellipsized, or
+    // narrower than it needs without wrapping.
+    static void findCut(GtkWidget* widget, std::vector<std::string>& cut, const std::string& title)
+    {
+        if (GTK_IS_LABEL(widget) && gtk_widget_get_mapped(widget))
+        {
+            GtkLabel* label = GTK_LABEL(widget);
+            int minimum = 0, natural = 0;
+            gtk_widget_get_preferred_width(widget, &minimum, &natural);
+            const int width = gtk_widget_get_allocated_width(widget);
+            if (pango_layout_is_ellipsized(gtk_label_get_layout(label)) ||
+                (!gtk_label_get_line_wrap(label) && width < natural))
+                cut.push_back(title + ": \"" + gtk_label_get_text(label) + "\" " + std::to_string(width) + " of " +
+                              std::to_string(natural));
+        }
+        if (GTK_IS_CONTAINER(widget))
+        {
+            GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+            for (GList* c = children; c; c = c->next)
+                findCut(GTK_WIDGET(c->data), cut, title);
+            g_list_free(children);
+        }
     }
 
     std::set<GtkWidget*> m_seen, m_watched;
@@ -153,7 +185,7 @@ protected:
     }
 
     // Runs `open`, measuring every window it shows (`windows` of them);
-    // each must lie inside the root window.
+    // each must lie inside the root window and show its texts whole.
     void expectInside(const char* what, size_t windows, const std::function<void(Measure&)>& open)
     {
         Measure measure;
@@ -165,6 +197,7 @@ protected:
             EXPECT_TRUE(w.x >= 0 && w.y >= 0 && w.x + w.width <= width && w.y + w.height <= height)
                 << what << ": \"" << w.title << "\" " << w.width << " x " << w.height << " at " << w.x << ", "
                 << w.y;
+        EXPECT_EQ(measure.cut, std::vector<std::string>{}) << what;
         EXPECT_EQ(viewableWindowCount(), 0) << what;
     }
 

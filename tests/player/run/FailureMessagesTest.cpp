@@ -1,6 +1,7 @@
 #include "player/RunPlayer.h"
 
 #include "TestSupport.h"
+#include "foundation/Md5.h"
 #include "platform/config/Config.h"
 #include "platform/gfx/GfxTypes.h"
 #include "platform/resources/ElfTestProgram.h"
@@ -278,31 +279,52 @@ TEST_F(FailureMessagesTest, AConfigurationFileThatIsNotTextIsLeftAloneWithOneMes
         << errors;
 }
 
-// An exported player whose presentation is cut: the run names the program
-// and the reason in the user's language, and nothing plays.
+// An exported player whose presentation cannot be played: the run names the
+// program once and says why, all in the user's language, and nothing plays.
 TEST_F(FailureMessagesTest, ADamagedEmbeddedPresentationIsNamedInTheUsersLanguage)
 {
     const std::string program = elfTestProgram(100);
-    const std::string payload = resources::makePayload(program.size(), {{"SARFILE", 130, "SARC"}});
-    programPath = dir.write("show", program + payload.substr(0, payload.size() - 4));
-    script("0:00.000 disablelogos 1\n");
-    const std::string reason = programPath + ": damaged payload: its end marker is missing).";
+    const auto player = [&](const std::vector<resources::PayloadBlob>& blobs) {
+        return program + resources::makePayload(program.size(), blobs);
+    };
+    // Bytes that are no archive, under their right key.
+    const std::string notAnArchive = "SARC and no more";
+    uint8_t key[Md5::KEY_SIZE];
+    Md5().hash8(notAnArchive.data(), notAnArchive.size(), key);
+    const std::string rightKey(reinterpret_cast<const char*>(key), sizeof key);
+    const std::string cut = player({{"SARFILE", 130, "SARC"}});
     struct Case
     {
-        const char* locale;
-        std::string text;
+        const char* what;
+        std::string file;
+        const char* english;
+        const char* german;
     } cases[] = {
-        {"C", "The presentation embedded in \"" + programPath + "\" is damaged (" + reason},
-        {"de_DE.UTF-8", "Die in \"" + programPath + "\" eingebettete Präsentation ist beschädigt (" + reason},
+        {"cut", cut.substr(0, cut.size() - 4), "its data cannot be read", "ihre Daten können nicht gelesen werden"},
+        {"a key without its archive", player({{"SARKEY", 130, std::string(Md5::KEY_SIZE, 'k')}}), "it is incomplete",
+         "sie ist unvollständig"},
+        {"an archive that does not match its key",
+         player({{"SARFILE", 130, "SARC"}, {"SARKEY", 130, std::string(Md5::KEY_SIZE, 'k')}}),
+         "it does not match its checksum", "sie stimmt nicht mit ihrer Prüfsumme überein"},
+        {"bytes that are no archive", player({{"SARFILE", 130, notAnArchive}, {"SARKEY", 130, rightKey}}),
+         "its archive cannot be read", "ihr Archiv kann nicht gelesen werden"},
     };
+    script("0:00.000 disablelogos 1\n");
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.locale);
-        ScopedEnv locale("LC_ALL", c.locale);
-        failure.reset();
-        frames = 0;
-        EXPECT_EQ(play({"-nosetup"}), 1) << errors;
-        EXPECT_EQ(failure, c.text);
-        EXPECT_EQ(frames, 0);
+        programPath = dir.write("show", c.file);
+        const std::string english = "The presentation embedded in \"" + programPath + "\" is damaged (" + c.english + ").";
+        const std::string german =
+            "Die in \"" + programPath + "\" eingebettete Präsentation ist beschädigt (" + c.german + ").";
+        for (const auto& [locale, text] : {std::pair{"C", english}, std::pair{"de_DE.UTF-8", german}})
+        {
+            SCOPED_TRACE(std::string(c.what) + ", " + locale);
+            ScopedEnv language("LC_ALL", locale);
+            failure.reset();
+            frames = 0;
+            EXPECT_EQ(play({"-nosetup"}), 1) << errors;
+            EXPECT_EQ(failure, text);
+            EXPECT_EQ(frames, 0);
+        }
     }
 }
