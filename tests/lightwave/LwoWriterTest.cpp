@@ -7,6 +7,7 @@
 #include "LwoBytes.h"
 #include "LwsTestSupport.h"
 #include "ReportCapture.h"
+#include "Sanitizer.h"
 #include "TestSupport.h"
 #include "animation/Envelope.h"
 #include "foundation/DiskFile.h"
@@ -1013,6 +1014,12 @@ TEST(LwoWriter, PolygonTagsTheFormatCannotHoldFail)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
+#if defined(GLIM_ADDRESS_SANITIZER)
+        // 16 million polygons take most of a minute under the sanitizer;
+        // the optimised build checks them in seconds.
+        if (c.polygons > 1)
+            continue;
+#endif
         ReportCapture reports(REPORT_LOAD);
         BuiltObject built;
         std::vector<MeshPolygon>& polygons = built.file.layers[0]->asPolyMesh()->polygons;
