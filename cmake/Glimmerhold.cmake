@@ -40,6 +40,7 @@ function(glim_test name dir)
     return()
   endif()
   add_executable(${name} ${srcs})
+  set_property(GLOBAL APPEND PROPERTY GLIM_TEST_PROGRAMS ${name})
   target_link_libraries(${name} PRIVATE ${ARG_UNPARSED_ARGUMENTS} glim_test_main GTest::gtest GTest::gmock)
   glim_test_code(${name})
   # With clang, GoogleTest's and GoogleMock's headers are half of what a
@@ -60,6 +61,7 @@ set(GLIM_TEST_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(GLIM_TEST_ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])
 set(GLIM_TEST_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
 set(GLIM_TEST_RESULTS [==[${CMAKE_BINARY_DIR}/test-results]==])
+set(GLIM_CMAKE_COMMAND [==[${CMAKE_COMMAND}]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
@@ -82,6 +84,7 @@ function(glim_fuzzer name source)
     return()
   endif()
   add_executable(${name} ${source})
+  set_property(GLOBAL APPEND PROPERTY GLIM_FUZZ_TARGETS ${name})
   target_link_libraries(${name} PRIVATE ${ARGN})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
@@ -92,6 +95,22 @@ function(glim_fuzzer name source)
   endif()
   add_dependencies(fuzzers ${name})
 endfunction()
+
+# The test programs and fuzz targets the build defines, one name a line, in
+# <build>/test-programs.txt and <build>/fuzz-targets.txt (empty when it
+# defines none), written once the whole project is configured.
+# scripts/count-tests.sh and scripts/fuzz.sh check that each of them ran:
+# one the build left out fails the run instead of passing unnoticed.
+function(glim_write_target_list property file)
+  get_property(names GLOBAL PROPERTY ${property})
+  list(JOIN names "\n" content)
+  if(names)
+    string(APPEND content "\n")
+  endif()
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/${file} CONTENT "${content}")
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL glim_write_target_list GLIM_TEST_PROGRAMS test-programs.txt)
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL glim_write_target_list GLIM_FUZZ_TARGETS fuzz-targets.txt)
 
 # glim_benchmark(NAME SOURCE... DEPS ...): a Google Benchmark program, built
 # when GLIMMERHOLD_BENCHMARKS is on and never run by ctest.

@@ -7,14 +7,18 @@
 #
 # Set by the caller: GLIM_TEST_PROGRAM (the executable), GLIM_TEST_NAME (its
 # target name), GLIM_TEST_DIR (working folder), GLIM_TEST_ENVIRONMENT
-# (VAR=VALUE list, may be empty), GLIM_TEST_RESULTS (folder of the results)
-# and GLIM_TEST_LIST (the file this writes).
+# (VAR=VALUE list, may be empty), GLIM_TEST_RESULTS (folder of the results),
+# GLIM_TEST_LIST (the file this writes) and GLIM_CMAKE_COMMAND (cmake).
 # The suites are listed again whenever the program is newer than that file.
 # Each suite leaves its results in <build>/test-results/PROGRAM.SUITE.xml,
 # which scripts/count-tests.sh adds up.
 
 if(NOT EXISTS "${GLIM_TEST_PROGRAM}")
-  # Not built (yet): nothing to register.
+  # Not built: one test, named after the program, that fails and says so.
+  # Registering nothing would let a run pass without the program's tests.
+  set(missing "test program ${GLIM_TEST_NAME} was not built: ${GLIM_TEST_PROGRAM} does not exist")
+  add_test("${GLIM_TEST_NAME}" "${GLIM_CMAKE_COMMAND}" -E echo "${missing}")
+  set_tests_properties("${GLIM_TEST_NAME}" PROPERTIES FAIL_REGULAR_EXPRESSION "was not built")
   return()
 endif()
 if(NOT EXISTS "${GLIM_TEST_LIST}" OR "${GLIM_TEST_PROGRAM}" IS_NEWER_THAN "${GLIM_TEST_LIST}")

@@ -25,6 +25,8 @@ constexpr size_t INITIAL_RESERVE = 50000;
 // The largest image: chunk sizes are 32 bits.
 constexpr size_t MAX_IMAGE = 0xFFFFFFF0u;
 constexpr uint32_t MAX_VX = 0xFFFFFF;
+// The highest tag index a U2 holds.
+constexpr int32_t MAX_TAG = 0xFFFF;
 // The frame rate of an image sequence whose clip gives none.
 constexpr float SEQUENCE_FRAME_RATE = 30.0f;
 // A polygon's corner count has 10 bits (the rest are flags).
@@ -687,11 +689,24 @@ void ObjectImage::writeVertexMaps(const std::vector<WrittenMap>& maps, size_t po
 bool ObjectImage::writePolygons(const PolyMesh& mesh)
 {
     size_t cornerBytes = 0;
-    for (const MeshPolygon& polygon : mesh.polygons)
+    for (size_t i = 0; i < mesh.polygons.size(); ++i)
     {
+        const MeshPolygon& polygon = mesh.polygons[i];
         if (polygon.indices.size() > MAX_CORNERS)
         {
             m_w.fail("a polygon of more than 1023 corners");
+            return false;
+        }
+        // PTAG names a tagged polygon by its number (VX) and its surface
+        // by a U2: one beyond either would tag the wrong polygon or none.
+        if (polygon.surfaceIndex >= 0 && i > MAX_VX)
+        {
+            m_w.fail("a polygon number beyond 24 bits");
+            return false;
+        }
+        if (polygon.surfaceIndex > MAX_TAG)
+        {
+            m_w.fail("a surface index beyond 16 bits");
             return false;
         }
         cornerBytes += 2;
@@ -719,13 +734,13 @@ bool ObjectImage::writePolygons(const PolyMesh& mesh)
     const Chunk chunk(m_w, "PTAG", "SURF");
     size_t tagBytes = 0;
     for (size_t i = 0; i < mesh.polygons.size(); ++i)
-        if (mesh.polygons[i].surfaceIndex >= 0 && mesh.polygons[i].surfaceIndex <= 0xFFFF)
+        if (mesh.polygons[i].surfaceIndex >= 0)
             tagBytes += vxSize(uint32_t(i)) + 2;
     if (uint8_t* p = m_w.reserve(tagBytes))
         for (size_t i = 0; i < mesh.polygons.size(); ++i)
         {
             const int32_t surface = mesh.polygons[i].surfaceIndex;
-            if (surface < 0 || surface > 0xFFFF)
+            if (surface < 0)
                 continue;
             p = putVX(p, uint32_t(i));
             putU2(p, uint32_t(surface));

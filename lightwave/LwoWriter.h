@@ -79,7 +79,8 @@ private:
 // surfaces), the clips and envelopes its surfaces use and the surfaces
 // with their texture blocks, so that reading the image gives the same
 // object. False, with one report, when the object does not fit the format
-// (a polygon of more than 1023 corners, an index beyond 24 bits).
+// (a polygon of more than 1023 corners, an index beyond 24 bits, a surface
+// index beyond 16 bits).
 bool saveLWO2(const LWObjectFile& file, LwoWriter& writer);
 // The same, written to the file at `path`. False, with one report naming
 // it, when the file cannot be written; no file is left then.

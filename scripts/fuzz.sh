@@ -19,6 +19,11 @@
 # or rss_limit_mb = 2048); they override the defaults below. FUZZ_JOBS
 # targets run at a time (default 2). A failing input is kept in
 # BUILD/fuzz-findings/; copy it into the target's seeds once it is mended.
+#
+# With no target named, it runs every target the build defines (its
+# configure step lists them in BUILD/fuzz-targets.txt) and fails when there
+# are none or one of them was not built: a lost option or target must not
+# pass for a clean run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,12 +38,24 @@ fi
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  shopt -s nullglob
-  for fuzzer in "$dir"/fuzz/*; do targets+=("$(basename "$fuzzer")"); done
+  list=$dir/fuzz-targets.txt
+  if [ ! -f "$list" ]; then
+    echo "$list is missing: configure $dir again, it records the fuzz targets the build defines." >&2
+    exit 1
+  fi
+  mapfile -t targets <"$list"
+  if [ ${#targets[@]} -eq 0 ]; then
+    echo "The build $dir defines no fuzz targets: configure it with scripts/configure-sanitizer.sh (-DGLIMMERHOLD_FUZZ=ON)." >&2
+    exit 1
+  fi
 fi
-if [ ${#targets[@]} -eq 0 ]; then
-  echo "No fuzz targets yet."
-  exit 0
+missing=()
+for target in "${targets[@]}"; do
+  [ -x "$dir/fuzz/$target" ] || missing+=("$target")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "These fuzz targets were not built in $dir/fuzz/: ${missing[*]}" >&2
+  exit 1
 fi
 
 logs="$dir/fuzz-logs"

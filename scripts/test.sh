@@ -28,12 +28,13 @@ print_stages() {
 trap print_stages EXIT
 
 build() { cmake --build "$1" -j "$jobs"; }
-# Every suite of every test program, then how many tests ran. The longest
-# suites wait on their own X server or on the clock, so one more suite
-# than there are cores keeps the cores busy.
+# Every suite of every test program, then how many tests ran; either fails
+# when nothing ran or a test program of the build left no results. The
+# longest suites wait on their own X server or on the clock, so one more
+# suite than there are cores keeps the cores busy.
 run_tests() {
   rm -rf "$1/test-results"
-  (cd "$1" && ctest --output-on-failure -j "$((jobs + 1))" --timeout 1200)
+  (cd "$1" && ctest --output-on-failure --no-tests=error -j "$((jobs + 1))" --timeout 1200)
   bash scripts/count-tests.sh "$1"
 }
 

@@ -61,6 +61,18 @@ T record(const uint8_t* file, uint64_t offset)
     return value;
 }
 
+// True when `file` ends with a payload's end marker.
+bool endsWithPayload(const uint8_t* file, uint64_t fileSize)
+{
+    return fileSize >= sizeof kMagic && std::memcmp(file + fileSize - sizeof kMagic, kMagic, sizeof kMagic) == 0;
+}
+
+// True when `file` begins as an ELF file of any class or byte order.
+bool isElf(const uint8_t* file, uint64_t fileSize)
+{
+    return fileSize >= SELFMAG && std::memcmp(file, ELFMAG, SELFMAG) == 0;
+}
+
 // The mappings whose blobs are registered: they stay for the rest of the run.
 std::vector<std::unique_ptr<MappedFile>>& keptFiles()
 {
@@ -210,6 +222,10 @@ bool loadPayload(const char* path, std::string* error, bool* carried)
         problem = std::string("cannot read it: ") + std::strerror(file->error());
     else if (!file->data())
         problem = "damaged program: the file is empty";
+    else if (!isElf(file->data(), file->size()) && !endsWithPayload(file->data(), file->size()))
+        // No ELF file gives no program end to check a payload against; one
+        // that does not end as a payload does carries none.
+        return true;
     else if (programExtent(file->data(), file->size(), &programSize, &problem) &&
              readPayloadDirectory(file->data(), file->size(), programSize, &items, &problem))
     {

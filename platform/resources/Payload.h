@@ -62,8 +62,10 @@ std::string makePayloadTail(uint64_t programSize, const std::vector<PayloadItem>
 // every blob of its payload as a resource (see Resources.h). True when
 // nothing follows the program or its payload was registered; false with
 // `error` set when the file cannot be read, is no program, or carries a
-// damaged payload (nothing is registered then). `carried` (when given)
-// says whether anything follows the program.
+// damaged payload (nothing is registered then). A file that is no ELF file
+// at all carries nothing unless it ends with a payload's end marker (it is
+// refused then). `carried` (when given) says whether anything follows the
+// program.
 bool loadPayload(const char* path, std::string* error, bool* carried = nullptr);
 // The payload of the running program.
 bool loadOwnPayload(std::string* error, bool* carried = nullptr);

@@ -7,6 +7,7 @@
 #include "LwoBytes.h"
 #include "LwsTestSupport.h"
 #include "ReportCapture.h"
+#include "Sanitizer.h"
 #include "TestSupport.h"
 #include "animation/Envelope.h"
 #include "foundation/DiskFile.h"
@@ -988,6 +989,55 @@ TEST(LwoWriter, ObjectsTheFormatCannotHoldFail)
             const std::vector<uint8_t> image(writer.data(), writer.data() + writer.size());
             EXPECT_EQ(contentOf(image, "POLS", 4), bytesOf(c.polygons));
         }
+    }
+}
+
+TEST(LwoWriter, PolygonTagsTheFormatCannotHoldFail)
+{
+    // A PTAG pair names its polygon by a 24-bit number and its surface by
+    // 16 bits. The layer's polygons past the first have no corners. (A
+    // layer whose last tagged polygon is 0xFFFFFF fits, but its image takes
+    // seconds and a gigabyte to write.)
+    const struct
+    {
+        const char* what;
+        size_t polygons;
+        int32_t lastSurface;
+        bool fits;
+        // The PTAG content, when it fits.
+        std::string tags;
+    } cases[] = {
+        {"surface 0xFFFF", 1, 0xFFFF, true, "SURF" + lwo::vx(0) + lwo::u2(0xFFFF)},
+        {"surface 0x10000", 1, 0x10000, false, ""},
+        {"polygon 0x1000000", 0x1000001, 0, false, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+#if defined(GLIM_ADDRESS_SANITIZER)
+        // 16 million polygons take most of a minute under the sanitizer;
+        // the optimised build checks them in seconds.
+        if (c.polygons > 1)
+            continue;
+#endif
+        ReportCapture reports(REPORT_LOAD);
+        BuiltObject built;
+        std::vector<MeshPolygon>& polygons = built.file.layers[0]->asPolyMesh()->polygons;
+        polygons.resize(c.polygons);
+        polygons.back().surfaceIndex = c.lastSurface;
+        LwoWriter writer;
+        EXPECT_EQ(saveLWO2(built.file, writer), c.fits);
+        TempDir dir;
+        EXPECT_EQ(saveLWO2(built.file, dir / "out.lwo"), c.fits);
+        EXPECT_EQ(std::filesystem::exists(dir / "out.lwo"), c.fits);
+        if (!c.fits)
+        {
+            EXPECT_EQ(reports.shown().size(), 2u);
+            continue;
+        }
+        EXPECT_TRUE(reports.shown().empty());
+        const std::vector<uint8_t> image(writer.data(), writer.data() + writer.size());
+        EXPECT_EQ(contentOf(image, "PTAG", 4), bytesOf(c.tags));
     }
 }
 

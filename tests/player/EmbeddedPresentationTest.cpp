@@ -78,6 +78,8 @@ TEST(EmbeddedPresentation, BytesAfterTheProgramAreAPresentationOrADamagedOne)
         embedded::State state;
     } cases[] = {
         {"a plain player", program, embedded::State::None},
+        {"a program that is no ELF file", "#!/bin/sh\nexec true\n", embedded::State::None},
+        {"no ELF file with a presentation", "MZ" + good.substr(2), embedded::State::Damaged},
         {"an intact presentation", good, embedded::State::Present},
         {"the last 4 bytes cut", good.substr(0, good.size() - 4), embedded::State::Damaged},
         {"the last byte changed", good.substr(0, good.size() - 1) + "!", embedded::State::Damaged},

@@ -178,11 +178,16 @@ TEST(Payload, AnythingAfterTheProgramMustBeAWholePayload)
         resources::Blob blob;
         EXPECT_FALSE(resources::find("WHOLE", 1, &blob)) << c.what;
     }
-    const std::string path = dir.write("player", program);
-    std::string error;
-    bool carried = true;
-    EXPECT_TRUE(resources::loadPayload(path.c_str(), &error, &carried)) << error;
-    EXPECT_FALSE(carried);
+    // What ends as no payload does carries nothing: a plain program, or a
+    // file that is no ELF file at all, whose end cannot be read.
+    for (const std::string& file : {program, std::string("#!/bin/sh\nexec true\n")})
+    {
+        const std::string path = dir.write("player", file);
+        std::string error;
+        bool carried = true;
+        EXPECT_TRUE(resources::loadPayload(path.c_str(), &error, &carried)) << file << ": " << error;
+        EXPECT_FALSE(carried);
+    }
 }
 
 TEST(Payload, DamagedDirectoriesAreRefused)

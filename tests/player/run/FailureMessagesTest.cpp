@@ -328,3 +328,14 @@ TEST_F(FailureMessagesTest, ADamagedEmbeddedPresentationIsNamedInTheUsersLanguag
         }
     }
 }
+
+// A program file that is no ELF file at all and does not end as a payload
+// does carries no presentation: the run plays what its folder holds.
+TEST_F(FailureMessagesTest, AProgramThatIsNoElfFileAndCarriesNothingPlays)
+{
+    programPath = dir.write("show", "#!/bin/sh\nexec true\n");
+    script("0:00.000 disablelogos 1\n");
+    EXPECT_EQ(play({"-nosetup"}), 0) << errors;
+    EXPECT_FALSE(failure) << *failure;
+    EXPECT_EQ(frames, 2);
+}
