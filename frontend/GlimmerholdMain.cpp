@@ -1,12 +1,17 @@
-// The player program: the display setup (or, for "-setup", the old-style
-// setup dialog) from the front end, then the player library's run.
+// The player program (an exported player is this program too): the display
+// setup (or, for "-setup", the old-style setup dialog) from the front end,
+// then the player library's run.
 
 #include "foundation/Log.h"
 #include "frontend/PlayerSetup.h"
+#include "platform/window/Window.h"
 #include "player/RunPlayer.h"
 
 int main(int argc, char** argv)
 {
+    // Before anything else: a quit signal from the first moment on ends the
+    // program in order, as one while it plays does.
+    window::catchQuitSignals();
     PlayerRun run;
     run.setup = runDesktopSetup;
     run.showMessage = showDesktopMessage;

@@ -4,9 +4,13 @@
 #include "foundation/Log.h"
 #include "frontend/PlayerSetup.h"
 #include "frontend/ProjectFrontEnd.h"
+#include "platform/window/Window.h"
 
 int main(int argc, char** argv)
 {
+    // Before anything else: a quit signal from the first moment on ends the
+    // program in order, as one while a dialog is open does.
+    window::catchQuitSignals();
     PlayerRun run;
     run.showMessage = showDesktopMessage;
     run.logFile = userLogPath("glimmerhold-project.log");

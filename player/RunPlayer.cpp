@@ -173,6 +173,17 @@ private:
     bool m_collect = false;
 };
 
+// A quit request counts for the run it came in (or before): it is gone when
+// the run ends, on every way out, and the next run in the process plays.
+class QuitRequestScope
+{
+public:
+    QuitRequestScope() = default;
+    ~QuitRequestScope() { window::clearQuitRequest(); }
+    QuitRequestScope(const QuitRequestScope&) = delete;
+    QuitRequestScope& operator=(const QuitRequestScope&) = delete;
+};
+
 // What the configuration store tells of a user file it leaves alone: kept
 // until the run's report sink is in place, then shown once.
 std::vector<std::string> g_configProblems;
@@ -314,10 +325,10 @@ std::unique_ptr<Input> makeInput(bool windowed, window::Window* first)
 int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
 {
     // From the start: a quit signal ends whatever the program shows, in
-    // order, instead of the process at once. A request a run before left
-    // does not count.
-    window::clearQuitRequest();
+    // order, instead of the process at once (the programs catch them from
+    // their first moment on; one that came before the run counts).
     window::catchQuitSignals();
+    const QuitRequestScope quitRequest;
     if (!run.logFile.empty())
         openLog(run.logFile.c_str());
     Profiler::clear();
@@ -523,6 +534,5 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
     project.reset();
     Profiler::report();
     logStream.flush();
-    window::clearQuitRequest();
     return status;
 }

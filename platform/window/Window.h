@@ -122,6 +122,8 @@ void clearQuitRequest();
 int quitRequestFd();
 // SIGINT, SIGTERM and SIGHUP set the quit request from then on instead of
 // ending the process at once, so that the program can shut down in order.
+// They are unblocked on the calling thread: one already sent while they
+// were blocked sets the request at once.
 void catchQuitSignals();
 
 // Shows a modal message box (no owner window) and waits for it to be closed.
