@@ -185,12 +185,33 @@ public:
 };
 
 // What the configuration store tells of a user file it leaves alone: kept
-// until the run's report sink is in place, then shown once.
-std::vector<std::string> g_configProblems;
+// until the run's report sink is in place and the language chosen, then
+// shown once.
+std::vector<config::Problem> g_configProblems;
 
-void keepConfigProblem(const std::string& message)
+void keepConfigProblem(const config::Problem& problem)
 {
-    g_configProblems.push_back(message);
+    g_configProblems.push_back(problem);
+}
+
+// The problem in the user's language.
+std::string configProblemText(const config::Problem& problem)
+{
+    std::string why;
+    switch (problem.reason)
+    {
+    case config::ProblemReason::CannotBeRead:
+        why = loadLocalizedString(STR_CONFIG_CANNOT_BE_READ) + problem.detail + ")";
+        break;
+    case config::ProblemReason::IsAFolder:
+        why = loadLocalizedString(STR_CONFIG_IS_A_FOLDER);
+        break;
+    case config::ProblemReason::NotText:
+        why = loadLocalizedString(STR_CONFIG_NOT_TEXT);
+        break;
+    }
+    return loadLocalizedString(STR_CONFIG_FILE) + problem.path + loadLocalizedString(STR_CONFIG_LEFT_ALONE) + why +
+           ".";
 }
 
 class ConfigProblems
@@ -208,8 +229,8 @@ public:
     // Shows what has been told so far, each once.
     void show()
     {
-        for (const std::string& message : g_configProblems)
-            showMessage(message.c_str(), "Error");
+        for (const config::Problem& problem : g_configProblems)
+            showMessage(configProblemText(problem).c_str(), loadLocalizedString(STR_ERROR_CAPTION));
         g_configProblems.clear();
     }
 
