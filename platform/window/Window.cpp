@@ -133,6 +133,9 @@ void shutdown()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO))
     {
+        // Windows nobody destroyed go with the video system that made them.
+        while (!g_windows.empty())
+            destroyWindow(*g_windows.begin());
         for (SDL_Cursor*& c : g_cursors)
         {
             SDL_FreeCursor(c);

@@ -48,7 +48,7 @@ class Window;  // opaque: one top-level window
 class GlContext;  // opaque: the one GL context all windows share
 
 bool init();                                          // starts the video system; false with `lastError()` set
-void shutdown();                                      // after every window and context is gone
+void shutdown();                                      // after every context is gone; destroys windows still open
 std::string lastError();                              // text of the last failure
 
 // A display as a test describes it (see `setDisplayList`).
