@@ -15,7 +15,6 @@ int runProjectFrontEnd(int argc, const char* const* argv, dialogs::Toolkit* tool
     // Without a display the dialog cannot be shown: say so once, before the
     // graphics system is asked for one.
     std::shared_ptr<dialogs::GtkToolkit> gtkToolkit;
-    std::shared_ptr<dialogs::GtkPrompter> gtkPrompter;
     if (!toolkit || !prompter)
     {
         std::string reason;
@@ -25,15 +24,17 @@ int runProjectFrontEnd(int argc, const char* const* argv, dialogs::Toolkit* tool
             return EXIT_RUN_FAILED;
         }
         gtkToolkit = std::make_shared<dialogs::GtkToolkit>();
-        gtkPrompter = std::make_shared<dialogs::GtkPrompter>(chooseLanguage());
         toolkit = toolkit ? toolkit : gtkToolkit.get();
-        prompter = prompter ? prompter : gtkPrompter.get();
     }
     // The command line is the project dialog's; the player's own options do not apply.
     run.readOptions = false;
     run.setup = [=](Display& display, ProjectSettings& project, SetupChoice) {
-        GlimmerholdSetupDialog dialog(&project, &display, toolkit, prompter, GlimmerholdSetupDialog::TEMPLATE, argc,
-                                      argv);
+        // GTK's prompter is made here, in the language the run has chosen:
+        // reading the configuration for it any sooner would tell of a
+        // damaged file before the run can show it in its message box.
+        dialogs::GtkPrompter gtkPrompter(g_language);
+        GlimmerholdSetupDialog dialog(&project, &display, toolkit, prompter ? prompter : &gtkPrompter,
+                                      GlimmerholdSetupDialog::TEMPLATE, argc, argv);
         return dialog.run(nullptr) ? SetupOutcome::Play : SetupOutcome::Exit;
     };
     return runPlayer(argc, argv, run);

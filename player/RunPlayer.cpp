@@ -174,13 +174,45 @@ private:
     bool m_collect = false;
 };
 
-// What the configuration store tells of a user file it leaves alone: kept
-// until the run's report sink is in place, then shown once.
-std::vector<std::string> g_configProblems;
-
-void keepConfigProblem(const std::string& message)
+// A quit request counts for the run it came in (or before): it is gone when
+// the run ends, on every way out, and the next run in the process plays.
+class QuitRequestScope
 {
-    g_configProblems.push_back(message);
+public:
+    QuitRequestScope() = default;
+    ~QuitRequestScope() { window::clearQuitRequest(); }
+    QuitRequestScope(const QuitRequestScope&) = delete;
+    QuitRequestScope& operator=(const QuitRequestScope&) = delete;
+};
+
+// What the configuration store tells of a user file it leaves alone: kept
+// until the run's report sink is in place and the language chosen, then
+// shown once.
+std::vector<config::Problem> g_configProblems;
+
+void keepConfigProblem(const config::Problem& problem)
+{
+    g_configProblems.push_back(problem);
+}
+
+// The problem in the user's language.
+std::string configProblemText(const config::Problem& problem)
+{
+    std::string why;
+    switch (problem.reason)
+    {
+    case config::ProblemReason::CannotBeRead:
+        why = loadLocalizedString(STR_CONFIG_CANNOT_BE_READ) + problem.detail + ")";
+        break;
+    case config::ProblemReason::IsAFolder:
+        why = loadLocalizedString(STR_CONFIG_IS_A_FOLDER);
+        break;
+    case config::ProblemReason::NotText:
+        why = loadLocalizedString(STR_CONFIG_NOT_TEXT);
+        break;
+    }
+    return loadLocalizedString(STR_CONFIG_FILE) + problem.path + loadLocalizedString(STR_CONFIG_LEFT_ALONE) + why +
+           ".";
 }
 
 class ConfigProblems
@@ -198,8 +230,8 @@ public:
     // Shows what has been told so far, each once.
     void show()
     {
-        for (const std::string& message : g_configProblems)
-            showMessage(message.c_str(), "Error");
+        for (const config::Problem& problem : g_configProblems)
+            showMessage(configProblemText(problem).c_str(), loadLocalizedString(STR_ERROR_CAPTION));
         g_configProblems.clear();
     }
 
@@ -315,10 +347,10 @@ std::unique_ptr<Input> makeInput(bool windowed, window::Window* first)
 int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
 {
     // From the start: a quit signal ends whatever the program shows, in
-    // order, instead of the process at once. A request a run before left
-    // does not count.
-    window::clearQuitRequest();
+    // order, instead of the process at once (the programs catch them from
+    // their first moment on; one that came before the run counts).
     window::catchQuitSignals();
+    const QuitRequestScope quitRequest;
     if (!run.logFile.empty())
         openLog(run.logFile.c_str());
     Profiler::clear();
@@ -525,6 +557,5 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
     project.reset();
     Profiler::report();
     logStream.flush();
-    window::clearQuitRequest();
     return status;
 }

@@ -68,5 +68,7 @@ inline constexpr int EXIT_RUN_FAILED = 1;
 // line, a setup that could not be shown or was ended by a quit signal
 // (SIGINT, SIGTERM, SIGHUP), an interrupted recording (also one stopped
 // before its first frame) and a failed run, whose collected error text is
-// shown (`PlayerRun::showFailure`).
+// shown (`PlayerRun::showFailure`). A quit request made before the run
+// began (a signal the program caught from its start) ends it before the
+// display is made; the request is cleared when the run ends.
 int runPlayer(int argc, const char* const* argv, const PlayerRun& run);

@@ -23,8 +23,18 @@ extern char** environ;
 class ChildProgram
 {
 public:
+    // How the program starts with the quit signals (SIGINT, SIGTERM, SIGHUP):
+    // unblocked, or blocked, so that one sent at once waits for the program
+    // to unblock it: it comes at the program's first moment, not before.
+    enum class QuitSignals
+    {
+        Unblocked,
+        Blocked,
+    };
+
     ChildProgram(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
-                 const std::vector<std::string>& env, const std::string& outputFile, bool readOutput = false)
+                 const std::vector<std::string>& env, const std::string& outputFile, bool readOutput = false,
+                 QuitSignals quitSignals = QuitSignals::Unblocked)
     {
         std::vector<std::string> environment;
         for (char** e = environ; *e; ++e)
@@ -62,9 +72,13 @@ public:
         posix_spawnattr_init(&attributes);
         sigset_t signals;
         sigemptyset(&signals);
-        posix_spawnattr_setsigmask(&attributes, &signals);
         for (int sig : {SIGINT, SIGTERM, SIGHUP})
             sigaddset(&signals, sig);
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        if (quitSignals == QuitSignals::Blocked)
+            blocked = signals;
+        posix_spawnattr_setsigmask(&attributes, &blocked);
         posix_spawnattr_setsigdefault(&attributes, &signals);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
         if (posix_spawn(&m_pid, program.c_str(), &actions, &attributes, argp.data(), envp.data()) != 0)

@@ -190,10 +190,9 @@ std::mutex problemMutex;
 ProblemHandler problemHandler = nullptr;
 std::set<std::string> toldProblems;
 
-void tellProblem(const std::string& path, const std::string& why)
+void tellProblem(const Problem& problem)
 {
-    const std::string message =
-        "The configuration file \"" + path + "\" was left alone and the default settings are used: " + why + ".";
+    const std::string message = problem.message();
     ProblemHandler handler;
     {
         std::lock_guard<std::mutex> lock(problemMutex);
@@ -202,7 +201,7 @@ void tellProblem(const std::string& path, const std::string& why)
         handler = problemHandler;
     }
     if (handler)
-        handler(message);
+        handler(problem);
     else
         std::fprintf(stderr, "%s\n", message.c_str());
 }
@@ -213,7 +212,9 @@ struct FileText
 {
     bool exists = false;
     bool usable = true;
-    std::string text, problem;
+    std::string text;
+    ProblemReason problem = ProblemReason::CannotBeRead;
+    std::string detail;  // for a file that cannot be read
 };
 
 FileText readText(const std::string& path)
@@ -226,7 +227,8 @@ FileText readText(const std::string& path)
         {
             file.exists = true;
             file.usable = false;
-            file.problem = std::string("it cannot be read (") + std::strerror(errno) + ")";
+            file.problem = ProblemReason::CannotBeRead;
+            file.detail = std::strerror(errno);
         }
         return file;
     }
@@ -236,7 +238,7 @@ FileText readText(const std::string& path)
     {
         ::close(fd);
         file.usable = false;
-        file.problem = "it is a folder";
+        file.problem = ProblemReason::IsAFolder;
         return file;
     }
     if (st.st_size > 0)
@@ -250,7 +252,8 @@ FileText readText(const std::string& path)
         if (n < 0)
         {
             file.usable = false;
-            file.problem = std::string("it cannot be read (") + std::strerror(errno) + ")";
+            file.problem = ProblemReason::CannotBeRead;
+            file.detail = std::strerror(errno);
             break;
         }
         if (n == 0)
@@ -261,7 +264,7 @@ FileText readText(const std::string& path)
     if (file.usable && file.text.find('\0') != std::string::npos)
     {
         file.usable = false;
-        file.problem = "it is not a text file (it holds a NUL byte)";
+        file.problem = ProblemReason::NotText;
     }
     if (!file.usable)
         file.text.clear();
@@ -275,7 +278,7 @@ std::optional<std::string> userText()
     FileText file = readText(path);
     if (!file.usable)
     {
-        tellProblem(path, file.problem);
+        tellProblem({path, file.problem, file.detail});
         return std::nullopt;
     }
     return std::move(file.text);
@@ -475,6 +478,24 @@ bool updateUserFile(const Change& change)
         return false;
     return replaceFile(target, changed);
 }
+}
+
+std::string Problem::message() const
+{
+    std::string why;
+    switch (reason)
+    {
+    case ProblemReason::CannotBeRead:
+        why = "it cannot be read (" + detail + ")";
+        break;
+    case ProblemReason::IsAFolder:
+        why = "it is a folder";
+        break;
+    case ProblemReason::NotText:
+        why = "it is not a text file (it holds a NUL byte)";
+        break;
+    }
+    return "The configuration file \"" + path + "\" was left alone and the default settings are used: " + why + ".";
 }
 
 ProblemHandler setProblemHandler(ProblemHandler handler)

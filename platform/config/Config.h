@@ -30,8 +30,24 @@ bool remove(const std::string& section, const std::string& name);
 std::string userFilePath();    // where writes go
 std::string machineFilePath(); // read before the user file
 
+// Why the user file is left alone.
+enum class ProblemReason
+{
+    CannotBeRead,  // `Problem::detail` says why, as the system does
+    IsAFolder,
+    NotText,       // it holds a NUL byte
+};
+
+struct Problem
+{
+    std::string path;  // the user file
+    ProblemReason reason = ProblemReason::CannotBeRead;
+    std::string detail;
+    std::string message() const;  // in English, as stderr has it
+};
+
 // Told once per process and reason that the user file is left alone; with no
 // handler the message goes to stderr. Returns the previous handler.
-using ProblemHandler = void (*)(const std::string& message);
+using ProblemHandler = void (*)(const Problem& problem);
 ProblemHandler setProblemHandler(ProblemHandler handler);
 }

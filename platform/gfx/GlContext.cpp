@@ -53,6 +53,19 @@ bool ensure()
     return true;
 }
 
+void release()
+{
+    if (!g_context)
+        return;
+    // The context first: it cannot be current on a window that is gone.
+    window::destroyGlContext(g_context);
+    window::destroyWindow(g_hidden);
+    g_context = nullptr;
+    g_hidden = nullptr;
+    g_current = nullptr;
+    g_stateOwner = nullptr;
+}
+
 bool makeCurrentOn(window::Window* window)
 {
     if (!ensure())

@@ -17,6 +17,7 @@ class Device;
 namespace glcontext
 {
 bool ensure();                                 // false when no GL 3.3 context can be made
+void release();                                // ends the context and its hidden window; `ensure` makes them anew
 bool makeCurrentOn(window::Window* window);    // for presenting into that window
 void makeCurrentHidden();                      // back on the hidden window
 // The device whose states GL holds now; a draw by another device re-applies all of its own.

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <set>
 #include <unistd.h>
@@ -132,6 +133,9 @@ void shutdown()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO))
     {
+        // Windows nobody destroyed go with the video system that made them.
+        while (!g_windows.empty())
+            destroyWindow(*g_windows.begin());
         for (SDL_Cursor*& c : g_cursors)
         {
             SDL_FreeCursor(c);
@@ -569,8 +573,16 @@ void catchQuitSignals()
     // request, which the waits look at every slice.
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
+    sigset_t quitSignals;
+    sigemptyset(&quitSignals);
     for (int sig : {SIGINT, SIGTERM, SIGHUP})
+    {
         sigaction(sig, &action, nullptr);
+        sigaddset(&quitSignals, sig);
+    }
+    // A signal the program was started with blocked (sent before it could
+    // be caught) waits no longer: it sets the request now.
+    pthread_sigmask(SIG_UNBLOCK, &quitSignals, nullptr);
 }
 
 void showMessageBox(const char* text, const char* caption, MessageIcon icon)

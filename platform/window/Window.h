@@ -48,7 +48,7 @@ class Window;  // opaque: one top-level window
 class GlContext;  // opaque: the one GL context all windows share
 
 bool init();                                          // starts the video system; false with `lastError()` set
-void shutdown();                                      // after every window and context is gone
+void shutdown();                                      // after every context is gone; destroys windows still open
 std::string lastError();                              // text of the last failure
 
 // A display as a test describes it (see `setDisplayList`).
@@ -122,6 +122,8 @@ void clearQuitRequest();
 int quitRequestFd();
 // SIGINT, SIGTERM and SIGHUP set the quit request from then on instead of
 // ending the process at once, so that the program can shut down in order.
+// They are unblocked on the calling thread: one already sent while they
+// were blocked sets the request at once.
 void catchQuitSignals();
 
 // Shows a modal message box (no owner window) and waits for it to be closed.

@@ -79,9 +79,9 @@ struct stat statOf(const std::string& path)
 }
 
 std::vector<std::string> toldProblems;
-void recordProblem(const std::string& message)
+void recordProblem(const config::Problem& problem)
 {
-    toldProblems.push_back(message);
+    toldProblems.push_back(problem.message());
 }
 
 // Records what the store tells of a user file it leaves alone.

@@ -239,6 +239,54 @@ TEST_F(ProjectFrontEndTest, InMemoryCreateVideoRecordsABmpSequenceAndEnds)
     EXPECT_EQ(readWholeFile(dir / "demo.qzp"), readWholeFile(GLIM_SAMPLE_PROJECT));
 }
 
+// A configuration file that is not text is left alone, and the project
+// program says so in the message box the player shows, in the user's
+// language, before its dialog; its own prompter is GTK's, as the program's.
+TEST_F(ProjectFrontEndTest, AConfigurationFileLeftAloneIsShownInTheUsersLanguage)
+{
+    struct Case
+    {
+        const char* locale;
+        const char* caption;
+        const char* before;  // the text before the file's name
+        const char* after;   // and after it
+    };
+    const Case cases[] = {
+        {"C", "Error", "The configuration file \"",
+         "\" was left alone and the default settings are used: it is not a text file (it holds a NUL byte)."},
+        {"de_DE.UTF-8", "Fehler", "Die Konfigurationsdatei \"",
+         "\" wurde nicht verändert, es gelten die Standardeinstellungen: sie ist keine Textdatei (sie enthält ein "
+         "NUL-Byte)."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.locale);
+        ScopedEnv locale("LC_ALL", c.locale);
+        // A file of its own for each case: the store tells of each file once.
+        const std::string file = dir.write(std::string(c.locale) + "/glimmerhold.conf", std::string("[A]\n\0", 5));
+        ScopedEnv user("XDG_CONFIG_HOME", dir / c.locale);
+        MemoryToolkit toolkit;
+        std::vector<std::pair<std::string, std::string>> shown;
+        bool dialogShown = false;
+        toolkit.onRun(PROJECT, [&](MemoryDialogHost& h) {
+            dialogShown = true;
+            EXPECT_EQ(shown.size(), 1u) << "before the dialog";
+            h.click(ID_EXIT);
+        });
+        PlayerRun hooks;
+        hooks.showMessage = [&](const std::string& text, const std::string& caption) {
+            shown.emplace_back(text, caption);
+        };
+        hooks.logFile = dir / "player.log";
+        const char* argv[] = {"glimmerhold-project", "demo.qzp"};
+        EXPECT_EQ(runProjectFrontEnd(2, argv, &toolkit, nullptr, hooks), 0);
+        EXPECT_TRUE(dialogShown);
+        EXPECT_EQ(shown, (std::vector<std::pair<std::string, std::string>>{
+                             {c.before + file + c.after, c.caption}}));
+        EXPECT_EQ(readWholeFile(file), std::string("[A]\n\0", 5));
+    }
+}
+
 TEST_F(ProjectFrontEndTest, OnTheDesktopTheSameRunsThroughGtk)
 {
     GtkToolkit toolkit;

@@ -26,8 +26,9 @@ class Program : public ChildProgram
 {
 public:
     Program(const TempDir& dir, const std::string& program, const std::vector<std::string>& args,
-            const std::vector<std::string>& env = {})
-        : ChildProgram(program, args, dir / "content", environment(dir, env), dir / "output.txt")
+            const std::vector<std::string>& env = {}, QuitSignals quitSignals = QuitSignals::Unblocked)
+        : ChildProgram(program, args, dir / "content", environment(dir, env), dir / "output.txt", false,
+                       quitSignals)
     {
     }
 
@@ -120,6 +121,15 @@ protected:
         return files;
     }
 
+    // The names of the files in the program's folder.
+    std::vector<std::string> contentNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& [name, content] : contentFiles())
+            names.push_back(name);
+        return names;
+    }
+
     TempDir dir;
 };
 
@@ -183,6 +193,39 @@ TEST_P(QuitSignal, EndsTheOpenDialogAndTheProgramWithStatus1)
         {
             EXPECT_EQ(readWholeFile(configFile), configBefore);
         }
+    }
+}
+
+// A signal that comes at the program's first moment, before anything is
+// loaded or shown (it waits, blocked, from the start until the program
+// unblocks it): the run ends before it shows or plays anything, with status 1,
+// and nothing is written.
+TEST_P(QuitSignal, AtTheFirstMomentEndsTheProgramBeforeItShowsAnything)
+{
+    const int sig = GetParam();
+    const std::vector<Case> cases = {
+        {"the player before its display setup", GLIM_PLAYER_PROGRAM, {"-s", "demo.sar"}, nullptr, nullptr},
+        {"the player before a recording", GLIM_PLAYER_PROGRAM,
+         {"-nosetup", "-s", "demo.sar", "-video", "f", "-fps", "5", "-end", "1"}, nullptr,
+         "Recording stopped before its first frame: no file written.\n"},
+        {"the project front end before its dialog", GLIM_PROJECT_PROGRAM, {"demo.qzp"}, nullptr, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(signalName(sig)) + " to " + c.what);
+        const auto before = contentNames();
+        Program program(dir, c.program, c.args, {}, Program::QuitSignals::Blocked);
+        ASSERT_TRUE(program.started());
+        ASSERT_EQ(kill(program.pid(), sig), 0);
+        EXPECT_EQ(program.exitWithin(kEndsWithin), 1) << readWholeFile(dir / "output.txt");
+        if (c.said)
+        {
+            EXPECT_NE(readWholeFile(dir / "output.txt").find(c.said), std::string::npos)
+                << readWholeFile(dir / "output.txt");
+        }
+        EXPECT_EQ(viewableWindowCount(), 0);
+        EXPECT_EQ(contentNames(), before);
+        EXPECT_EQ(readWholeFile(dir / "content/demo.qzp"), readWholeFile(GLIM_SAMPLE_PROJECT));
     }
 }
 

@@ -20,7 +20,7 @@ std::string readAll(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void ignoreProblem(const std::string&)
+void ignoreProblem(const config::Problem&)
 {
 }
 

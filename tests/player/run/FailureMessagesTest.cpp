@@ -90,6 +90,7 @@ protected:
     bool fullscreen = false;
     int backBufferWidth = 0, backBufferHeight = 0;
     std::string errors;  // what the run wrote to stderr
+    std::vector<std::pair<std::string, std::string>> shown;  // the message boxes' texts and captions
 
     void script(const std::string& text) { dir.write("content/scene.scr", text); }
 
@@ -105,6 +106,9 @@ protected:
             return SetupOutcome::Play;
         };
         run.showFailure = [this](const std::string& text, const std::string&) { failure = text; };
+        run.showMessage = [this](const std::string& text, const std::string& caption) {
+            shown.emplace_back(text, caption);
+        };
         run.started = [this](Demo& demo, Display&) {
             backBufferWidth = demo.engine->backBufferWidth;
             backBufferHeight = demo.engine->backBufferHeight;
@@ -264,19 +268,39 @@ TEST_F(FailureMessagesTest, EmptyAndMissingFilesAreReportedByName)
 }
 
 // A configuration file that is not text is left alone, and the run says
-// so once.
+// so once, in a message box in the user's language.
 TEST_F(FailureMessagesTest, AConfigurationFileThatIsNotTextIsLeftAloneWithOneMessage)
 {
     const std::string binary = std::string("[Software\\Corvane Studio\\Duskwheel 3D]\nwindowed = i:1\n\0\x01\x02", 55);
-    const std::string file = dir.write("config/glimmerhold.conf", binary);
     script("0:00.000 disablelogos 1\n");
-    EXPECT_EQ(play({"-nosetup"}), 0) << errors;
-    EXPECT_EQ(readWholeFile(file), binary);
-    EXPECT_EQ(count(errors, "The configuration file \"" + file +
-                                "\" was left alone and the default settings are used: it is not a text file (it "
-                                "holds a NUL byte)."),
-              1u)
-        << errors;
+    struct Case
+    {
+        const char* locale;
+        const char* caption;
+        const char* before;  // the text before the file's name
+        const char* after;   // and after it
+    } cases[] = {
+        {"C", "Error", "The configuration file \"",
+         "\" was left alone and the default settings are used: it is not a text file (it holds a NUL byte)."},
+        {"de_DE.UTF-8", "Fehler", "Die Konfigurationsdatei \"",
+         "\" wurde nicht verändert, es gelten die Standardeinstellungen: sie ist keine Textdatei (sie enthält ein "
+         "NUL-Byte)."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.locale);
+        ScopedEnv locale("LC_ALL", c.locale);
+        // A file of its own for each case: the store tells of each file once.
+        const std::string file = dir.write(std::string(c.locale) + "/glimmerhold.conf", binary);
+        ScopedEnv user("XDG_CONFIG_HOME", dir / c.locale);
+        shown.clear();
+        frames = 0;
+        EXPECT_EQ(play({"-nosetup"}), 0) << errors;
+        EXPECT_EQ(readWholeFile(file), binary);
+        const std::string text = c.before + file + c.after;
+        EXPECT_EQ(shown, (std::vector<std::pair<std::string, std::string>>{{text, c.caption}}));
+        EXPECT_EQ(count(errors, text), 1u) << errors;
+    }
 }
 
 // An exported player whose presentation cannot be played: the run names the

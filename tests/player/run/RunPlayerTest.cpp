@@ -178,12 +178,33 @@ TEST_F(PlayerRunTest, QuitBeforeLoadingEndsIsNoFailure)
     EXPECT_EQ(frames, 0);
 }
 
+// A quit request ends the run it comes in; the next run in the process
+// plays, also after a run that ended before its display was made.
 TEST_F(PlayerRunTest, AnotherRunAfterAQuitPlays)
 {
     script("0:00.000 disablelogos 1\n");
-    window::requestQuit();
-    EXPECT_EQ(play({"-nosetup"}), 0);
-    EXPECT_EQ(frames, 3);
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> args;
+        std::function<void(Demo&, Display&)> afterFrame;
+    };
+    const Case cases[] = {
+        {"a quit while playing", {"-nosetup"}, [](Demo&, Display&) { window::requestQuit(); }},
+        {"a quit before a refused command line", {"-nosuchoption"}, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (!c.afterFrame)
+            window::requestQuit();
+        afterFrame = c.afterFrame;
+        play(c.args);
+        afterFrame = nullptr;
+        frames = 0;
+        EXPECT_EQ(play({"-nosetup"}), 0);
+        EXPECT_EQ(frames, 3);
+    }
 }
 
 TEST_F(PlayerRunTest, ADeviceLossIsResetAndRenderingResumes)
