@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -259,5 +260,45 @@ TEST_F(PlayerProgramMessages, APictureNamedByASceneIsReportedOnceByName)
             << r.errors;
         EXPECT_EQ(count(r.errors, "cut.bmp"), 1u) << r.errors;
         EXPECT_EQ(count(r.errors, "missing.jpg"), 1u) << r.errors;
+    }
+}
+
+// A file that many objects, scenes or surfaces of a meta use and that cannot
+// be loaded: one report for the meta, however often it is used.
+TEST_F(PlayerProgramMessages, AFileThatFailsIsReportedOnceHoweverOftenItIsUsed)
+{
+    std::string scene = "LWSC\n3\n\n";
+    for (const char* layer : {"1", "2", "1"})
+        scene += std::string("LoadObjectLayer ") + layer + " letters.lwo\n";
+    scene += std::string(kCamera) + "BGImage\n{ Clip\n  { Still sky.jpg\n  }\n}\n";
+    const struct Case
+    {
+        const char* what;
+        std::optional<std::string> object;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"empty", "", {"letters.lwo is not an LWO2 file!"}},
+        {"an LWOB file", std::string("FORM\0\0\0\4LWOB", 12), {"letters.lwo is not an LWO2 file!"}},
+        {"missing", std::nullopt, {"error: \"letters.lwo\" not found !!!", "letters.lwo could not be opened!"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // Two scenes of one meta, each using the object three times, and a
+        // background whose ".dds" companion is damaged.
+        Entries entries = {{"scene.scr", "0:00.000 disablelogos 1\n0:00.000 loadmetascript show.mts\n"
+                                         "0:00.000 activemeta show.mts\n0:00.000 start one\n0:00.000 start two\n"},
+                           {"show.mts", "one.lws\ntwo.lws\n"},
+                           {"one.lws", scene},
+                           {"two.lws", scene},
+                           {"sky.jpg.dds", "XXXX is no DDS file"}};
+        if (c.object)
+            entries.push_back({"letters.lwo", *c.object});
+        archive(entries);
+        const ProgramRun r = run();
+        EXPECT_EQ(r.status, 0) << r.errors;
+        for (const std::string& message : c.messages)
+            EXPECT_EQ(count(r.errors, message), 1u) << message << '\n' << r.errors;
+        EXPECT_EQ(count(r.errors, "Loading texture \"sky.jpg\" from .dds-file failed!!!"), 1u) << r.errors;
     }
 }
