@@ -302,3 +302,40 @@ TEST_F(PlayerProgramMessages, AFileThatFailsIsReportedOnceHoweverOftenItIsUsed)
         EXPECT_EQ(count(r.errors, "Loading texture \"sky.jpg\" from .dds-file failed!!!"), 1u) << r.errors;
     }
 }
+
+// Reports of a file's content that is not what it should be name the file
+// after their text.
+TEST_F(PlayerProgramMessages, AFileOfTheWrongKindIsNamedAfterTheReport)
+{
+    const std::string invalidScene = "Invalid scene file (wrong version or file type)! \"scenes/bad.lws\"";
+    const std::string sceneScript = "0:00.000 disablelogos 1\n0:00.000 loadmetascript show.mts\n";
+    const std::string sky = std::string("LWSC\n3\n\n") + kCamera + "BGImage\n{ Clip\n  { Still pictures/xx.jpg\n  }\n}\n";
+    auto badScene = [](const std::string& bytes) -> Entries {
+        return {{"show.mts", "scenes/bad.lws\n"}, {"scenes/bad.lws", bytes}};
+    };
+    const struct Case
+    {
+        const char* what;
+        Entries entries;
+        const char* arguments;
+        std::string message;
+    } cases[] = {
+        {"a scene of version -7", badScene("LWSC -7\n"), "", invalidScene},
+        {"an empty scene", badScene(""), "", invalidScene},
+        {"a damaged scene", badScene(std::string("\x89LW\0SC\xff", 8)), "", invalidScene},
+        {"a picture that is no JPEG", {{"show.mts", "sky.lws\n"}, {"sky.lws", sky}, {"pictures/xx.jpg", "XX"}}, "",
+         "JPEG: Not a JPEG file: starts with 0x58 0x58 \"pictures/xx.jpg\""},
+        {"a damaged project file", {}, "show.qzp",
+         "This is no valid Glimmerhold projectfile. Loading aborted. \"show.qzp\""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Entries entries = c.entries;
+        entries.push_back({"scene.scr", sceneScript});
+        archive(entries);
+        dir.write("content/show.qzp", "XX\x01 damaged");
+        const ProgramRun r = run(c.arguments);
+        EXPECT_EQ(count(r.errors, c.message), 1u) << r.errors;
+    }
+}
