@@ -9,6 +9,10 @@
 #include "scene/Meta.h"
 #include "scene/Scene.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 LWObjectFile* openLWObjectFile(Scene& scene, File* source, const std::string& fileName)
 {
     Meta* meta = scene.meta;
@@ -50,6 +54,12 @@ Mesh* loadLWObjectLayer(Scene& scene, File* source, const std::string& fileName,
         return nullptr;
     if (layer >= 0 && size_t(layer) < file->layers.size() && file->layers[size_t(layer)])
         return file->layers[size_t(layer)].get();
+    // Every object asking for the same missing layer would say the same.
+    std::vector<std::pair<std::string, int32_t>>& missing = scene.meta->missingLayers;
+    const std::pair<std::string, int32_t> asked(fileName, layer);
+    if (std::find(missing.begin(), missing.end(), asked) != missing.end())
+        return nullptr;
+    missing.push_back(asked);
     reportError(REPORT_LOAD,
                 String::format("%d is not a valid layer number for %s!\n", int(layer), fileName.c_str()));
     return nullptr;

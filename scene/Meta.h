@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Engine;
@@ -99,6 +100,9 @@ public:
     // The object files that could not be read, one per file name: a file
     // failed once is not read, nor reported, again however often it is used.
     std::vector<std::string> failedObjectFiles;
+    // The layers asked of a loaded object file that it does not have (file
+    // name and zero-based layer), each reported once however many objects ask.
+    std::vector<std::pair<std::string, int32_t>> missingLayers;
     std::vector<std::unique_ptr<Surface>> surfaces;
     std::vector<std::unique_ptr<Texture>> textures;
     // The image layers of the meta's surfaces (`Surface::addImageLayer`); not owned.

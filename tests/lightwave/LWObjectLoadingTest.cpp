@@ -190,10 +190,11 @@ TEST_F(LWObjectLoadingTest, SubdivisionPatchesGiveNoMesh)
     EXPECT_EQ(shownMessages(), std::vector<std::string>{"0 is not a valid layer number for Subdivision.lwo!\n"});
 }
 
-TEST_F(LWObjectLoadingTest, LayerNumbersOutsideTheSlotsAreReported)
+TEST_F(LWObjectLoadingTest, LayerNumbersOutsideTheSlotsAreReportedOnceEach)
 {
     ASSERT_NE(open("hierarchy.lwo"), nullptr);
-    for (int32_t layer : {-1, 0, 5, 1000})
+    // Asked again (by another object), a missing layer is not reported again.
+    for (int32_t layer : {-1, 0, 5, 1000, 0, 5})
         EXPECT_EQ(loadLWObjectLayer(*scene, &disk, "hierarchy.lwo", layer), nullptr);
     EXPECT_EQ(shownMessages(), (std::vector<std::string>{
                                    "-1 is not a valid layer number for hierarchy.lwo!\n",
