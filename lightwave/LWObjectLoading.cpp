@@ -9,6 +9,10 @@
 #include "scene/Meta.h"
 #include "scene/Scene.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 LWObjectFile* openLWObjectFile(Scene& scene, File* source, const std::string& fileName)
 {
     Meta* meta = scene.meta;
@@ -22,15 +26,21 @@ LWObjectFile* openLWObjectFile(Scene& scene, File* source, const std::string& fi
     }
     if (LWObjectFile* cached = meta->findObjectFile(fileName))
         return cached;
+    // A file that could not be read has been reported once; every further
+    // use gives nothing without reading or reporting it again.
+    if (meta->objectFileFailed(fileName))
+        return nullptr;
     if (!source)
     {
         reportError(REPORT_LOAD, String::format("%s could not be opened!\n", fileName.c_str()));
         return nullptr;
     }
-    // A failed load is not cached: the next request tries again.
     std::unique_ptr<LWO2Object> object = LWO2Reader::readFile(*source, fileName.c_str());
     if (!object)
+    {
+        meta->failedObjectFiles.push_back(fileName);
         return nullptr;
+    }
     LWO2Binder binder(*meta, *source);
     meta->objectFiles.push_back(binder.bind(*object, fileName));
     return meta->objectFiles.back().get();
@@ -44,6 +54,12 @@ Mesh* loadLWObjectLayer(Scene& scene, File* source, const std::string& fileName,
         return nullptr;
     if (layer >= 0 && size_t(layer) < file->layers.size() && file->layers[size_t(layer)])
         return file->layers[size_t(layer)].get();
+    // Every object asking for the same missing layer would say the same.
+    std::vector<std::pair<std::string, int32_t>>& missing = scene.meta->missingLayers;
+    const std::pair<std::string, int32_t> asked(fileName, layer);
+    if (std::find(missing.begin(), missing.end(), asked) != missing.end())
+        return nullptr;
+    missing.push_back(asked);
     reportError(REPORT_LOAD,
                 String::format("%d is not a valid layer number for %s!\n", int(layer), fileName.c_str()));
     return nullptr;
@@ -51,9 +67,13 @@ Mesh* loadLWObjectLayer(Scene& scene, File* source, const std::string& fileName,
 
 Mesh* loadLWObjectLayerByName(Scene& scene, File* source, const std::string& fileName, const std::string& layerName)
 {
+    // A file that failed before has had its reports.
+    const bool failedBefore = scene.meta && scene.meta->objectFileFailed(fileName);
     LWObjectFile* file = openLWObjectFile(scene, source, fileName);
     if (!file)
     {
+        if (failedBefore)
+            return nullptr;
         reportError(REPORT_LOAD,
                     String::format("%s is not a valid lwo file or file does not exist!\n", fileName.c_str()));
         return nullptr;

@@ -8,7 +8,8 @@ class LWObjectFile;
 class Mesh;
 class Scene;
 
-// Object files for scenes: read once per meta and kept in its cache.
+// Object files for scenes: read once per meta and kept in its cache; a file
+// that cannot be read is reported once and remembered there as failed.
 LWObjectFile* openLWObjectFile(Scene& scene, File* source, const std::string& fileName);
 Mesh* loadLWObjectLayer(Scene& scene, File* source, const std::string& fileName, int32_t layer);
 // The first layer whose full mesh name ("<file>:<number>", then a space and

@@ -148,7 +148,7 @@ bool LwsSceneReader::checkHeader()
     LwsReader version(std::string(tokens.token(1)));
     if (tokens.token(0).substr(0, 4) != "LWSC" || version.readInt() != 3)
     {
-        reportError(REPORT_LOAD, "Invalid scene file (wrong version or file type)!");
+        reportError(REPORT_LOAD, ("Invalid scene file (wrong version or file type)!\n\"" + m_fileName + "\"").c_str());
         return false;
     }
     return true;

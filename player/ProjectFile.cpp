@@ -324,7 +324,7 @@ bool readProject(TokenReader& reader, ProjectSettings& settings, const char* nam
 
     if (!is(reader.nextToken(), "GlimmerholdVersion"))
     {
-        showError(loadLocalizedString(STR_INVALID_PROJECT_FILE));
+        showError(std::string(loadLocalizedString(STR_INVALID_PROJECT_FILE)) + "\n\"" + name + '"');
         return false;
     }
     if (reader.readInt() > 1)

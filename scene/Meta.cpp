@@ -321,6 +321,11 @@ LWObjectFile* Meta::findObjectFile(const std::string& fileName) const
     return nullptr;
 }
 
+bool Meta::objectFileFailed(const std::string& fileName) const
+{
+    return std::find(failedObjectFiles.begin(), failedObjectFiles.end(), fileName) != failedObjectFiles.end();
+}
+
 Texture* Meta::findTexture(const std::string& textureName, uint32_t flags) const
 {
     for (const auto& texture : textures)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Engine;
@@ -83,6 +84,8 @@ public:
     // Exact, case-sensitive name matches; null when none.
     Surface* findSurface(const std::string& surfaceName) const;
     LWObjectFile* findObjectFile(const std::string& fileName) const;
+    // Whether the object file of that name was asked for and could not be read.
+    bool objectFileFailed(const std::string& fileName) const;
     // On a hit the texture's flags gain `flags` without bits 0 and 1.
     Texture* findTexture(const std::string& textureName, uint32_t flags) const;
     // The collision object while the renderer's collision switch is on.
@@ -94,6 +97,12 @@ public:
     std::vector<std::unique_ptr<Scene>> scenes;
     // The loaded object files, one per file name.
     std::vector<std::unique_ptr<LWObjectFile>> objectFiles;
+    // The object files that could not be read, one per file name: a file
+    // failed once is not read, nor reported, again however often it is used.
+    std::vector<std::string> failedObjectFiles;
+    // The layers asked of a loaded object file that it does not have (file
+    // name and zero-based layer), each reported once however many objects ask.
+    std::vector<std::pair<std::string, int32_t>> missingLayers;
     std::vector<std::unique_ptr<Surface>> surfaces;
     std::vector<std::unique_ptr<Texture>> textures;
     // The image layers of the meta's surfaces (`Surface::addImageLayer`); not owned.

@@ -34,7 +34,8 @@ ImageTexture::ImageTexture(Engine* engine, uint32_t flags) : Texture(engine, fla
 }
 
 ImageTexture::ImageTexture(const ImageTexture& other)
-    : Texture(other), image(other.image), ddsData(other.ddsData), missingReported(other.missingReported)
+    : Texture(other), image(other.image), ddsData(other.ddsData), missingReported(other.missingReported),
+      ddsFailed(other.ddsFailed)
 {
     if (image)
         image->addRef();
@@ -65,6 +66,7 @@ Texture* ImageTexture::clone() const
 bool ImageTexture::setFile(const char* fileName, File& file, bool bottomUp)
 {
     dropFiles();
+    ddsFailed = false;
     name = fileName ? fileName : "";
     if (!fileName)
         return false;
@@ -93,6 +95,8 @@ void ImageTexture::load()
 
 void ImageTexture::loadDds()
 {
+    if (ddsFailed)
+        return;
     chooseFormat();
     gfx::Device* d = device(0);
     gfx::ImageInfo info;
@@ -118,6 +122,7 @@ void ImageTexture::loadDds()
     if (!ok || !loaded)
     {
         reportLoadFailure("Loading texture \"%s\" from .dds-file failed!!!\n", name);
+        ddsFailed = true;
         return;
     }
     releaseTextures();

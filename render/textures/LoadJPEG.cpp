@@ -6,6 +6,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
@@ -215,10 +216,19 @@ private:
     bool created = false;
 };
 
-Image* fail(const JpegDecoder& decoder)
+// Reports `message` with the picture's name on the line after it.
+Image* fail(const char* name, std::string message)
+{
+    if (message.empty() || message.back() != '\n')
+        message += '\n';
+    reportError(REPORT_LOAD, (message + '"' + (name ? name : "") + "\"\n").c_str());
+    return nullptr;
+}
+
+Image* fail(const char* name, const JpegDecoder& decoder)
 {
     if (*decoder.message())
-        reportError(REPORT_LOAD, decoder.message());
+        return fail(name, decoder.message());
     return nullptr;
 }
 
@@ -236,20 +246,14 @@ Image* loadJPEG(const char* name, File& file, bool bottomUp)
     Closer closer{file};
     JpegDecoder decoder(file);
     if (!decoder.start())
-        return fail(decoder);
+        return fail(name, decoder);
 
     const jpeg_decompress_struct& info = decoder.cinfo;
     const int components = info.output_components;
     if (info.out_color_space == JCS_GRAYSCALE && components != 1)
-    {
-        reportError(REPORT_LOAD, formatStatic("Wrong grayscale JPEG color depth: %d bit", components * 8));
-        return nullptr;
-    }
+        return fail(name, formatStatic("Wrong grayscale JPEG color depth: %d bit", components * 8));
     if (info.out_color_space != JCS_GRAYSCALE && components != 3)
-    {
-        reportError(REPORT_LOAD, formatStatic("Wrong non-grayscale JPEG color depth: %d bit", components * 8));
-        return nullptr;
-    }
+        return fail(name, formatStatic("Wrong non-grayscale JPEG color depth: %d bit", components * 8));
 
     const int32_t width = static_cast<int32_t>(info.output_width);
     const int32_t height = static_cast<int32_t>(info.output_height);
@@ -258,7 +262,7 @@ Image* loadJPEG(const char* name, File& file, bool bottomUp)
     for (int32_t i = 0; i < height; ++i)
     {
         if (!decoder.readRow(row.data()))
-            return fail(decoder);
+            return fail(name, decoder);
         uint32_t* out = image->row(bottomUp ? height - 1 - i : i);
         if (components == 1)
         {
@@ -273,7 +277,7 @@ Image* loadJPEG(const char* name, File& file, bool bottomUp)
         }
     }
     if (!decoder.finish())
-        return fail(decoder);
+        return fail(name, decoder);
     // A damaged picture is still shown as far as it decoded, but the user
     // learns which file it was.
     if (*decoder.warning())

@@ -236,7 +236,7 @@ TEST_P(ProjectDialogFixture, AFailedOpenKeepsTheProjectAndItsVideoTimes)
         project.VideoEndTime = 6;
         h.click(D::CMD_OPEN);
         ASSERT_EQ(prompter.shown.size(), 1u);
-        EXPECT_EQ(prompter.shown[0].text, text(STR_INVALID_PROJECT_FILE));
+        EXPECT_EQ(prompter.shown[0].text, text(STR_INVALID_PROJECT_FILE) + "\n\"" + folder / "bad.qzp" + '"');
         EXPECT_EQ(prompter.shown[0].owner, d.window);
         EXPECT_EQ(project.VideoStartTime, 4);
         EXPECT_EQ(project.VideoEndTime, 6);

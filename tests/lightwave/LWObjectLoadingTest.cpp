@@ -190,10 +190,11 @@ TEST_F(LWObjectLoadingTest, SubdivisionPatchesGiveNoMesh)
     EXPECT_EQ(shownMessages(), std::vector<std::string>{"0 is not a valid layer number for Subdivision.lwo!\n"});
 }
 
-TEST_F(LWObjectLoadingTest, LayerNumbersOutsideTheSlotsAreReported)
+TEST_F(LWObjectLoadingTest, LayerNumbersOutsideTheSlotsAreReportedOnceEach)
 {
     ASSERT_NE(open("hierarchy.lwo"), nullptr);
-    for (int32_t layer : {-1, 0, 5, 1000})
+    // Asked again (by another object), a missing layer is not reported again.
+    for (int32_t layer : {-1, 0, 5, 1000, 0, 5})
         EXPECT_EQ(loadLWObjectLayer(*scene, &disk, "hierarchy.lwo", layer), nullptr);
     EXPECT_EQ(shownMessages(), (std::vector<std::string>{
                                    "-1 is not a valid layer number for hierarchy.lwo!\n",
@@ -245,7 +246,7 @@ TEST_F(LWObjectLoadingTest, LayersAreFoundByTheirFullMeshName)
     }
 }
 
-TEST_F(LWObjectLoadingTest, FilesThatAreNoLWO2GiveNullWithOneReportAndAreNotCached)
+TEST_F(LWObjectLoadingTest, FilesThatAreNoLWO2GiveNullWithOneReportAndAreRememberedAsFailed)
 {
     const struct
     {
@@ -262,13 +263,24 @@ TEST_F(LWObjectLoadingTest, FilesThatAreNoLWO2GiveNullWithOneReportAndAreNotCach
         ReportCapture::shown().clear();
         EXPECT_EQ(open(c.name), nullptr);
         EXPECT_EQ(shownMessages(), std::vector<std::string>{c.message});
-        // The layer lookup adds no report of its own.
+        EXPECT_TRUE(meta.objectFileFailed(c.name));
+        // Used again, by number or by name, the file is neither read nor
+        // reported again.
         ReportCapture::shown().clear();
         EXPECT_EQ(loadLWObjectLayer(*scene, &disk, c.name, 0), nullptr);
-        EXPECT_EQ(shownMessages(), std::vector<std::string>{c.message});
+        EXPECT_EQ(loadLWObjectLayerByName(*scene, &disk, c.name, std::string(c.name) + ":1"), nullptr);
+        EXPECT_EQ(open(c.name), nullptr);
+        EXPECT_TRUE(ReportCapture::shown().empty());
     }
     EXPECT_TRUE(meta.objectFiles.empty());
     EXPECT_TRUE(meta.surfaces.empty());
+
+    // The layer lookup on a file's first use adds no report of its own.
+    Meta other("other", nullptr);
+    Scene* otherScene = other.addScene(std::make_unique<Scene>(&other));
+    ReportCapture::shown().clear();
+    EXPECT_EQ(loadLWObjectLayer(*otherScene, &disk, "empty.lwo", 0), nullptr);
+    EXPECT_EQ(shownMessages(), std::vector<std::string>{"empty.lwo is not an LWO2 file!\n"});
 }
 
 TEST_F(LWObjectLoadingTest, FileWithoutExtensionLoads)

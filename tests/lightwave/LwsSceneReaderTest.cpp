@@ -207,7 +207,7 @@ TEST(LwsSceneReader, RefusesOtherVersionsAndFiles)
         if (!c.accepted)
         {
             ASSERT_EQ(reports.shown().size(), 1u) << c.header;
-            EXPECT_EQ(reports.shown()[0].message, "Invalid scene file (wrong version or file type)!");
+            EXPECT_EQ(reports.shown()[0].message, "Invalid scene file (wrong version or file type)!\n\"test.lws\"");
             EXPECT_EQ(reports.shown()[0].caption, "Error");
         }
     }
@@ -216,7 +216,7 @@ TEST(LwsSceneReader, RefusesOtherVersionsAndFiles)
     LwsFakeLoader loader;
     EXPECT_FALSE(loadFile("move_x.lws")->ok);
     ASSERT_EQ(reports.shown().size(), 1u);
-    EXPECT_EQ(reports.shown()[0].message, "Invalid scene file (wrong version or file type)!");
+    EXPECT_EQ(reports.shown()[0].message, "Invalid scene file (wrong version or file type)!\n\"move_x.lws\"");
 }
 
 TEST(LwsSceneReader, MissingFileOnlyLogs)

@@ -309,9 +309,10 @@ TEST_F(ProjectFileFixture, RefusedFilesLeaveTheSettingsAlone)
         {"GlimmerholdVersion 2\nFog 0", LANGUAGE_GERMAN,
          "Diese Projektdatei wurde mit einer neueren Glimmerhold-Version erstellt.\nDer Ladevorgang wurde abgebrochen."},
         {"SceneFile \"x\" GlimmerholdVersion 1", LANGUAGE_ENGLISH,
-         "This is no valid Glimmerhold projectfile.\nLoading aborted."},
+         "This is no valid Glimmerhold projectfile.\nLoading aborted.\n\"" + dir / "p.qzp" + "\""},
         {"", LANGUAGE_GERMAN,
-         "Dies ist keine g\xc3\xbcltige Glimmerhold-Projektdatei.\nDer Ladevorgang wurde abgebrochen."},
+         "Dies ist keine g\xc3\xbcltige Glimmerhold-Projektdatei.\nDer Ladevorgang wurde abgebrochen.\n\"" +
+             dir / "p.qzp" + "\""},
         {nullptr, LANGUAGE_ENGLISH, "The Projectfile \"" + dir / "missing.qzp" + "\" could not be found."},
         {nullptr, LANGUAGE_GERMAN, "Die Projektdatei \"" + dir / "missing.qzp" + "\" konnte nicht gefunden werden."},
     };

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -259,5 +260,87 @@ TEST_F(PlayerProgramMessages, APictureNamedByASceneIsReportedOnceByName)
             << r.errors;
         EXPECT_EQ(count(r.errors, "cut.bmp"), 1u) << r.errors;
         EXPECT_EQ(count(r.errors, "missing.jpg"), 1u) << r.errors;
+    }
+}
+
+// A file that many objects, scenes or surfaces of a meta use and that cannot
+// be loaded: one report for the meta, however often it is used.
+TEST_F(PlayerProgramMessages, AFileThatFailsIsReportedOnceHoweverOftenItIsUsed)
+{
+    std::string scene = "LWSC\n3\n\n";
+    for (const char* layer : {"1", "2", "1"})
+        scene += std::string("LoadObjectLayer ") + layer + " letters.lwo\n";
+    scene += std::string(kCamera) + "BGImage\n{ Clip\n  { Still sky.jpg\n  }\n}\n";
+    const struct Case
+    {
+        const char* what;
+        std::optional<std::string> object;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"empty", "", {"letters.lwo is not an LWO2 file!"}},
+        {"an LWOB file", std::string("FORM\0\0\0\4LWOB", 12), {"letters.lwo is not an LWO2 file!"}},
+        {"missing", std::nullopt, {"error: \"letters.lwo\" not found !!!", "letters.lwo could not be opened!"}},
+        // Read as far as it goes, it has none of the layers asked for.
+        {"cut short",
+         std::string("FORM\0\0\0\x14LWO2PNTS\0\0\0\x64", 20),
+         {"letters.lwo: the PNTS chunk at offset 12 runs past the end of the file!",
+          "0 is not a valid layer number for letters.lwo!", "1 is not a valid layer number for letters.lwo!"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // Two scenes of one meta, each using the object three times, and a
+        // background whose ".dds" companion is damaged.
+        Entries entries = {{"scene.scr", "0:00.000 disablelogos 1\n0:00.000 loadmetascript show.mts\n"
+                                         "0:00.000 activemeta show.mts\n0:00.000 start one\n0:00.000 start two\n"},
+                           {"show.mts", "one.lws\ntwo.lws\n"},
+                           {"one.lws", scene},
+                           {"two.lws", scene},
+                           {"sky.jpg.dds", "XXXX is no DDS file"}};
+        if (c.object)
+            entries.push_back({"letters.lwo", *c.object});
+        archive(entries);
+        const ProgramRun r = run();
+        EXPECT_EQ(r.status, 0) << r.errors;
+        for (const std::string& message : c.messages)
+            EXPECT_EQ(count(r.errors, message), 1u) << message << '\n' << r.errors;
+        EXPECT_EQ(count(r.errors, "Loading texture \"sky.jpg\" from .dds-file failed!!!"), 1u) << r.errors;
+    }
+}
+
+// Reports of a file's content that is not what it should be name the file
+// after their text.
+TEST_F(PlayerProgramMessages, AFileOfTheWrongKindIsNamedAfterTheReport)
+{
+    const std::string invalidScene = "Invalid scene file (wrong version or file type)! \"scenes/bad.lws\"";
+    const std::string sceneScript = "0:00.000 disablelogos 1\n0:00.000 loadmetascript show.mts\n";
+    const std::string sky = std::string("LWSC\n3\n\n") + kCamera + "BGImage\n{ Clip\n  { Still pictures/xx.jpg\n  }\n}\n";
+    auto badScene = [](const std::string& bytes) -> Entries {
+        return {{"show.mts", "scenes/bad.lws\n"}, {"scenes/bad.lws", bytes}};
+    };
+    const struct Case
+    {
+        const char* what;
+        Entries entries;
+        const char* arguments;
+        std::string message;
+    } cases[] = {
+        {"a scene of version -7", badScene("LWSC -7\n"), "", invalidScene},
+        {"an empty scene", badScene(""), "", invalidScene},
+        {"a damaged scene", badScene(std::string("\x89LW\0SC\xff", 8)), "", invalidScene},
+        {"a picture that is no JPEG", {{"show.mts", "sky.lws\n"}, {"sky.lws", sky}, {"pictures/xx.jpg", "XX"}}, "",
+         "JPEG: Not a JPEG file: starts with 0x58 0x58 \"pictures/xx.jpg\""},
+        {"a damaged project file", {}, "show.qzp",
+         "This is no valid Glimmerhold projectfile. Loading aborted. \"show.qzp\""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Entries entries = c.entries;
+        entries.push_back({"scene.scr", sceneScript});
+        archive(entries);
+        dir.write("content/show.qzp", "XX\x01 damaged");
+        const ProgramRun r = run(c.arguments);
+        EXPECT_EQ(count(r.errors, c.message), 1u) << r.errors;
     }
 }

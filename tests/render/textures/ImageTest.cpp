@@ -425,16 +425,18 @@ TEST_F(ImageFilesTest, JpegRejectionsGiveOneReport)
         {"not a JPEG", "GIF89a", "JPEG: Not a JPEG file: starts with 0x47 0x49\n"},
         {"too wide", resizedJpeg(20000, 8), "JPEG: Image too large: 20000 x 8\n"},
         {"too many pixels", resizedJpeg(16000, 16000), "JPEG: Image too large: 16000 x 16000\n"},
-        {"four components", imageFixture("cmyk.jpg"), "Wrong non-grayscale JPEG color depth: 32 bit"},
+        {"four components", imageFixture("cmyk.jpg"), "Wrong non-grayscale JPEG color depth: 32 bit\n"},
         {"endless scans", repeatedLastScan(120), "JPEG: Too many scans (more than 100)\n"},
     };
     for (const BmpRejection& c : cases)
     {
         SCOPED_TRACE(c.what);
         ReportCapture reports(REPORT_LOAD);
-        EXPECT_EQ(loadJPEG(write("bad.jpg", c.file).c_str(), file, false), nullptr);
+        const std::string path = write("bad.jpg", c.file);
+        EXPECT_EQ(loadJPEG(path.c_str(), file, false), nullptr);
         ASSERT_EQ(ReportCapture::shown().size(), 1u);
-        EXPECT_EQ(ReportCapture::shown()[0].message, c.message);
+        // The picture is named on the line after the message.
+        EXPECT_EQ(ReportCapture::shown()[0].message, c.message + ('"' + path + "\"\n"));
     }
 }
 
