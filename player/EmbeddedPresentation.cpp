@@ -80,9 +80,13 @@ Presentation findPresentation(const char* programPath)
                                     : resources::loadOwnPayload(nullptr, &carried);
     if (!loaded)
         return damaged(STR_PRESENTATION_UNREADABLE);
+    // A program that carries nothing has no presentation, whatever an
+    // earlier read in this process registered.
+    if (!carried)
+        return {};
     Presentation presentation = checkPresentation();
     // Bytes after the program are a presentation or a damaged one, never nothing.
-    if (carried && presentation.state == State::None)
+    if (presentation.state == State::None)
         return damaged(STR_PRESENTATION_INCOMPLETE);
     return presentation;
 }
