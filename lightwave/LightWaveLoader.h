@@ -2,8 +2,15 @@
 
 #include "scene/ContentLoader.h"
 
+#include <set>
+#include <string>
+
 // The content loader the program installs: object files through the LWO2
 // reader and its binding, scene files through the scene reader.
+//
+// It lives as long as the run, so it also remembers which object files
+// could not be read in any meta: later metas of the run neither read nor
+// report them again.
 class LightWaveLoader : public ContentLoader
 {
 public:
@@ -13,4 +20,12 @@ public:
                                 const std::string& layerName) override;
     bool loadScene(const std::string& fileName, Scene& scene, File* source, LoadingProgress* progress,
                    float progressStart, float progressSpan) override;
+
+private:
+    // Runs `load` unless the file failed before in this run, and notes
+    // whether it failed now; gives what `load` gave, or null.
+    template <class Load>
+    auto unlessFailed(Scene& scene, const std::string& fileName, Load load) -> decltype(load());
+
+    std::set<std::string> m_failedObjectFiles;
 };

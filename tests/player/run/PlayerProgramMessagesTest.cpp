@@ -263,19 +263,22 @@ TEST_F(PlayerProgramMessages, APictureNamedByASceneIsReportedOnceByName)
     }
 }
 
-// A file that many objects, scenes or surfaces of a meta use and that cannot
-// be loaded: one report for the meta, however often it is used.
+// A file that many objects, scenes, surfaces or metas use and that cannot be
+// loaded: one report for the run, however often it is used.
 TEST_F(PlayerProgramMessages, AFileThatFailsIsReportedOnceHoweverOftenItIsUsed)
 {
-    std::string scene = "LWSC\n3\n\n";
+    std::string objects = "LWSC\n3\n\n";
     for (const char* layer : {"1", "2", "1"})
-        scene += std::string("LoadObjectLayer ") + layer + " letters.lwo\n";
-    scene += std::string(kCamera) + "BGImage\n{ Clip\n  { Still sky.jpg\n  }\n}\n";
+        objects += std::string("LoadObjectLayer ") + layer + " letters.lwo\n";
+    const std::string scene = objects + kCamera + "BGImage\n{ Clip\n  { Still sky.jpg\n  }\n}\n";
     const struct Case
     {
         const char* what;
         std::optional<std::string> object;
         std::vector<std::string> messages;
+        // How often each is said: once for the run, but a file that gives an
+        // object is read again by a later meta, as a good one is.
+        size_t times = 1;
     } cases[] = {
         {"empty", "", {"letters.lwo is not an LWO2 file!"}},
         {"an LWOB file", std::string("FORM\0\0\0\4LWOB", 12), {"letters.lwo is not an LWO2 file!"}},
@@ -284,18 +287,24 @@ TEST_F(PlayerProgramMessages, AFileThatFailsIsReportedOnceHoweverOftenItIsUsed)
         {"cut short",
          std::string("FORM\0\0\0\x14LWO2PNTS\0\0\0\x64", 20),
          {"letters.lwo: the PNTS chunk at offset 12 runs past the end of the file!",
-          "0 is not a valid layer number for letters.lwo!", "1 is not a valid layer number for letters.lwo!"}},
+          "0 is not a valid layer number for letters.lwo!", "1 is not a valid layer number for letters.lwo!"},
+         2},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         // Two scenes of one meta, each using the object three times, and a
-        // background whose ".dds" companion is damaged.
+        // background whose ".dds" companion is damaged; then a second meta
+        // whose scene uses the object again.
         Entries entries = {{"scene.scr", "0:00.000 disablelogos 1\n0:00.000 loadmetascript show.mts\n"
-                                         "0:00.000 activemeta show.mts\n0:00.000 start one\n0:00.000 start two\n"},
+                                         "0:00.000 activemeta show.mts\n0:00.000 start one\n0:00.000 start two\n"
+                                         "0:00.000 loadmetascript more.mts\n0:00.000 activemeta more.mts\n"
+                                         "0:00.000 start three\n"},
                            {"show.mts", "one.lws\ntwo.lws\n"},
+                           {"more.mts", "three.lws\n"},
                            {"one.lws", scene},
                            {"two.lws", scene},
+                           {"three.lws", objects + kCamera},
                            {"sky.jpg.dds", "XXXX is no DDS file"}};
         if (c.object)
             entries.push_back({"letters.lwo", *c.object});
@@ -303,7 +312,7 @@ TEST_F(PlayerProgramMessages, AFileThatFailsIsReportedOnceHoweverOftenItIsUsed)
         const ProgramRun r = run();
         EXPECT_EQ(r.status, 0) << r.errors;
         for (const std::string& message : c.messages)
-            EXPECT_EQ(count(r.errors, message), 1u) << message << '\n' << r.errors;
+            EXPECT_EQ(count(r.errors, message), c.times) << message << '\n' << r.errors;
         EXPECT_EQ(count(r.errors, "Loading texture \"sky.jpg\" from .dds-file failed!!!"), 1u) << r.errors;
     }
 }
