@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <strings.h>
 #include <vector>
 
@@ -15,6 +16,13 @@ namespace
 std::vector<RawImage*>& sharedImages()
 {
     static auto* list = new std::vector<RawImage*>;
+    return *list;
+}
+
+// The names of the files that could not be used, for the whole run.
+std::vector<std::string>& failedImages()
+{
+    static auto* list = new std::vector<std::string>;
     return *list;
 }
 
@@ -68,6 +76,19 @@ size_t sharedImageCount()
     return sharedImages().size();
 }
 
+void rememberFailedImage(const char* name)
+{
+    if (!imageFailed(name))
+        failedImages().emplace_back(name);
+}
+
+bool imageFailed(const char* name)
+{
+    const std::vector<std::string>& failed = failedImages();
+    return std::any_of(failed.begin(), failed.end(),
+                       [name](const std::string& f) { return strcasecmp(f.c_str(), name) == 0; });
+}
+
 Image* loadImage(const char* name, File& file, bool bottomUp)
 {
     if (!name)
@@ -77,7 +98,7 @@ Image* loadImage(const char* name, File& file, bool bottomUp)
         found->addRef();
         return found->asImage();
     }
-    if (!file.exists(name))
+    if (imageFailed(name) || !file.exists(name))
         return nullptr;
     Image* image = nullptr;
     if (hasExtension(name, "bmp"))
@@ -86,7 +107,11 @@ Image* loadImage(const char* name, File& file, bool bottomUp)
         image = loadJPEG(name, *ClonedFile(file).stream, bottomUp);
     else if (hasExtension(name, "pcx"))
         image = loadPCX(name, *ClonedFile(file).stream, bottomUp);
-    if (image)
+    else
+        return nullptr;
+    if (!image)
+        rememberFailedImage(name);
+    else
         sharedImages().push_back(image);
     return image;
 }

@@ -59,10 +59,18 @@ public:
 RawImage* findImage(const char* name);
 // Entries in the list, in load order (for diagnostics and tests).
 size_t sharedImageCount();
+// Files that were read but could not be used (a picture that does not
+// decode, a ".dds" file the texture loader refuses) have been reported: their
+// names are kept for the run, beside the shared list, so that no further use
+// reads or reports them again. Names compare without regard to ASCII case.
+void rememberFailedImage(const char* name);
+bool imageFailed(const char* name);
 
 // A BMP, JPEG or PCX image by the last three characters of its name, decoded
 // through a clone of `file`; shared by name. `bottomUp` stores the picture's
-// bottom row first. The caller owns one reference to the result.
+// bottom row first. The caller owns one reference to the result. A picture
+// that does not decode is reported once: it gives null without a report
+// from then on.
 Image* loadImage(const char* name, File& file, bool bottomUp);
 // Any file's bytes unchanged, shared by name (an `Image` of the name too).
 RawImage* loadRawFile(const char* name, File& file);

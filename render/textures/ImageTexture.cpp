@@ -34,8 +34,7 @@ ImageTexture::ImageTexture(Engine* engine, uint32_t flags) : Texture(engine, fla
 }
 
 ImageTexture::ImageTexture(const ImageTexture& other)
-    : Texture(other), image(other.image), ddsData(other.ddsData), missingReported(other.missingReported),
-      ddsFailed(other.ddsFailed)
+    : Texture(other), image(other.image), ddsData(other.ddsData), missingReported(other.missingReported)
 {
     if (image)
         image->addRef();
@@ -66,7 +65,6 @@ Texture* ImageTexture::clone() const
 bool ImageTexture::setFile(const char* fileName, File& file, bool bottomUp)
 {
     dropFiles();
-    ddsFailed = false;
     name = fileName ? fileName : "";
     if (!fileName)
         return false;
@@ -95,7 +93,8 @@ void ImageTexture::load()
 
 void ImageTexture::loadDds()
 {
-    if (ddsFailed)
+    // A ".dds" file refused once has been reported, for whichever texture.
+    if (imageFailed(ddsData->name.c_str()))
         return;
     chooseFormat();
     gfx::Device* d = device(0);
@@ -122,7 +121,7 @@ void ImageTexture::loadDds()
     if (!ok || !loaded)
     {
         reportLoadFailure("Loading texture \"%s\" from .dds-file failed!!!\n", name);
-        ddsFailed = true;
+        rememberFailedImage(ddsData->name.c_str());
         return;
     }
     releaseTextures();

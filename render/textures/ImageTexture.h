@@ -44,9 +44,6 @@ public:
     // Whether a missing picture has been reported: it is told once, however
     // often the texture is loaded (and a reader that reported it sets this).
     bool missingReported = false;
-    // The ".dds" companion could not be made into a texture: it has been
-    // reported, and loading again neither retries nor reports it.
-    bool ddsFailed = false;
 
 private:
     ImageTexture(const ImageTexture& other);

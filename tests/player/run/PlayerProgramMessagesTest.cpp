@@ -353,3 +353,36 @@ TEST_F(PlayerProgramMessages, AFileOfTheWrongKindIsNamedAfterTheReport)
         EXPECT_EQ(count(r.errors, c.message), 1u) << r.errors;
     }
 }
+
+// Pictures are shared by every meta of the run: one that does not decode, or
+// whose ".dds" companion is refused, is reported once, however many metas use it.
+TEST_F(PlayerProgramMessages, APictureThatFailsIsReportedOnceForAllMetas)
+{
+    const struct Case
+    {
+        const char* picture;
+        Entries files;
+        std::string message;
+    } cases[] = {
+        {"sky.jpg", {{"sky.jpg.dds", "XXXX is no DDS file"}}, "Loading texture \"sky.jpg\" from .dds-file failed!!!"},
+        {"xx.jpg", {{"xx.jpg", "XX"}}, "JPEG: Not a JPEG file: starts with 0x58 0x58 \"xx.jpg\""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.picture);
+        const std::string background =
+            std::string("LWSC\n3\n\n") + kCamera + "BGImage\n{ Clip\n  { Still " + c.picture + "\n  }\n}\n";
+        Entries entries = {{"scene.scr", "0:00.000 disablelogos 1\n0:00.000 loadmetascript a.mts\n"
+                                         "0:00.000 loadmetascript b.mts\n0:00.000 activemeta a.mts\n"
+                                         "0:00.000 start one\n0:00.500 activemeta b.mts\n0:00.500 start two\n"},
+                           {"a.mts", "one.lws\n"},
+                           {"b.mts", "two.lws\n"},
+                           {"one.lws", background},
+                           {"two.lws", background}};
+        entries.insert(entries.end(), c.files.begin(), c.files.end());
+        archive(entries);
+        const ProgramRun r = run();
+        EXPECT_EQ(r.status, 0) << r.errors;
+        EXPECT_EQ(count(r.errors, c.message), 1u) << r.errors;
+    }
+}

@@ -229,6 +229,11 @@ TEST_F(ImageFilesTest, FailedDecodeIsNotShared)
     EXPECT_EQ(findImage(path.c_str()), nullptr);
     EXPECT_EQ(sharedImageCount(), before);
     EXPECT_EQ(ReportCapture::shown().size(), 1u);
+    // It is remembered as failed: asked for again, it is neither read nor
+    // reported again.
+    EXPECT_TRUE(imageFailed(path.c_str()));
+    EXPECT_EQ(loadImage(path.c_str(), file, false), nullptr);
+    EXPECT_EQ(ReportCapture::shown().size(), 1u);
 }
 
 TEST_F(ImageFilesTest, RawFileKeepsItsBytesInWholeWords)
@@ -457,7 +462,10 @@ TEST_F(ImageFilesTest, DamagedImagesFailCleanly)
         {
             SCOPED_TRACE(index++);
             ReportCapture reports(REPORT_LOAD);
-            const std::string path = write(std::string("d.") + (name + std::strlen(name) - 3), damaged);
+            // A name of its own for each copy: a picture that did not decode
+            // is not read again in the run.
+            const std::string path =
+                write(std::to_string(index) + "d." + (name + std::strlen(name) - 3), damaged);
             Image* image = loadImage(path.c_str(), file, index % 2 == 0);
             // Either an image of a sane size or no image after at most one report.
             if (image)

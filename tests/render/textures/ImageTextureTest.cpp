@@ -243,18 +243,28 @@ TEST_F(ImageTextureTest, DamagedDdsIsReportedAndLeavesNoTexture)
     ReportCapture capture(REPORT_LOAD, true);
     const std::string good = makeDds(8, 4, std::vector<uint32_t>(32, 0xFF336699));
     int reported = 0;
+    // A name of its own for each copy: a refused file is not read again in the run.
+    int copy = 0;
     for (const std::string& damaged : damagedCopies(good))
     {
-        dir.write("d.bmp.dds", damaged);
+        const std::string name = "d" + std::to_string(copy++) + ".bmp";
+        dir.write(name + ".dds", damaged);
         ImageTexture t(engine);
-        ASSERT_TRUE(t.setFile((dir / "d.bmp").c_str(), files, false));
+        ASSERT_TRUE(t.setFile((dir / name).c_str(), files, false));
         lastError = "";
         t.load();
         if (!t.getPrimaryTexture())
         {
             ++reported;
             EXPECT_EQ(std::string(lastError.c_str()),
-                      "Loading texture \"" + dir / "d.bmp" + "\" from .dds-file failed!!!\n");
+                      "Loading texture \"" + dir / name + "\" from .dds-file failed!!!\n");
+            // Another texture of the file (another meta's) says nothing more.
+            ImageTexture again(engine);
+            ASSERT_TRUE(again.setFile((dir / name).c_str(), files, false));
+            lastError = "";
+            again.load();
+            EXPECT_EQ(again.getPrimaryTexture(), nullptr);
+            EXPECT_EQ(std::string(lastError.c_str()), "");
         }
     }
     EXPECT_GT(reported, 0);
@@ -272,12 +282,15 @@ TEST_F(ImageTextureTest, DamagedImagesOfEveryKindFailCleanly)
         {"damaged.jpg", imageFixture("colour_baseline.jpg")},
         {"damagedgrey.jpg", imageFixture("grey_progressive.jpg")},
     };
+    // A name of its own for each copy: a picture that did not decode is not
+    // read again in the run.
+    int copy = 0;
     for (const auto& kind : kinds)
     {
         ASSERT_FALSE(kind.bytes.empty());
         for (const std::string& damaged : damagedCopies(kind.bytes))
         {
-            const std::string path = dir.write(kind.name, damaged);
+            const std::string path = dir.write(std::to_string(copy++) + kind.name, damaged);
             ImageTexture t(engine);
             if (t.setFile(path.c_str(), files, true))
             {
