@@ -2,6 +2,7 @@
 
 #include "foundation/ArchiveFile.h"
 #include "foundation/DiskFile.h"
+#include "foundation/Log.h"
 #include "foundation/Md5.h"
 #include "foundation/ResourceFile.h"
 #include "player/LocalizedString.h"
@@ -76,10 +77,16 @@ Presentation damaged(StringId why)
 Presentation findPresentation(const char* programPath)
 {
     bool carried = false;
-    const bool loaded = programPath ? resources::loadPayload(programPath, nullptr, &carried)
-                                    : resources::loadOwnPayload(nullptr, &carried);
+    std::string why;
+    const bool loaded = programPath ? resources::loadPayload(programPath, &why, &carried)
+                                    : resources::loadOwnPayload(&why, &carried);
     if (!loaded)
+    {
+        // The user reads the reason in their language; the log keeps the
+        // reader's own account of what is wrong.
+        logStream << why << std::endl;
         return damaged(STR_PRESENTATION_UNREADABLE);
+    }
     // A program that carries nothing has no presentation, whatever an
     // earlier read in this process registered.
     if (!carried)
