@@ -395,8 +395,11 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
 
     int status = 0;
     RunEnd end = RunEnd::Ended;
+    // Told to quit (a signal) before anything played: the run stores nothing.
+    bool quitBeforePlay = false;
     if (window::quitRequested())
     {
+        quitBeforePlay = true;
         // Told to quit while a message box before the setup was open: the
         // display is not made only to be let go.
         status = EXIT_RUN_FAILED;
@@ -413,6 +416,7 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
         // Told to quit (a signal) while the setup ran: its dialogs ended as
         // their Exit or Cancel would; nothing plays, and the program fails.
         const bool quitInSetup = window::quitRequested();
+        quitBeforePlay = quitInSetup;
         if (outcome == SetupOutcome::Unavailable || quitInSetup)
             status = EXIT_RUN_FAILED;
         if (quitInSetup)
@@ -551,7 +555,9 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
     }
     // The stored options read the display settings, which are saved as
     // the display goes.
-    if (run.readOptions)
+    if (quitBeforePlay)
+        display->saveSettings = false;
+    else if (run.readOptions)
         saveSetupRegistry(options);
     display.reset();
     project.reset();

@@ -44,7 +44,8 @@ Display::~Display()
 {
     if (direct3D)
         release();
-    settings->save();
+    if (saveSettings)
+        settings->save();
 }
 
 bool Display::createDirect3D()

@@ -66,10 +66,13 @@ public:
     std::vector<HeadInfo> heads;
     std::unique_ptr<DisplaySettings> settings;
     int32_t stereoMode = 0;
+    // Whether the settings are saved as the display goes: a run told to quit
+    // before it plays leaves the stored ones as they are.
+    bool saveSettings = true;
 
     // Creates the settings with their defaults and loads them.
     Display();
-    // Releases what exists, then saves the settings.
+    // Releases what exists, then saves the settings (see `saveSettings`).
     virtual ~Display();
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;

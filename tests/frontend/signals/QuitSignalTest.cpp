@@ -193,6 +193,10 @@ TEST_P(QuitSignal, EndsTheOpenDialogAndTheProgramWithStatus1)
         {
             EXPECT_EQ(readWholeFile(configFile), configBefore);
         }
+        else
+        {
+            EXPECT_FALSE(std::filesystem::exists(configFile)) << readWholeFile(configFile);
+        }
     }
 }
 
@@ -226,6 +230,7 @@ TEST_P(QuitSignal, AtTheFirstMomentEndsTheProgramBeforeItShowsAnything)
         EXPECT_EQ(viewableWindowCount(), 0);
         EXPECT_EQ(contentNames(), before);
         EXPECT_EQ(readWholeFile(dir / "content/demo.qzp"), readWholeFile(GLIM_SAMPLE_PROJECT));
+        EXPECT_FALSE(std::filesystem::exists(dir / "home/glimmerhold.conf"));
     }
 }
 
