@@ -10,8 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 // The player and the project front end started as a user starts them, on
@@ -133,6 +137,51 @@ protected:
     TempDir dir;
 };
 
+// A Wayland display at `path` that takes a client's connection and never
+// answers: GTK's start waits on it until the display hangs up.
+class SilentDisplay
+{
+public:
+    explicit SilentDisplay(const std::string& path) : m_listener(socket(AF_UNIX, SOCK_STREAM, 0))
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        m_listening = m_listener >= 0 && bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                      listen(m_listener, 1) == 0;
+    }
+    ~SilentDisplay()
+    {
+        hangUp();
+        if (m_listener >= 0)
+            close(m_listener);
+    }
+    SilentDisplay(const SilentDisplay&) = delete;
+    SilentDisplay& operator=(const SilentDisplay&) = delete;
+
+    // Waits up to 20 s (on a machine under load) for a client to connect.
+    bool accepted()
+    {
+        pollfd waiting{m_listener, POLLIN, 0};
+        if (!m_listening || poll(&waiting, 1, 20000) != 1)
+            return false;
+        m_client = accept(m_listener, nullptr, nullptr);
+        return m_client >= 0;
+    }
+
+    void hangUp()
+    {
+        if (m_client >= 0)
+            close(m_client);
+        m_client = -1;
+    }
+
+private:
+    int m_listener;
+    int m_client = -1;
+    bool m_listening = false;
+};
+
 const char* signalName(int sig)
 {
     return sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "SIGHUP";
@@ -232,6 +281,29 @@ TEST_P(QuitSignal, AtTheFirstMomentEndsTheProgramBeforeItShowsAnything)
         EXPECT_EQ(readWholeFile(dir / "content/demo.qzp"), readWholeFile(GLIM_SAMPLE_PROJECT));
         EXPECT_FALSE(std::filesystem::exists(dir / "home/glimmerhold.conf"));
     }
+}
+
+// A signal while the project front end still connects to its display,
+// before its run begins: it ends in order, as it does when the display
+// cannot be opened, not by the signal, and nothing is written.
+TEST_P(QuitSignal, WhileTheProjectFrontEndConnectsToItsDisplayEndsItInOrder)
+{
+    const int sig = GetParam();
+    SCOPED_TRACE(signalName(sig));
+    const std::string socketPath = dir / "wayland-0";
+    SilentDisplay display(socketPath);
+    const auto before = contentNames();
+    Program program(dir, GLIM_PROJECT_PROGRAM, {"demo.qzp"},
+                    {"DISPLAY=", "XDG_RUNTIME_DIR=" + dir.path(), "WAYLAND_DISPLAY=wayland-0", "GDK_BACKEND=wayland"});
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(display.accepted()) << readWholeFile(dir / "output.txt");
+    ASSERT_EQ(kill(program.pid(), sig), 0);
+    display.hangUp();
+    EXPECT_EQ(program.exitWithin(kEndsWithin), 1) << readWholeFile(dir / "output.txt");
+    EXPECT_NE(readWholeFile(dir / "output.txt").find("the project dialog cannot be shown"), std::string::npos)
+        << readWholeFile(dir / "output.txt");
+    EXPECT_EQ(contentNames(), before);
+    EXPECT_EQ(readWholeFile(dir / "content/demo.qzp"), readWholeFile(GLIM_SAMPLE_PROJECT));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachQuitSignal, QuitSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
