@@ -358,6 +358,23 @@ struct BuiltObject
         EXPECT_TRUE(saveLWO2(file, writer));
         return std::vector<uint8_t>(writer.data(), writer.data() + writer.size());
     }
+
+    // Saves in memory and to a file, expecting both to succeed when the
+    // object `fits` and otherwise to fail with a report each and no file
+    // left; gives the image when it fits.
+    std::vector<uint8_t> writeOrRefuse(bool fits)
+    {
+        ReportCapture reports(REPORT_LOAD);
+        LwoWriter writer;
+        EXPECT_EQ(saveLWO2(file, writer), fits);
+        TempDir dir;
+        EXPECT_EQ(saveLWO2(file, dir / "out.lwo"), fits);
+        EXPECT_EQ(std::filesystem::exists(dir / "out.lwo"), fits);
+        EXPECT_EQ(reports.shown().size(), fits ? 0u : 2u);
+        if (!fits)
+            return {};
+        return std::vector<uint8_t>(writer.data(), writer.data() + writer.size());
+    }
 };
 
 std::unique_ptr<Envelope> twoKeys(float a, float b, int shape = Envelope::SHAPE_TCB)
@@ -971,22 +988,10 @@ TEST(LwoWriter, ObjectsTheFormatCannotHoldFail)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        ReportCapture reports(REPORT_LOAD);
         BuiltObject built(0, "Skin", c.corners);
-        LwoWriter writer;
-        EXPECT_EQ(saveLWO2(built.file, writer), c.fits);
-        TempDir dir;
-        EXPECT_EQ(saveLWO2(built.file, dir / "out.lwo"), c.fits);
-        EXPECT_EQ(std::filesystem::exists(dir / "out.lwo"), c.fits);
-        if (!c.fits)
+        const std::vector<uint8_t> image = built.writeOrRefuse(c.fits);
+        if (c.fits && !c.polygons.empty())
         {
-            EXPECT_EQ(reports.shown().size(), 2u);
-            continue;
-        }
-        EXPECT_TRUE(reports.shown().empty());
-        if (!c.polygons.empty())
-        {
-            const std::vector<uint8_t> image(writer.data(), writer.data() + writer.size());
             EXPECT_EQ(contentOf(image, "POLS", 4), bytesOf(c.polygons));
         }
     }
@@ -1020,24 +1025,15 @@ TEST(LwoWriter, PolygonTagsTheFormatCannotHoldFail)
         if (c.polygons > 1)
             continue;
 #endif
-        ReportCapture reports(REPORT_LOAD);
         BuiltObject built;
         std::vector<MeshPolygon>& polygons = built.file.layers[0]->asPolyMesh()->polygons;
         polygons.resize(c.polygons);
         polygons.back().surfaceIndex = c.lastSurface;
-        LwoWriter writer;
-        EXPECT_EQ(saveLWO2(built.file, writer), c.fits);
-        TempDir dir;
-        EXPECT_EQ(saveLWO2(built.file, dir / "out.lwo"), c.fits);
-        EXPECT_EQ(std::filesystem::exists(dir / "out.lwo"), c.fits);
-        if (!c.fits)
+        const std::vector<uint8_t> image = built.writeOrRefuse(c.fits);
+        if (c.fits)
         {
-            EXPECT_EQ(reports.shown().size(), 2u);
-            continue;
+            EXPECT_EQ(contentOf(image, "PTAG", 4), bytesOf(c.tags));
         }
-        EXPECT_TRUE(reports.shown().empty());
-        const std::vector<uint8_t> image(writer.data(), writer.data() + writer.size());
-        EXPECT_EQ(contentOf(image, "PTAG", 4), bytesOf(c.tags));
     }
 }
 
