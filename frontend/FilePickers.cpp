@@ -88,11 +88,11 @@ std::optional<std::string> chooseJpegFile(Prompter& prompter, DialogHost* owner,
 std::optional<std::string> chooseAudioFile(Prompter& prompter, DialogHost* owner, const char* title)
 {
     return prompter.chooseFile(owner, openRequest(title, {
-                                                             {loadLocalizedString(STR_AUDIO_FORMATS_FILTER), "*.mp3;*.wav"},
-                                                             {loadLocalizedString(STR_MP3_FILTER), "*.mp3"},
-                                                             {loadLocalizedString(STR_WAV_FILTER), "*.wav"},
-                                                             allFiles(),
-                                                         }));
+                                                 {loadLocalizedString(STR_AUDIO_FORMATS_FILTER), "*.mp3;*.wav"},
+                                                 {loadLocalizedString(STR_MP3_FILTER), "*.mp3"},
+                                                 {loadLocalizedString(STR_WAV_FILTER), "*.wav"},
+                                                 allFiles(),
+                                             }));
 }
 
 std::optional<std::string> browseForFolder(Prompter& prompter, DialogHost* owner, const char* title)

@@ -378,8 +378,9 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
             // line would be; the options then apply over it.
             embeddedArchive = embedded::openArchive(presentation);
             if (!embeddedArchive)
-                return failBeforeStart(run, damagedPresentationText(run.programPath,
-                                                                    loadLocalizedString(STR_PRESENTATION_ARCHIVE_UNREADABLE)));
+                return failBeforeStart(
+                    run, damagedPresentationText(run.programPath,
+                                                 loadLocalizedString(STR_PRESENTATION_ARCHIVE_UNREADABLE)));
             if (!loadProjectFile(*project, embeddedArchive.get(), embedded::PROJECT_ENTRY))
                 return EXIT_RUN_FAILED;
         }
