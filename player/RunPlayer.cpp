@@ -24,6 +24,7 @@
 #include "render/Display.h"
 #include "render/DisplaySettings.h"
 #include "render/Engine.h"
+#include "render/textures/Image.h"
 #include "scene/SceneInteraction.h"
 
 #include <cstdio>
@@ -155,6 +156,9 @@ public:
     }
     ~RunScope()
     {
+        // The loader forgets the object files that failed with it; the
+        // pictures that failed are forgotten with them.
+        forgetFailedImages();
         installContentLoader(m_loader);
         setReportSink(m_sink);
         window::setWindowEventHandler(nullptr);

@@ -82,6 +82,11 @@ void rememberFailedImage(const char* name)
         failedImages().emplace_back(name);
 }
 
+void forgetFailedImages()
+{
+    failedImages().clear();
+}
+
 bool imageFailed(const char* name)
 {
     const std::vector<std::string>& failed = failedImages();

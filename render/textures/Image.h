@@ -65,6 +65,8 @@ size_t sharedImageCount();
 // reads or reports them again. Names compare without regard to ASCII case.
 void rememberFailedImage(const char* name);
 bool imageFailed(const char* name);
+// Forgets them: a new run (or a fuzz input) reads every file afresh.
+void forgetFailedImages();
 
 // A BMP, JPEG or PCX image by the last three characters of its name, decoded
 // through a clone of `file`; shared by name. `bottomUp` stores the picture's

@@ -62,5 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* name = kind == 0 ? "fuzz.bmp" : kind == 2 ? "fuzz.pcx" : "fuzz.jpg";
     if (texture.setFile(name, file, (control & 0x80) != 0))
         texture.load();
+    // Every input is read afresh under the same names.
+    forgetFailedImages();
     return 0;
 }

@@ -18,5 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (sharedImageCount() != 0)
         __builtin_trap();
+    // Every input is read afresh under the same name.
+    forgetFailedImages();
     return 0;
 }
