@@ -7,10 +7,15 @@
 
 #include <SDL2/SDL.h>
 
+#include <sched.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace gfx;
@@ -30,6 +35,32 @@ int driverThreads()
         std::getline(std::ifstream(task.path() / "comm"), name);
         if (name.rfind("llvmpipe", 0) == 0)
             ++count;
+    }
+    return count;
+}
+
+// Whether llvmpipe starts threads of its own here: it starts one per
+// processor the process may run on, or LP_NUM_THREADS of them, and none
+// where that comes to one.
+bool driverStartsThreads()
+{
+    if (const char* asked = std::getenv("LP_NUM_THREADS"))
+        return std::atoi(asked) > 1;
+    cpu_set_t cpus;
+    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 1;
+}
+
+// The count of driver threads once it has reached 0, or the last count
+// after a deadline: a joined thread stays listed in /proc for a moment
+// after its joiner wakes, until the kernel has removed it.
+int driverThreadsAfterTheyEnd()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int count = driverThreads();
+    while (count > 0 && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        count = driverThreads();
     }
     return count;
 }
@@ -69,9 +100,12 @@ TEST(GraphicsOwner, EndsTheDriverThreadsAndTheVideoSystemAndTheNextStartsAfresh)
         {
             const GraphicsOwner graphics;
             EXPECT_EQ(drawOnAWindowLeftOpen(color), color);
-            EXPECT_GT(driverThreads(), 0);
+            if (driverStartsThreads())
+            {
+                EXPECT_GT(driverThreads(), 0);
+            }
         }
-        EXPECT_EQ(driverThreads(), 0);
+        EXPECT_EQ(driverThreadsAfterTheyEnd(), 0);
         EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
     }
 }
