@@ -74,6 +74,39 @@ function(glim_gtk_test name dir)
   glim_test(${name} ${dir} ${ARGN} glim_gtk_test_support ENVIRONMENT G_DEBUG=fatal-warnings)
 endfunction()
 
+# glim_x11_test(NAME PROGRAM SUITE [SERVER ARGS...] [ENVIRONMENT VAR=VALUE...]
+#               [WRAPPER COMMAND...]): runs one suite of a test program on an
+# X server of its own (xvfb-run, with SERVER as the server's arguments) under
+# SDL's x11 driver, through WRAPPER when given. It is the only run of such a
+# suite on a real X server (the offscreen runs skip it), so it leaves its
+# results in <build>/test-results/NAME.xml and is listed in
+# <build>/x11-runs.txt: scripts/count-tests.sh fails when it left no results
+# or ran no test, as when the suite was renamed and the filter matched
+# nothing. Without xvfb-run the run is a test that fails and says so.
+find_program(GLIM_XVFB_RUN xvfb-run)
+function(glim_x11_test name program suite)
+  cmake_parse_arguments(ARG "" "" "SERVER;ENVIRONMENT;WRAPPER" ${ARGN})
+  if(NOT TARGET ${program})
+    return()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY GLIM_X11_RUNS ${name})
+  if(NOT GLIM_XVFB_RUN)
+    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo
+             "${name} cannot run: xvfb-run was not found when ${CMAKE_BINARY_DIR} was configured")
+    set_tests_properties(${name} PROPERTIES FAIL_REGULAR_EXPRESSION "cannot run")
+    return()
+  endif()
+  set(server)
+  if(ARG_SERVER)
+    list(JOIN ARG_SERVER " " joined)
+    set(server -s "${joined}")
+  endif()
+  add_test(NAME ${name}
+           COMMAND ${GLIM_XVFB_RUN} -a ${server} env SDL_VIDEODRIVER=x11 ${ARG_ENVIRONMENT}
+                   ${ARG_WRAPPER} $<TARGET_FILE:${program}> --gtest_filter=${suite}.*)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/${name}.xml")
+endfunction()
+
 # glim_fuzzer(NAME SOURCE DEPS ...): a libFuzzer target, built only in the
 # fuzzing configuration (clang, -DGLIMMERHOLD_FUZZ=ON), where the target
 # "fuzzers" builds them all. Executables land in <build>/fuzz/ where
@@ -96,9 +129,10 @@ function(glim_fuzzer name source)
   add_dependencies(fuzzers ${name})
 endfunction()
 
-# The test programs and fuzz targets the build defines, one name a line, in
-# <build>/test-programs.txt and <build>/fuzz-targets.txt (empty when it
-# defines none), written once the whole project is configured.
+# The test programs, X server runs and fuzz targets the build defines, one
+# name a line, in <build>/test-programs.txt, <build>/x11-runs.txt and
+# <build>/fuzz-targets.txt (empty when it defines none), written once the
+# whole project is configured.
 # scripts/count-tests.sh and scripts/fuzz.sh check that each of them ran:
 # one the build left out fails the run instead of passing unnoticed.
 function(glim_write_target_list property file)
@@ -110,6 +144,7 @@ function(glim_write_target_list property file)
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/${file} CONTENT "${content}")
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL glim_write_target_list GLIM_TEST_PROGRAMS test-programs.txt)
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL glim_write_target_list GLIM_X11_RUNS x11-runs.txt)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL glim_write_target_list GLIM_FUZZ_TARGETS fuzz-targets.txt)
 
 # glim_benchmark(NAME SOURCE... DEPS ...): a Google Benchmark program, built
