@@ -118,6 +118,14 @@ bool waitFor(const std::function<bool()>& condition)
     return true;
 }
 
+// Sends `sig` to the program while it runs (never to a process id of -1,
+// which would reach every process).
+void sendSignal(ChildProgram& program, int sig)
+{
+    if (program.running() && program.pid() > 0)
+        kill(program.pid(), sig);
+}
+
 void writeAll(const std::string& folder, const std::map<std::string, std::string>& files)
 {
     for (const auto& [name, bytes] : files)
@@ -209,19 +217,20 @@ protected:
         const std::string said = dir / "said.txt";
         auto program = start(output, faults, said);
         EXPECT_TRUE(program->started());
-        EXPECT_TRUE(waitFor(recorded)) << readWholeFile(said);
-        kill(program->pid(), SIGTERM);
+        EXPECT_TRUE(waitFor([&] { return recorded() || !program->running(); }) && program->running())
+            << readWholeFile(said);
+        sendSignal(*program, SIGTERM);
         return finish(*program, said);
     }
 
     // The recording has written some frames.
-    std::function<bool()> filmGrown(const std::string& part = "show.avi.part")
+    std::function<bool()> filmGrown()
     {
-        return [this, part] { return sizeOf(rec + "/" + part) >= 64 * 1024; };
+        return [this] { return sizeOf(rec + "/show.avi.part") >= 64 * 1024; };
     }
-    std::function<bool()> framesWritten(const std::string& part = "f0002.bmp.part")
+    std::function<bool()> framesWritten()
     {
-        return [this, part] { return std::filesystem::exists(rec + "/" + part); };
+        return [this] { return std::filesystem::exists(rec + "/f0002.bmp.part"); };
     }
 };
 
@@ -378,7 +387,8 @@ TEST_F(RecordingPlacementProgram, TwoRecordingsToOneNameAtOnceEachKeepTheirOwn)
         // The first records a while and is held; the second starts meanwhile.
         auto first = start(output, {}, firstSaid);
         ASSERT_TRUE(waitFor(isFilm ? filmGrown() : framesWritten())) << readWholeFile(firstSaid);
-        ASSERT_EQ(kill(first->pid(), SIGSTOP), 0);
+        ASSERT_TRUE(first->running());
+        sendSignal(*first, SIGSTOP);
         std::set<ino_t> firsts;
         for (const auto& entry : std::filesystem::directory_iterator(rec))
         {
@@ -393,6 +403,7 @@ TEST_F(RecordingPlacementProgram, TwoRecordingsToOneNameAtOnceEachKeepTheirOwn)
             {
                 struct stat info;
                 if (::stat(entry.path().c_str(), &info) == 0 && !firsts.count(info.st_ino) &&
+                    entry.path().filename().string().find(isFilm ? ".avi" : ".bmp") != std::string::npos &&
                     (!isFilm || info.st_size >= 64 * 1024))
                     return true;
             }
@@ -400,10 +411,10 @@ TEST_F(RecordingPlacementProgram, TwoRecordingsToOneNameAtOnceEachKeepTheirOwn)
         };
         EXPECT_TRUE(waitFor(secondRecords)) << readWholeFile(secondSaid);
         // Both record on together; the first ends first.
-        kill(first->pid(), SIGCONT);
-        kill(first->pid(), SIGTERM);
+        sendSignal(*first, SIGCONT);
+        sendSignal(*first, SIGTERM);
         const Result one = finish(*first, firstSaid);
-        kill(second->pid(), SIGTERM);
+        sendSignal(*second, SIGTERM);
         const Result two = finish(*second, secondSaid);
 
         const int n1 = interruptedAfter(one.said), n2 = interruptedAfter(two.said);
@@ -535,7 +546,7 @@ TEST_F(RecordingPlacement, AnEyeThatCannotBePutInPlaceIsKeptBesideTheOther)
         EXPECT_EQ(said, "Recorded 20 frames: " + sequenceNamed("f" + other, kFrames) + ", \"f" + other + ".wav\"" +
                             kKept + sequenceNamed("f" + side, kFrames, ".part") + ", \"f" + side +
                             ".wav.part\" (\"f" + side + "0002.bmp\": Is a directory)\n");
-        EXPECT_EQ(readWholeFile(earlier), "an earlier frame");
+        EXPECT_TRUE(readWholeFile(earlier) == "an earlier frame") << earlier << " changed";
         for (const std::string& name : frameFiles("f" + other, kFrames))
             EXPECT_TRUE(isFrame(name)) << name;
         for (const std::string& name : frameFiles("f" + side, kFrames, ".part"))
