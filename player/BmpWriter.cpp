@@ -13,8 +13,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -42,6 +42,50 @@ void report(const char* what, const std::string& fileName)
     logStream << text.c_str();
     logStream.flush();
     reportError(REPORT_LOAD, text.c_str());
+}
+
+// Past this many part tags taken the folder is not worth searching further.
+constexpr int kMaxTags = 10000;
+
+bool writeAndClose(int fd, const std::vector<uint8_t>& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size())
+    {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    return ::close(fd) == 0 && done == bytes.size();
+}
+
+// Moves frames 0 … frames − 1 of sequence `prefix` from part tag `tag` to
+// the next tag whose names are all free; `tag` becomes it.
+bool moveToFreeTag(const std::string& prefix, int frames, int& tag)
+{
+    if (frames <= 0)
+    {
+        ++tag;
+        return true;
+    }
+    const auto partsOf = [&prefix, frames](int tagged) {
+        std::vector<std::string> names;
+        for (int frame = 0; frame < frames; ++frame)
+            names.push_back(DiskFile::mapName(bmp::pendingFrameName(prefix, frame, tagged)));
+        return names;
+    };
+    int chosen = tag;
+    const std::vector<std::string> moved = recording::placeUnderFreeNames(partsOf(tag), [&](int n) {
+        chosen = tag + n;
+        return partsOf(chosen);
+    });
+    if (moved.empty())
+        return false;
+    tag = chosen;
+    return true;
 }
 
 // Reads the back buffer (or the last presented image) of the engine's
@@ -121,17 +165,40 @@ std::string frameName(const std::string& prefix, int frame)
     return String::format("%s%04d.bmp", prefix.c_str(), frame).c_str();
 }
 
-std::string pendingFrameName(const std::string& prefix, int frame)
+std::string pendingFrameName(const std::string& prefix, int frame, int tag)
 {
-    return recording::partFileName(frameName(prefix, frame));
+    return recording::partFileName(frameName(prefix, frame), tag);
 }
 
-std::string putSequenceInPlace(const std::string& prefix, int frames, const std::string& soundPart, bool interrupted,
-                               std::string* error)
+bool writePendingFrame(const std::string& prefix, int frame, int& tag, const uint8_t* bgra, int width, int height,
+                       int pitch)
+{
+    const std::vector<uint8_t> image = encode(bgra, width, height, pitch);
+    if (image.empty() || prefix.empty())
+        return false;
+    for (int tries = 0; tries < kMaxTags; ++tries)
+    {
+        const std::string part = DiskFile::mapName(pendingFrameName(prefix, frame, tag));
+        const int fd = recording::createNewFile(part);
+        if (fd >= 0)
+        {
+            if (writeAndClose(fd, image))
+                return true;
+            std::remove(part.c_str());
+            return false;
+        }
+        if (errno != EEXIST || !moveToFreeTag(prefix, frame, tag))
+            return false;
+    }
+    return false;
+}
+
+std::string putSequenceInPlace(const std::string& prefix, int frames, int tag, const std::string& soundPart,
+                               bool interrupted, std::string* error)
 {
     std::vector<std::string> parts;
     for (int frame = 0; frame < frames; ++frame)
-        parts.push_back(DiskFile::mapName(pendingFrameName(prefix, frame)));
+        parts.push_back(DiskFile::mapName(pendingFrameName(prefix, frame, tag)));
     if (!soundPart.empty())
         parts.push_back(soundPart);
     const auto namesOf = [&](const std::string& taken) {
@@ -156,21 +223,13 @@ std::string putSequenceInPlace(const std::string& prefix, int frames, const std:
             error);
         return placed.empty() ? "" : recording::interruptedPrefix(prefix, taken);
     }
-    const std::vector<std::string> names = namesOf(prefix);
-    for (size_t i = 0; i < parts.size(); ++i)
-        if (std::rename(parts[i].c_str(), names[i].c_str()) != 0)
-        {
-            if (error)
-                *error = "\"" + names[i] + "\": " + std::strerror(errno);
-            return "";
-        }
-    return prefix;
+    return recording::replaceTogether(parts, namesOf(prefix), error) ? prefix : "";
 }
 
-void discardSequence(const std::string& prefix, int frames, const std::string& soundPart)
+void discardSequence(const std::string& prefix, int frames, int tag, const std::string& soundPart)
 {
     for (int frame = 0; frame < frames; ++frame)
-        std::remove(DiskFile::mapName(pendingFrameName(prefix, frame)).c_str());
+        std::remove(DiskFile::mapName(pendingFrameName(prefix, frame, tag)).c_str());
     if (!soundPart.empty())
         std::remove(soundPart.c_str());
 }
@@ -201,8 +260,9 @@ bool Demo::writeBmpFrame(const std::string& prefix, int32_t frame)
     const std::string name = bmp::frameName(prefix, frame);
     std::vector<uint8_t> pixels;
     uint32_t width = 0, height = 0;
+    int& tag = bmpPartTags.try_emplace(prefix, 1).first->second;
     if (!readFrame(engine, false, pixels, width, height) ||
-        !bmp::writeFile(bmp::pendingFrameName(prefix, frame), pixels.data(), int(width), int(height), int(width * 4)))
+        !bmp::writePendingFrame(prefix, frame, tag, pixels.data(), int(width), int(height), int(width * 4)))
     {
         report("BMP file", name);
         return false;

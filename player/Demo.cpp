@@ -390,6 +390,20 @@ std::string quoted(const std::string& name)
 {
     return "\"" + name + "\"";
 }
+
+std::string joined(const std::vector<std::string>& items)
+{
+    std::string list;
+    for (const std::string& item : items)
+        list += (list.empty() ? "" : ", ") + item;
+    return list;
+}
+
+// A BMP sequence as the closing line names it: its first and last file.
+std::string sequenceNamed(const std::string& first, const std::string& last)
+{
+    return quoted(first) + " … " + quoted(last);
+}
 }
 
 void Demo::finishRecording()
@@ -405,6 +419,8 @@ void Demo::finishRecording()
     const bool played = soundRecording && soundRecording->hasPlayed();
     int64_t frames = frameCount;
     std::vector<std::string> files;
+    // What could not be put in place: the files as they are kept, and why.
+    std::vector<std::string> kept;
     for (auto& exporter : videoExporters)
     {
         if (!exporter)
@@ -412,10 +428,19 @@ void Demo::finishRecording()
         frames = exporter->framesWritten();
         if (!played)
             exporter->dropSound();
-        if (!(interrupted ? exporter->finishInterrupted() : exporter->finish()))
+        if (interrupted ? exporter->finishInterrupted() : exporter->finish())
+        {
+            if (!exporter->finishedFile().empty())
+                files.push_back(quoted(exporter->finishedFile()));
+        }
+        else if (!exporter->keptFile().empty())
+        {
+            kept.push_back(quoted(exporter->keptFile()) + " (" + exporter->placingError() + ")");
+        }
+        else
+        {
             recordingFailed = true;
-        else if (!exporter->finishedFile().empty())
-            files.push_back(quoted(exporter->finishedFile()));
+        }
         exporter.reset();
     }
     // The WAV files beside BMP sequences, complete under their part names.
@@ -430,31 +455,34 @@ void Demo::finishRecording()
         }
         soundRecording.reset();
     }
-    finishBmpSequences(interrupted, wavParts, files);
+    finishBmpSequences(interrupted, wavParts, files, kept);
     if (recordingFailed || !recorded)
         return;
     recordingInterrupted = interrupted;
-    std::string list;
-    for (const std::string& file : files)
-        list += (list.empty() ? "" : ", ") + file;
+    recordingNotInPlace = !kept.empty();
     const bool german = language == LANGUAGE_GERMAN;
+    // What was put in place, then what is kept where it was written.
+    std::string listed = files.empty() ? "" : ": " + joined(files);
+    if (!kept.empty())
+        listed += (german ? "; nicht an ihren Platz zu bringen, behalten als " : "; cannot be put in place, kept as ") +
+                  joined(kept);
     const std::string count = std::to_string(frames);
     if (interrupted && frames == 0)
         recordingSummary = RecordingProgress::stoppedBeforeFirstFrame();
-    else if (files.empty())
+    else if (listed.empty())
         recordingSummary = german ? "Aufnahme: " + count + " Bilder, keine Datei geschrieben."
                                   : "Recording: " + count + " frames, no file written.";
     else if (interrupted)
         recordingSummary = german ? "Aufnahme nach " + count + " von " + std::to_string(frameLimit) +
-                                        " Bildern unterbrochen: " + list
+                                        " Bildern unterbrochen" + listed
                                   : "Recording interrupted after " + count + " of " + std::to_string(frameLimit) +
-                                        " frames: " + list;
+                                        " frames" + listed;
     else
-        recordingSummary = german ? count + " Bilder aufgenommen: " + list : "Recorded " + count + " frames: " + list;
+        recordingSummary = german ? count + " Bilder aufgenommen" + listed : "Recorded " + count + " frames" + listed;
 }
 
 void Demo::finishBmpSequences(bool interrupted, const std::map<std::string, std::string>& wavParts,
-                              std::vector<std::string>& files)
+                              std::vector<std::string>& files, std::vector<std::string>& kept)
 {
     std::vector<std::string> wavs;
     for (const std::string& prefix : bmpPrefix)
@@ -463,25 +491,32 @@ void Demo::finishBmpSequences(bool interrupted, const std::map<std::string, std:
             continue;
         const auto wav = wavParts.find(prefix + ".wav");
         const std::string soundPart = wav == wavParts.end() ? "" : wav->second;
+        const auto tagged = bmpPartTags.find(prefix);
+        const int tag = tagged == bmpPartTags.end() ? 1 : tagged->second;
         if (recordingFailed || frameCount == 0)
         {
-            bmp::discardSequence(prefix, frameCount, soundPart);
+            bmp::discardSequence(prefix, frameCount, tag, soundPart);
             continue;
         }
         std::string placed = prefix;
         if (captureEnabled)
         {
             std::string error;
-            placed = bmp::putSequenceInPlace(prefix, frameCount, soundPart, interrupted, &error);
+            placed = bmp::putSequenceInPlace(prefix, frameCount, tag, soundPart, interrupted, &error);
             if (placed.empty())
             {
-                reportError(REPORT_LOAD, ("The recording cannot be put in place: " + error + "\n").c_str());
-                bmp::discardSequence(prefix, frameCount, soundPart);
-                recordingFailed = true;
+                // What was recorded stays under its part names.
+                std::string parts = sequenceNamed(bmp::pendingFrameName(prefix, 0, tag),
+                                                  bmp::pendingFrameName(prefix, frameCount - 1, tag));
+                if (!soundPart.empty())
+                    parts += ", " + quoted(soundPart);
+                logStream << "the BMP sequence \"" << prefix << "\" cannot be put in place (" << error
+                          << "): kept as " << parts << std::endl;
+                kept.push_back(parts + " (" + error + ")");
                 continue;
             }
         }
-        files.push_back(quoted(bmp::frameName(placed, 0)) + " … " + quoted(bmp::frameName(placed, frameCount - 1)));
+        files.push_back(sequenceNamed(bmp::frameName(placed, 0), bmp::frameName(placed, frameCount - 1)));
         if (!soundPart.empty())
             wavs.push_back(quoted(placed + ".wav"));
     }

@@ -158,8 +158,8 @@ public:
     bool setOutputFile(int32_t eye, const std::string& name);
     // Writes the back buffer of the current device as frame "%s%04d.bmp",
     // under its pending name until the recording ends
-    // (`bmp::pendingFrameName`). False, reported, when the file cannot be
-    // written.
+    // (`bmp::writePendingFrame`, with the prefix's tag in `bmpPartTags`).
+    // False, reported, when the file cannot be written.
     bool writeBmpFrame(const std::string& prefix, int32_t frame);
     // Saves the last presented image as the next free "screenNNNN.bmp" in
     // the project's screenshot folder (or the current one). False, reported,
@@ -248,6 +248,9 @@ public:
     bool captureEnabled = true;
     std::unique_ptr<VideoExporter> videoExporters[2];
     std::string bmpPrefix[2];  // empty: no BMP sequence for that eye
+    // The part tag each BMP sequence's frames are written under, by prefix
+    // (`bmp::pendingFrameName`); 1 where none is given.
+    std::map<std::string, int> bmpPartTags;
     // The recording's sound: its mixer pulled by the frame clock.
     std::unique_ptr<SoundRecording> soundRecording;
     // A benchmark's switch: false records the pictures alone (the sounds
@@ -261,6 +264,9 @@ public:
     // what was written, and whether the recording was interrupted.
     std::string recordingSummary;
     bool recordingInterrupted = false;
+    // Some of what was recorded could not be put in place: it is kept under
+    // its part names, which the summary names, and the run fails.
+    bool recordingNotInPlace = false;
     bool bmpFailed = false;    // a BMP of the recording could not be written
     // A recorder failed (a frame, or finishing its file): the run failed.
     bool recordingFailed = false;
@@ -300,9 +306,10 @@ private:
     void finishRecording();
     // Puts the BMP sequences in place with their sound (the WAV files
     // completed under their part names, by name), or removes them when the
-    // recording failed; what was put in place goes to `files`, quoted.
+    // recording failed; what was put in place goes to `files`, quoted, and
+    // what could not be, with why, to `kept`.
     void finishBmpSequences(bool interrupted, const std::map<std::string, std::string>& wavParts,
-                            std::vector<std::string>& files);
+                            std::vector<std::string>& files, std::vector<std::string>& kept);
     int64_t frameLimit = 0;
     // The presentation time of this frame.
     void updateClock(const ProjectSettings& settings);

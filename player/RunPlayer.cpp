@@ -519,8 +519,9 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
                 {
                     progress->finish("");
                 }
-                // Also one the user stopped while its first frame still loaded.
-                if (demo->recordingInterrupted)
+                // Also one the user stopped while its first frame still
+                // loaded, and one kept where it could not be put in place.
+                if (demo->recordingInterrupted || demo->recordingNotInPlace)
                     status = EXIT_RUN_FAILED;
                 if (end != RunEnd::Aborted && !success)
                     end = RunEnd::Failed;

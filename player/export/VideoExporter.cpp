@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -42,6 +44,41 @@ std::string reasonLine(media::AviWriter::Failure failure, const std::string& enc
     default:
         return "";
     }
+}
+
+// Starts the AVI file of `outputFile` under a part name of its own
+// (`partFile` gets it), so that a part file already there, left by a run
+// that was killed or written by another recording of that name, is left
+// alone. Null, with `error` and `failure` set, when it cannot be started.
+std::unique_ptr<media::AviWriter> startPartFile(const std::string& outputFile, std::string& partFile, int width,
+                                                int height, int fps, const std::string& encoder, int soundRate,
+                                                std::string* error, media::AviWriter::Failure* failure)
+{
+    // A folder of that name could never take the file: refused before the
+    // first frame, as a folder that does not exist is.
+    struct stat info;
+    if (::stat(outputFile.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    {
+        *error = std::strerror(EISDIR);
+        *failure = media::AviWriter::Failure::Output;
+        return nullptr;
+    }
+    const int fd = recording::createPartFile(outputFile, &partFile);
+    if (fd < 0)
+    {
+        *error = std::strerror(errno);
+        *failure = media::AviWriter::Failure::Output;
+        return nullptr;
+    }
+    ::close(fd);
+    auto writer = media::AviWriter::openWithSound(partFile, width, height, fps, encoder, soundRate,
+                                                  VideoExporter::SOUND_CHANNELS, error, failure);
+    if (!writer)
+    {
+        std::remove(partFile.c_str());
+        partFile.clear();
+    }
+    return writer;
 }
 }
 
@@ -77,8 +114,10 @@ bool VideoExporter::init(const ProjectSettings& settings, const std::string& out
     m_width = width;
     m_height = height;
     m_outputFile = outputFile;
-    m_partFile = recording::partFileName(outputFile);
+    m_partFile.clear();
     m_finishedFile.clear();
+    m_keptFile.clear();
+    m_placingError.clear();
     m_soundWritten = 0;
     m_framesTaken = 0;
     m_waiting.clear();
@@ -93,13 +132,9 @@ bool VideoExporter::init(const ProjectSettings& settings, const std::string& out
         const std::vector<std::string> encoders = media::AviWriter::encoders(width, height);
         if (size_t(compressor) <= encoders.size())
         {
-            // What a recording killed on its way left behind goes first.
-            std::remove(m_partFile.c_str());
             encoder = encoders[size_t(compressor) - 1];
-            m_writer = media::AviWriter::openWithSound(m_partFile, width, height, fps, encoder,
-                                                       withSound ? SOUND_RATE : 0, SOUND_CHANNELS, &error, &failure);
-            if (!m_writer)
-                std::remove(m_partFile.c_str());
+            m_writer = startPartFile(outputFile, m_partFile, width, height, fps, encoder,
+                                     withSound ? SOUND_RATE : 0, &error, &failure);
         }
     }
     if (!m_writer)
@@ -240,7 +275,7 @@ std::string VideoExporter::putInPlace(bool interrupted, std::string* error) cons
     }
     if (std::rename(m_partFile.c_str(), m_outputFile.c_str()) != 0)
     {
-        *error = std::strerror(errno);
+        *error = "\"" + m_outputFile + "\": " + std::strerror(errno);
         return "";
     }
     return m_outputFile;
@@ -269,7 +304,14 @@ bool VideoExporter::finishAs(bool interrupted)
     }
     const std::string name = putInPlace(interrupted, &error);
     if (name.empty())
-        return fail("it cannot be put in place: " + error);
+    {
+        // What was recorded stays under its part name, for the caller to name.
+        m_keptFile = m_partFile;
+        m_placingError = error;
+        logLine("Video \"" + m_outputFile + "\" cannot be put in place (" + error + "): kept as \"" + m_keptFile +
+                "\"");
+        return false;
+    }
     m_finishedFile = name;
     logLine("recorded " + std::to_string(frames) + " frames into \"" + name + "\"");
     return true;

@@ -25,13 +25,15 @@ class AviWriter;
 // start-up, `captureFrame` after each frame is rendered and before it is
 // presented, and `finish` on every way out of the run.
 //
-// The file is written under the output name with ".part" appended and
-// renamed over the output only when the recording finishes well, so an
-// earlier file of that name survives a recording that fails or records
-// nothing; an interrupted recording goes to the first interrupted name
-// (`recording::interruptedFileName`) that no file has, and replaces nothing.
-// Failures are reported at level 1; a recording that failed takes no more
-// frames and leaves no file.
+// The file is written under a part name of its own (the output name with
+// ".part" appended, or "-2.part", … when that is taken:
+// `recording::createPartFile`) and renamed over the output only when the
+// recording finishes well, so an earlier file of that name survives a
+// recording that fails or records nothing; an interrupted recording goes to
+// the first interrupted name (`recording::interruptedFileName`) that no file
+// has, and replaces nothing. Failures are reported at level 1; a recording
+// that failed takes no more frames and leaves no file. A recording that
+// cannot be put in place is kept under its part name (`keptFile`).
 class VideoExporter
 {
 public:
@@ -49,12 +51,12 @@ public:
     // compressor "VideoCompressor" (n > 0: the n-th of `listVideoCodecs`)
     // at "VideoFps", from "VideoStartTime" to "VideoEndTime" of the
     // presentation, with a soundtrack when `withSound` (then hand the sound
-    // in as the frames go). A stale ".part" file of that name is removed
-    // first. False, after reporting "Der gewählte Videocodec konnte
-    // nicht initialisiert werden.\n" (followed, when the compressor or the
-    // file gave a reason, by a line in the user's language naming it), when
-    // the compressor number is not one of the list (0 means a BMP sequence,
-    // which this class does not write) or the file cannot be started.
+    // in as the frames go). False, after reporting "Der gewählte Videocodec
+    // konnte nicht initialisiert werden.\n" (followed, when the compressor
+    // or the file gave a reason, by a line in the user's language naming
+    // it), when the compressor number is not one of the list (0 means a BMP
+    // sequence, which this class does not write) or the file cannot be
+    // started (`outputFile` is a folder, or cannot be created).
     bool init(const ProjectSettings& settings, const std::string& outputFile, int width, int height,
               bool withSound = false);
     // Appends `frames` frames of interleaved stereo sound to the soundtrack,
@@ -75,15 +77,21 @@ public:
     bool captureFrame(int frame);
     // Ends the recording and puts the file in place (reading the pictures
     // still copied on the device, which must still exist). False when it
-    // failed (reported); true when nothing was recording.
+    // failed (reported), or when the finished file could not be put in
+    // place: it is kept then (`keptFile`, unreported: the caller names it);
+    // true when nothing was recording.
     bool finish();
     // Ends an interrupted recording: what was recorded is finished as a
     // playable file under the first free interrupted name ("show.avi" gives
     // "show-interrupted.avi", then "show-interrupted-2.avi", …), never
-    // replacing a file. False when it failed (reported).
+    // replacing a file. False as `finish` is.
     bool finishInterrupted();
     // The file the last finish put in place; empty when none.
     const std::string& finishedFile() const { return m_finishedFile; }
+    // The finished file the last finish could not put in place, under its
+    // part name, and why; empty when none.
+    const std::string& keptFile() const { return m_keptFile; }
+    const std::string& placingError() const { return m_placingError; }
 
     bool recording() const { return m_writer != nullptr; }
     bool failed() const { return m_failed; }
@@ -106,8 +114,8 @@ private:
         std::vector<int> pieces;
     };
     bool finishAs(bool interrupted);
-    // Renames the finished ".part" file to its name; the name, or empty
-    // with `error` set.
+    // Renames the finished part file to its name; the name, or empty with
+    // `error` set.
     std::string putInPlace(bool interrupted, std::string* error) const;
     bool fail(const std::string& why);
     // Hands the waiting frames whose copies are done (all of them when
@@ -123,6 +131,8 @@ private:
     std::string m_outputFile;
     std::string m_partFile;
     std::string m_finishedFile;
+    std::string m_keptFile;
+    std::string m_placingError;
     int64_t m_frameLimit = 0;
     int64_t m_soundLimit = 0;    // sample frames of the soundtrack at the end time
     int64_t m_soundWritten = 0;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -60,14 +61,27 @@ bool WavWriter::open(const std::string& fileName, int rate, int channels, std::s
 {
     discard();
     m_fileName = fileName;
-    m_partName = recording::partFileName(fileName);
+    m_partName.clear();
     m_rate = rate;
     m_channels = channels;
     m_frames = 0;
-    std::remove(m_partName.c_str());
-    m_file = std::fopen(m_partName.c_str(), "wb");
+    // A part file of its own: one that is there already is left alone.
+    const int fd = recording::createPartFile(fileName, &m_partName);
+    if (fd < 0)
+    {
+        setError(error, std::strerror(errno));
+        return false;
+    }
+    m_file = fdopen(fd, "wb");
+    if (!m_file)
+    {
+        setError(error, std::strerror(errno));
+        ::close(fd);
+        std::remove(m_partName.c_str());
+        return false;
+    }
     const std::vector<uint8_t> h = header(rate, channels, 0);
-    if (!m_file || std::fwrite(h.data(), 1, h.size(), m_file) != h.size())
+    if (std::fwrite(h.data(), 1, h.size(), m_file) != h.size())
     {
         setError(error, std::strerror(errno));
         discard();

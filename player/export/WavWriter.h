@@ -18,16 +18,16 @@ public:
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
-    // Starts `fileName` (its ".part" file, replacing a stale one) for sound
-    // of `channels` channels at `rate`. False, with `error` set, when it
-    // cannot be created.
+    // Starts `fileName` (a new ".part" file of its own,
+    // `recording::createPartFile`) for sound of `channels` channels at
+    // `rate`. False, with `error` set, when it cannot be created.
     bool open(const std::string& fileName, int rate, int channels, std::string* error = nullptr);
     // Appends `frames` interleaved frames. False, with `error` set, when
     // they cannot be written (the disk is full, the file would pass the 4 GB
     // a WAV file can hold).
     bool write(const int16_t* samples, int frames, std::string* error = nullptr);
-    // Completes the header and closes the file, still under its ".part"
-    // name (`partName`), for the caller to put in place. False, with
+    // Completes the header and closes the file, still under its part name
+    // (`partName`), for the caller to put in place. False, with
     // `error` set, when that fails; the ".part" file is removed then.
     bool close(std::string* error = nullptr);
     // Removes the ".part" file: the recording keeps no sound.

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
@@ -80,12 +81,16 @@ struct VideoExporterTest : ::testing::Test
     }
 
     // No ".part" file is left anywhere in the folder.
-    bool noPartFiles() const
+    bool noPartFiles() const { return partFiles().empty(); }
+    // The ".part" files of the folder, by name.
+    std::vector<std::string> partFiles() const
     {
+        std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
             if (entry.path().extension() == ".part")
-                return false;
-        return true;
+                names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 };
 }
@@ -265,7 +270,9 @@ TEST_F(VideoExporterTest, AnInterruptedRecordingGoesBesideTheEarlierFile)
     }
     EXPECT_EQ(readWholeFile(path), "an earlier film");
     EXPECT_EQ(testfiles::probeAvi(dir / "show-interrupted.avi").videoPackets, 7);
-    EXPECT_TRUE(noPartFiles());
+    // The recording's own part file is gone; the one left behind is left alone.
+    EXPECT_EQ(partFiles(), std::vector<std::string>{"show.avi.part"});
+    EXPECT_EQ(readWholeFile(dir / "show.avi.part"), "half a film");
 }
 
 TEST_F(VideoExporterTest, ACompressorNotInTheListIsRefusedAndTheEarlierFileStays)
@@ -310,8 +317,8 @@ TEST_F(VideoExporterTest, ACompressorThatCannotEncodeTheRateSaysWhy)
     settings.VideoCompressor = compressorNumber("mpeg1video");
     ASSERT_GT(settings.VideoCompressor, 0);
     settings.VideoFps = 1;
-    // What a recording killed on its way left behind goes, even when the
-    // new one cannot start.
+    // What a recording killed on its way left behind is not the new one's
+    // to remove, nor is the new one's part file left when it cannot start.
     dir.write("film.avi.part", "half a film");
     const struct
     {
@@ -332,7 +339,8 @@ TEST_F(VideoExporterTest, ACompressorThatCannotEncodeTheRateSaysWhy)
         EXPECT_EQ(ReportCapture::shown()[0].message, std::string(kCodecMessage) + c.line);
     }
     g_language = language;
-    EXPECT_TRUE(noPartFiles());
+    EXPECT_EQ(partFiles(), std::vector<std::string>{"film.avi.part"});
+    EXPECT_EQ(readWholeFile(dir / "film.avi.part"), "half a film");
 }
 
 TEST_F(VideoExporterTest, EndingTheRunEarlyLeavesAFinishedFile)
