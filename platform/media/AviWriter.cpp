@@ -16,8 +16,10 @@ extern "C" {
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 namespace media
 {
@@ -53,6 +55,28 @@ void logCallback(void* object, int level, const char* format, va_list arguments)
             *t_openLog = text;
     }
     av_log_default_callback(object, level, format, arguments);
+}
+
+// Creates the first of `path` + ".video", ".video-2", … that no file has,
+// so that rewriting the recording never writes into a file it did not make.
+// The name; empty, with errno set, when none can be made.
+std::string createTemporary(const std::string& path)
+{
+    for (int n = 1; n <= 10000; ++n)
+    {
+        std::string name = path + ".video";
+        if (n > 1)
+            name.append("-").append(std::to_string(n));
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+        {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST)
+            return "";
+    }
+    return "";
 }
 
 // Routes FFmpeg's log through `logCallback` (once, for the whole process);
@@ -169,7 +193,8 @@ struct AviWriter::Impl
     bool writeSound(int64_t until, std::string& why);
     bool writeHandedSound(const Picture& p, std::string& why);
     bool sendSound(const int16_t* samples, int count, std::string& why);
-    // Rewrites the finished file with its video stream alone.
+    // Rewrites the finished file with its video stream alone. False, with
+    // `why` set, when it cannot: the file stays as it was written.
     bool removeSoundStream(std::string& why);
 
     AVFormatContext* format = nullptr;
@@ -427,7 +452,12 @@ bool AviWriter::Impl::writeHandedSound(const Picture& p, std::string& why)
 
 bool AviWriter::Impl::removeSoundStream(std::string& why)
 {
-    const std::string temporary = path + ".video";
+    const std::string temporary = createTemporary(path);
+    if (temporary.empty())
+    {
+        why = "writing failed: " + errorText(AVERROR(errno));
+        return false;
+    }
     AVFormatContext* in = nullptr;
     AVFormatContext* out = nullptr;
     AVPacket* p = av_packet_alloc();
@@ -734,8 +764,10 @@ bool AviWriter::finish(std::string* error)
         why = "writing failed: " + errorText(result);
     else if (const int closed = avio_closep(&d.format->pb); closed < 0)
         why = "writing failed: " + errorText(closed);
-    else if (d.dropSound)
-        d.removeSoundStream(why);
+    // A file that cannot be rewritten without its soundtrack is still a
+    // whole recording, with a soundtrack that holds nothing: it is kept so.
+    else if (std::string unused; d.dropSound)
+        d.removeSoundStream(unused);
     if (why.empty())
         return true;
     d.failed = true;

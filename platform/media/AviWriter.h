@@ -72,7 +72,9 @@ public:
     // `error` set, once writing has failed.
     bool writeSound(const int16_t* samples, int frames, std::string* error = nullptr);
     // The file is to carry no soundtrack after all (nothing was ever to be
-    // heard): `finish` writes it with the video stream alone.
+    // heard): `finish` rewrites it with the video stream alone, through a
+    // file of its own beside it; where that cannot be done the file keeps
+    // its empty soundtrack.
     void dropSound();
     // Encodes what is waiting, drains the encoders and writes the index.
     // False, with `error` set, when anything could not be written. The

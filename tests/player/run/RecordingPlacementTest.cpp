@@ -150,10 +150,17 @@ protected:
 
     void SetUp() override
     {
+        writeShow(kShow);
+        std::filesystem::create_directory(rec);
+    }
+
+    // The show the player plays: `script` with the tone beside it.
+    void writeShow(const std::string& script)
+    {
         DiskFile files;
         ArchiveWriter writer(&files);
         ASSERT_TRUE(writer.openArchive((dir / "demo.sar").c_str()));
-        const std::map<std::string, std::string> entries = {{"scene.scr", kShow}, {"tone.wav", toneWav()}};
+        const std::map<std::string, std::string> entries = {{"scene.scr", script}, {"tone.wav", toneWav()}};
         for (const auto& [name, bytes] : entries)
         {
             ASSERT_TRUE(writer.create(name.c_str()));
@@ -161,7 +168,6 @@ protected:
             ASSERT_TRUE(writer.close());
         }
         ASSERT_TRUE(writer.finish()) << writer.error();
-        std::filesystem::create_directory(rec);
     }
 
     // An empty "rec" with `files` in it.
@@ -362,6 +368,24 @@ TEST_F(RecordingPlacementProgram, ARecordingThatCannotBePutInPlaceIsKeptAndNamed
         EXPECT_EQ(filesIn(rec), expected);
         expectUnchanged(rec, earlier);
     }
+}
+
+// A show that plays no sound gets a film without a soundtrack: the film is
+// written again beside itself without it. That step never takes a file it
+// did not make, and where it fails the film stays as it was recorded.
+TEST_F(RecordingPlacementProgram, AFilmThatCannotLoseItsEmptySoundtrackIsKeptWithIt)
+{
+    std::string silent = kShow;
+    silent.erase(silent.find("0:00.000 playogg"));
+    writeShow(silent);
+    const std::map<std::string, std::string> earlier = {{"show.avi.part.video", "someone's file"}};
+    startOver(earlier);
+    const Result r = recordWhole({"-video", "rec/show.avi", "-codec", film}, {"GLIM_FAULT_RENAME_TO=show.avi.part"});
+    EXPECT_EQ(r.said, "Recorded 20 frames: \"rec/show.avi\"\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(testfiles::probeAvi(rec + "/show.avi").videoPackets, kFrames);
+    EXPECT_EQ(filesIn(rec), (std::vector<std::string>{"show.avi", "show.avi.part.video"}));
+    expectUnchanged(rec, earlier);
 }
 
 TEST_F(RecordingPlacementProgram, TwoRecordingsToOneNameAtOnceEachKeepTheirOwn)
