@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -65,10 +66,16 @@ public:
     // ends first or shows none in 20 s (on a machine under load).
     bool waitForWindow(const std::string& title)
     {
+        return waitFor([&title](const ShownWindow& w) { return w.title == title; });
+    }
+
+    // Waits until the program shows a window that `is` picks, as `waitForWindow`.
+    bool waitFor(const std::function<bool(const ShownWindow&)>& is)
+    {
         for (int tries = 0; tries < 1000; ++tries)
         {
             for (const ShownWindow& w : shownWindows())
-                if (w.title == title)
+                if (is(w))
                     return true;
             if (!running())
                 return false;
@@ -246,6 +253,49 @@ TEST_P(QuitSignal, EndsTheOpenDialogAndTheProgramWithStatus1)
         {
             EXPECT_FALSE(std::filesystem::exists(configFile)) << readWholeFile(configFile);
         }
+    }
+}
+
+// GTK's own box over a picker, "The folder contents could not be
+// displayed" after a name in a folder that does not exist and Return, runs
+// a loop of its own inside the picker's: the signal ends the box, the
+// picker, the project dialog and the program with status 1, and nothing is
+// written.
+TEST_P(QuitSignal, EndsTheBoxThatGtkShowsOverAPicker)
+{
+    const int sig = GetParam();
+    struct Picker
+    {
+        const char* title;
+        const char* menuKey;  // in the File menu
+        const char* typed;
+    };
+    for (const Picker& p : {Picker{"Create Video", "v", "/no/such/folder/film.avi"},
+                            Picker{"Open Project", "o", "/no/such/folder/show.qzp"}})
+    {
+        SCOPED_TRACE(std::string(signalName(sig)) + " to the box over \"" + p.title + "\"");
+        const auto before = contentFiles();
+        Program program(dir, GLIM_PROJECT_PROGRAM, {"demo.qzp"});
+        ASSERT_TRUE(program.started());
+        const char* const dialog = "Glimmerhold - demo.qzp";
+        ASSERT_TRUE(program.waitForWindow(dialog)) << readWholeFile(dir / "output.txt");
+        ASSERT_TRUE(pointAt(dialog));
+        const size_t windows = shownWindows().size();
+        pressKeys({"Alt_L", "f"});
+        ASSERT_TRUE(program.waitFor([&](const ShownWindow&) { return shownWindows().size() > windows; }));
+        pressKeys({p.menuKey});
+        ASSERT_TRUE(program.waitForWindow(p.title)) << readWholeFile(dir / "output.txt");
+        ASSERT_TRUE(pointAt(p.title));
+        typeText(p.typed);
+        pressKeys({"Return"});
+        // GTK's box: a window of the picker's without a title.
+        ASSERT_TRUE(program.waitFor([](const ShownWindow& w) { return w.transient && w.title.empty(); }))
+            << readWholeFile(dir / "output.txt");
+        ASSERT_EQ(kill(program.pid(), sig), 0);
+        EXPECT_EQ(program.exitWithin(kEndsWithin), 1) << readWholeFile(dir / "output.txt");
+        EXPECT_EQ(viewableWindowCount(), 0);
+        EXPECT_EQ(contentFiles(), before);
+        EXPECT_FALSE(std::filesystem::exists(dir / "home/glimmerhold.conf"));
     }
 }
 
