@@ -50,6 +50,11 @@ SetupOutcome runDesktopSetup(Display& display, ProjectSettings& project, SetupCh
     return runPlayerSetup(display, project, choice, toolkit, prompter);
 }
 
+bool canShowDesktopMessage()
+{
+    return dialogs::startGtk(nullptr);
+}
+
 void showDesktopMessage(const std::string& text, const std::string& caption)
 {
     if (!dialogs::startGtk(nullptr))

@@ -31,10 +31,15 @@ struct PlayerRun
     // with `showMessage`.
     std::function<void(const std::string& text, const std::string& caption)> showFailure;
     // Shows a message to the user and waits until it is closed: the reports
-    // while the run lasts (their text is on stderr already) and, unless
-    // `showFailure` is set, the text of a failed run. It must end at once when
-    // the program is told to quit. Null: a message box of the window layer.
+    // while the run lasts, from the command line's on (their text is on
+    // stderr already) and, unless `showFailure` is set, the text of a failed
+    // run. It must end at once when the program is told to quit. Null: a
+    // message box of the window layer.
     std::function<void(const std::string& text, const std::string& caption)> showMessage;
+    // Whether `showMessage` can show a message now (whether there is a
+    // display to show it on), so that stderr says "shown" only of a report
+    // that was. Null: it can.
+    std::function<bool()> canShowMessage;
     // Called once the player is made, before it starts.
     std::function<void(Demo& demo)> created;
     // Called once the player has started, before the first frame.

@@ -120,6 +120,7 @@ protected:
         ASSERT_NE(project.find(scene), std::string::npos);
         project.replace(project.find(scene), scene.size(), "SceneFile \"gone.sar\"");
         dir.write("content/gone.qzp", project);
+        dir.write("content/bad.qzp", "no project\n");
     }
 
     // The files of the program's folder, with their contents.
@@ -223,6 +224,11 @@ TEST_P(QuitSignal, EndsTheOpenDialogAndTheProgramWithStatus1)
         {"the same message box before a recording without the display setup", GLIM_PLAYER_PROGRAM,
          {"-nosetup", "-s", "demo.sar", "-video", "f"}, "Error",
          "Recording stopped before its first frame: no file written.\n", "\0"s},
+        // Reports before the run are shown as the run's are, and stderr says so.
+        {"the message box that refuses an option", GLIM_PLAYER_PROGRAM, {"-bogus"}, "error",
+         "[error, shown] invald commandline parameter specified! -bogus\n"},
+        {"the message box that refuses a damaged project file", GLIM_PLAYER_PROGRAM, {"bad.qzp"}, "Error",
+         "[Error, shown] This is no valid Glimmerhold projectfile."},
     };
     for (const Case& c : cases)
     {
