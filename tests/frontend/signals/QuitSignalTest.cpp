@@ -281,14 +281,17 @@ TEST_P(QuitSignal, EndsTheBoxThatGtkShowsOverAPicker)
     {
         SCOPED_TRACE(std::string(signalName(sig)) + " to the box over \"" + p.title + "\"");
         const auto before = contentFiles();
-        Program program(dir, GLIM_PROJECT_PROGRAM, {"demo.qzp"});
+        // GTK's location entry warns of its own (a critical) about a folder
+        // that does not exist: not fatal here, as it is not for a user.
+        Program program(dir, GLIM_PROJECT_PROGRAM, {"demo.qzp"}, {"G_DEBUG="});
         ASSERT_TRUE(program.started());
         const char* const dialog = "Glimmerhold - demo.qzp";
         ASSERT_TRUE(program.waitForWindow(dialog)) << readWholeFile(dir / "output.txt");
         ASSERT_TRUE(pointAt(dialog));
         const size_t windows = shownWindows().size();
         pressKeys({"Alt_L", "f"});
-        ASSERT_TRUE(program.waitFor([&](const ShownWindow&) { return shownWindows().size() > windows; }));
+        ASSERT_TRUE(program.waitFor([&](const ShownWindow&) { return shownWindows().size() > windows; }))
+            << readWholeFile(dir / "output.txt");
         pressKeys({p.menuKey});
         ASSERT_TRUE(program.waitForWindow(p.title)) << readWholeFile(dir / "output.txt");
         ASSERT_TRUE(pointAt(p.title));
