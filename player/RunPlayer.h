@@ -70,10 +70,11 @@ inline constexpr int EXIT_RUN_FAILED = 1;
 // the main loop and the shut-down in order. Returns the exit status: 0 for a
 // presentation that ended well, for "-help" and "-version", for leaving the
 // setup and for a load that the user aborted; non-zero for a refused command
-// line, a setup that could not be shown or was ended by a quit signal
-// (SIGINT, SIGTERM, SIGHUP), an interrupted recording (also one stopped
-// before its first frame) and a failed run, whose collected error text is
-// shown (`PlayerRun::showFailure`). A quit request made before the run
-// began (a signal the program caught from its start) ends it before the
-// display is made; the request is cleared when the run ends.
+// line (1 when a quit signal ended the message box that said why), a setup
+// that could not be shown or was ended by a quit signal (SIGINT, SIGTERM,
+// SIGHUP), an interrupted recording (also one stopped before its first
+// frame) and a failed run, whose collected error text is shown
+// (`PlayerRun::showFailure`). A quit request made before the run began (a
+// signal the program caught from its start) ends it before the display is
+// made; the request is cleared when the run ends.
 int runPlayer(int argc, const char* const* argv, const PlayerRun& run);
