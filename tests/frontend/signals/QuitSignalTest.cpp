@@ -72,11 +72,20 @@ public:
     // Waits until the program shows a window that `is` picks, as `waitForWindow`.
     bool waitFor(const std::function<bool(const ShownWindow&)>& is)
     {
+        return waitUntil([&is] {
+            const std::vector<ShownWindow> shown = shownWindows();
+            return std::any_of(shown.begin(), shown.end(), is);
+        });
+    }
+
+    // Waits until `done` holds; false when the program ends first or it
+    // does not hold in 20 s (on a machine under load).
+    bool waitUntil(const std::function<bool()>& done)
+    {
         for (int tries = 0; tries < 1000; ++tries)
         {
-            for (const ShownWindow& w : shownWindows())
-                if (is(w))
-                    return true;
+            if (done())
+                return true;
             if (!running())
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -288,9 +297,10 @@ TEST_P(QuitSignal, EndsTheBoxThatGtkShowsOverAPicker)
         const char* const dialog = "Glimmerhold - demo.qzp";
         ASSERT_TRUE(program.waitForWindow(dialog)) << readWholeFile(dir / "output.txt");
         ASSERT_TRUE(pointAt(dialog));
+        // File, then the picker's item once the menu is shown.
         const size_t windows = shownWindows().size();
         pressKeys({"Alt_L", "f"});
-        ASSERT_TRUE(program.waitFor([&](const ShownWindow&) { return shownWindows().size() > windows; }))
+        ASSERT_TRUE(program.waitUntil([windows] { return shownWindows().size() > windows; }))
             << readWholeFile(dir / "output.txt");
         pressKeys({p.menuKey});
         ASSERT_TRUE(program.waitForWindow(p.title)) << readWholeFile(dir / "output.txt");
