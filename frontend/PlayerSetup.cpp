@@ -5,6 +5,7 @@
 #include "frontend/Setup.h"
 #include "platform/dialogs/GtkPrompter.h"
 #include "platform/dialogs/GtkToolkit.h"
+#include "platform/window/Window.h"
 #include "player/LocalizedString.h"
 
 #include <cstdio>
@@ -52,7 +53,8 @@ SetupOutcome runDesktopSetup(Display& display, ProjectSettings& project, SetupCh
 
 bool canShowDesktopMessage()
 {
-    return dialogs::startGtk(nullptr);
+    // Told to quit, the message box answers at once, unshown.
+    return !window::quitRequested() && dialogs::startGtk(nullptr);
 }
 
 void showDesktopMessage(const std::string& text, const std::string& caption)

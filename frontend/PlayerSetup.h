@@ -31,5 +31,5 @@ SetupOutcome runDesktopSetup(Display& display, ProjectSettings& project, SetupCh
 // shows nothing: the text is on stderr already.
 void showDesktopMessage(const std::string& text, const std::string& caption);
 // Whether `showDesktopMessage` can show one: whether GTK has a display
-// (`PlayerRun::canShowMessage`).
+// and the program is not told to quit (`PlayerRun::canShowMessage`).
 bool canShowDesktopMessage();
