@@ -10,7 +10,7 @@ String lastError;
 
 namespace
 {
-ReportSink currentSink = nullptr;
+ReportSink currentSink;
 
 // Fuzz runs set GLIMMERHOLD_QUIET_REPORTS: they run the reporting code but
 // print nothing, since thousands of reports a second slow them down and bury
@@ -32,10 +32,14 @@ void writeLine(const char* what, const char* caption, const char* message)
         std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-void show(const char* message, const char* caption)
+// Shows the message when it can be shown; the stderr line (with the text
+// `written`) says whether it was.
+void show(const char* message, const char* written, const char* caption)
 {
-    if (currentSink)
-        currentSink(message, caption);
+    const bool shown = currentSink.show && (!currentSink.canShow || currentSink.canShow());
+    writeLine(shown ? "shown" : "not shown", caption, written);
+    if (shown)
+        currentSink.show(message, caption);
 }
 }
 
@@ -62,8 +66,7 @@ void report(int threshold, const char* message, const char* written, const char*
         lastError = message;
         return;
     }
-    writeLine("shown", caption, written);
-    show(message, caption);
+    show(message, written, caption);
 }
 }
 
@@ -82,8 +85,7 @@ void reportErrorWithCause(int threshold, const char* message, const char* cause,
 
 void showMessage(const char* message, const char* caption)
 {
-    writeLine("shown", caption, message);
-    show(message, caption);
+    show(message, message, caption);
 }
 
 void reportAssertFailed(const char* conditionText)
@@ -96,6 +98,5 @@ void reportAssertFailed(const char* conditionText)
         return;
     }
     const char* text = quoted.empty() ? "- internal error -" : quoted.c_str();
-    writeLine("shown", "Assertion failed", text);
-    show(text, "Assertion failed");
+    show(text, text, "Assertion failed");
 }

@@ -5,7 +5,9 @@
 // Process-wide error reporting. A report whose threshold is above
 // `reportLevel` is not shown; with `collectErrors` set it replaces
 // `lastError` instead of being shown. Every report, whatever happens to it,
-// is also written as one line to stderr.
+// is also written as one line to stderr, which says so: "[Error, shown]",
+// "[Error, not shown]" (there was nothing to show it on), "[Error,
+// collected]" or "[Error, dropped]".
 extern int reportLevel;
 extern bool collectErrors;
 extern String lastError;
@@ -18,9 +20,15 @@ enum : int
     REPORT_ASSERT = 3,  // asserted conditions, caption "Assertion failed"
 };
 
-// Shows a message to the user and waits for it to be dismissed. The program
-// installs one (the player a message box); with none, reports go to stderr only.
-using ReportSink = void (*)(const char* message, const char* caption);
+// Shows messages to the user: `show` shows one and waits for it to be
+// dismissed; `canShow` tells whether one can be shown now (whether there is
+// a display to show it on), null when it always can. The program installs
+// one (the player a message box); with none, reports go to stderr only.
+struct ReportSink
+{
+    void (*show)(const char* message, const char* caption) = nullptr;
+    bool (*canShow)() = nullptr;
+};
 ReportSink setReportSink(ReportSink sink);
 
 void reportError(int threshold, const char* message, const char* caption = "Error");

@@ -19,6 +19,7 @@ int main(int argc, char** argv)
     PlayerRun run;
     run.setup = runDesktopSetup;
     run.showMessage = showDesktopMessage;
+    run.canShowMessage = canShowDesktopMessage;
     run.logFile = userLogPath("glimmerhold.log");
     return runPlayer(argc, argv, run);
 }

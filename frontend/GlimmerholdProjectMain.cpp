@@ -17,6 +17,7 @@ int main(int argc, char** argv)
     const gfx::GraphicsOwner graphics;
     PlayerRun run;
     run.showMessage = showDesktopMessage;
+    run.canShowMessage = canShowDesktopMessage;
     run.logFile = userLogPath("glimmerhold-project.log");
     return runProjectFrontEnd(argc, argv, nullptr, nullptr, run);
 }

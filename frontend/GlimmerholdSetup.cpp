@@ -46,7 +46,7 @@ public:
         m_prompter = prompter;
         m_owner = owner;
         s_current = this;
-        m_sink = prompter ? setReportSink(show) : nullptr;
+        m_sink = prompter ? setReportSink({show}) : ReportSink{};
     }
     ~MessagesOver()
     {
@@ -68,7 +68,7 @@ private:
     MessagesOver* m_outer;
     Prompter* m_prompter = nullptr;
     DialogHost* m_owner = nullptr;
-    ReportSink m_sink = nullptr;
+    ReportSink m_sink;
 };
 
 // A folder, as the screenshot folder names it.

@@ -5,6 +5,7 @@
 #include "frontend/Setup.h"
 #include "platform/dialogs/GtkPrompter.h"
 #include "platform/dialogs/GtkToolkit.h"
+#include "platform/window/Window.h"
 #include "player/LocalizedString.h"
 
 #include <cstdio>
@@ -48,6 +49,12 @@ SetupOutcome runDesktopSetup(Display& display, ProjectSettings& project, SetupCh
     dialogs::GtkToolkit toolkit;
     dialogs::GtkPrompter prompter(g_language);
     return runPlayerSetup(display, project, choice, toolkit, prompter);
+}
+
+bool canShowDesktopMessage()
+{
+    // Told to quit, the message box answers at once, unshown.
+    return !window::quitRequested() && dialogs::startGtk(nullptr);
 }
 
 void showDesktopMessage(const std::string& text, const std::string& caption)

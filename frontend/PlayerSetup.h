@@ -30,3 +30,6 @@ SetupOutcome runDesktopSetup(Display& display, ProjectSettings& project, SetupCh
 // which a quit signal ends as its close box would. Without a display it
 // shows nothing: the text is on stderr already.
 void showDesktopMessage(const std::string& text, const std::string& caption);
+// Whether `showDesktopMessage` can show one: whether GTK has a display
+// and the program is not told to quit (`PlayerRun::canShowMessage`).
+bool canShowDesktopMessage();

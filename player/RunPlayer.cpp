@@ -95,6 +95,11 @@ void showReport(const char* message, const char* caption)
         showMessageBox(*g_reportingRun, message, caption);
 }
 
+bool canShowReport()
+{
+    return g_reportingRun && (!g_reportingRun->canShowMessage || g_reportingRun->canShowMessage());
+}
+
 // `unwritten` is the part of `text` that stderr has not had yet.
 void showFailureDefault(const PlayerRun& run, const std::string& text, const std::string& unwritten,
                         const std::string& caption)
@@ -139,17 +144,37 @@ std::string damagedPresentationText(const char* programPath, const std::string& 
            ").";
 }
 
-// Sets the quit flags back and installs itself as the report sink, the
-// window event handler and the content loader for one run; undoes it all.
+// Shows what is reported from the run's first moment on (the command
+// line's and the project file's reports too) as the run's messages; undoes
+// it at the run's end.
+class ReportScope
+{
+public:
+    explicit ReportScope(const PlayerRun& run) : m_sink(setReportSink({showReport, canShowReport}))
+    {
+        g_reportingRun = &run;
+    }
+    ~ReportScope()
+    {
+        setReportSink(m_sink);
+        g_reportingRun = nullptr;
+    }
+    ReportScope(const ReportScope&) = delete;
+    ReportScope& operator=(const ReportScope&) = delete;
+
+private:
+    ReportSink m_sink;
+};
+
+// Sets the quit flags back and installs itself as the window event handler
+// and the content loader for one run; undoes it all.
 class RunScope
 {
 public:
-    RunScope(LoopState& state, const PlayerRun& run)
+    explicit RunScope(LoopState& state)
     {
         g_loop = &state;
-        g_reportingRun = &run;
         window::setWindowEventHandler(onWindowEvent);
-        m_sink = setReportSink(showReport);
         m_loader = installContentLoader(&m_lightWave);
         m_level = reportLevel;
         m_collect = collectErrors;
@@ -160,9 +185,7 @@ public:
         // pictures that failed are forgotten with them.
         forgetFailedImages();
         installContentLoader(m_loader);
-        setReportSink(m_sink);
         window::setWindowEventHandler(nullptr);
-        g_reportingRun = nullptr;
         g_loop = nullptr;
         reportLevel = m_level;
         collectErrors = m_collect;
@@ -173,7 +196,6 @@ public:
 private:
     LightWaveLoader m_lightWave;
     ContentLoader* m_loader = nullptr;
-    ReportSink m_sink = nullptr;
     int m_level = 0;
     bool m_collect = false;
 };
@@ -336,6 +358,17 @@ bool sizeMade(const Display& display, const SetupOptions& options)
     return made;
 }
 
+// The status of a run that ends before it begins, its command line or its
+// project refused: told to quit (a signal) at the message box that said
+// why, it fails and writes nothing, the display settings neither.
+int endBeforeRun(Display& display, int status)
+{
+    if (!window::quitRequested())
+        return status;
+    display.saveSettings = false;
+    return EXIT_RUN_FAILED;
+}
+
 std::unique_ptr<Input> makeInput(bool windowed, window::Window* first)
 {
     std::unique_ptr<Input> input;
@@ -360,8 +393,10 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
     Profiler::clear();
     for (const char* name : PROFILER_COUNTERS)
         Profiler::addCounter(name);
+    const ReportScope reports(run);
     ConfigProblems configProblems;
     g_language = chooseLanguage();
+    configProblems.show();
 
     // An exported player carries its presentation; a damaged one is never
     // replaced by whatever lies on the disk.
@@ -386,17 +421,16 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
                     run, damagedPresentationText(run.programPath,
                                                  loadLocalizedString(STR_PRESENTATION_ARCHIVE_UNREADABLE)));
             if (!loadProjectFile(*project, embeddedArchive.get(), embedded::PROJECT_ENTRY))
-                return EXIT_RUN_FAILED;
+                return endBeforeRun(*display, EXIT_RUN_FAILED);
         }
         if (!parseSetupCommandLine(argc, argv, options, run.out ? *run.out : std::cout))
-            return options.exitStatus;
+            return endBeforeRun(*display, options.exitStatus);
         if (options.sceneFileGiven)
             embeddedArchive.reset();
     }
 
     LoopState state;
-    RunScope scope(state, run);
-    configProblems.show();
+    RunScope scope(state);
 
     int status = 0;
     RunEnd end = RunEnd::Ended;

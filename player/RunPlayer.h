@@ -31,10 +31,15 @@ struct PlayerRun
     // with `showMessage`.
     std::function<void(const std::string& text, const std::string& caption)> showFailure;
     // Shows a message to the user and waits until it is closed: the reports
-    // while the run lasts (their text is on stderr already) and, unless
-    // `showFailure` is set, the text of a failed run. It must end at once when
-    // the program is told to quit. Null: a message box of the window layer.
+    // while the run lasts, from the command line's on (their text is on
+    // stderr already) and, unless `showFailure` is set, the text of a failed
+    // run. It must end at once when the program is told to quit. Null: a
+    // message box of the window layer.
     std::function<void(const std::string& text, const std::string& caption)> showMessage;
+    // Whether `showMessage` can show a message now (whether there is a
+    // display to show it on), so that stderr says "shown" only of a report
+    // that was. Null: it can.
+    std::function<bool()> canShowMessage;
     // Called once the player is made, before it starts.
     std::function<void(Demo& demo)> created;
     // Called once the player has started, before the first frame.
@@ -65,10 +70,11 @@ inline constexpr int EXIT_RUN_FAILED = 1;
 // the main loop and the shut-down in order. Returns the exit status: 0 for a
 // presentation that ended well, for "-help" and "-version", for leaving the
 // setup and for a load that the user aborted; non-zero for a refused command
-// line, a setup that could not be shown or was ended by a quit signal
-// (SIGINT, SIGTERM, SIGHUP), an interrupted recording (also one stopped
-// before its first frame) and a failed run, whose collected error text is
-// shown (`PlayerRun::showFailure`). A quit request made before the run
-// began (a signal the program caught from its start) ends it before the
-// display is made; the request is cleared when the run ends.
+// line (1 when a quit signal ended the message box that said why), a setup
+// that could not be shown or was ended by a quit signal (SIGINT, SIGTERM,
+// SIGHUP), an interrupted recording (also one stopped before its first
+// frame) and a failed run, whose collected error text is shown
+// (`PlayerRun::showFailure`). A quit request made before the run began (a
+// signal the program caught from its start) ends it before the display is
+// made; the request is cleared when the run ends.
 int runPlayer(int argc, const char* const* argv, const PlayerRun& run);

@@ -18,6 +18,8 @@ packages=(
   libdivsufsort-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  # The dialog tests type into the programs' windows as a person would (XTest).
+  libxtst-dev
   clang
   locales
   # An independent LightWave reader: the writers' tests check what they write

@@ -3,7 +3,10 @@
 #include "platform/dialogs/GtkDialogHost.h"
 #include "platform/dialogs/GtkToolkit.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -493,6 +496,8 @@ std::vector<ShownWindow> shownWindows()
             w.y = a.y;
             w.width = a.width + 2 * a.border_width;
             w.height = a.height + 2 * a.border_width;
+            Window owner = 0;
+            w.transient = XGetTransientForHint(display, children[i], &owner) && owner;
             shown.push_back(w);
         }
         XFree(children);
@@ -510,4 +515,82 @@ std::pair<int, int> rootSize()
                                    DisplayHeight(display, DefaultScreen(display)));
     XCloseDisplay(display);
     return size;
+}
+
+namespace
+{
+// A connection of the test's own for the input it fakes; every event has
+// reached the server when it goes.
+class InputConnection
+{
+public:
+    InputConnection() : m_display(XOpenDisplay(nullptr)) {}
+    ~InputConnection()
+    {
+        if (m_display)
+        {
+            XSync(m_display, False);
+            XCloseDisplay(m_display);
+        }
+    }
+    InputConnection(const InputConnection&) = delete;
+    InputConnection& operator=(const InputConnection&) = delete;
+
+    ::Display* display() const { return m_display; }
+
+    void key(KeySym keysym, bool press)
+    {
+        if (const KeyCode code = XKeysymToKeycode(m_display, keysym))
+            XTestFakeKeyEvent(m_display, code, press ? True : False, CurrentTime);
+    }
+
+private:
+    ::Display* m_display;
+};
+}
+
+bool pointAt(const std::string& title)
+{
+    for (const ShownWindow& w : shownWindows())
+        if (w.title == title)
+        {
+            InputConnection input;
+            if (!input.display())
+                return false;
+            XTestFakeMotionEvent(input.display(), DefaultScreen(input.display()), w.x + w.width / 2,
+                                 w.y + w.height / 2, CurrentTime);
+            return true;
+        }
+    return false;
+}
+
+void pressKeys(const std::vector<std::string>& keys)
+{
+    InputConnection input;
+    if (!input.display())
+        return;
+    for (const std::string& name : keys)
+        input.key(XStringToKeysym(name.c_str()), true);
+    for (auto name = keys.rbegin(); name != keys.rend(); ++name)
+        input.key(XStringToKeysym(name->c_str()), false);
+}
+
+void typeText(const std::string& text)
+{
+    InputConnection input;
+    if (!input.display())
+        return;
+    for (const char c : text)
+    {
+        // The keysym of a printable ASCII character is its code.
+        const KeySym keysym = KeySym(static_cast<unsigned char>(c));
+        const KeyCode code = XKeysymToKeycode(input.display(), keysym);
+        const bool shifted = code && XkbKeycodeToKeysym(input.display(), code, 0, 0) != keysym;
+        if (shifted)
+            input.key(XK_Shift_L, true);
+        input.key(keysym, true);
+        input.key(keysym, false);
+        if (shifted)
+            input.key(XK_Shift_L, false);
+    }
 }

@@ -89,12 +89,27 @@ void pumpEvents();
 // The number of top-level windows the X server shows (viewable children of the root).
 int viewableWindowCount();
 // A top-level window the X server shows: its title and where it is, border
-// included, in the root window's coordinates.
+// included, in the root window's coordinates; transient when it stands for
+// another window (WM_TRANSIENT_FOR), as a dialog's box does.
 struct ShownWindow
 {
     std::string title;
     int x = 0, y = 0, width = 0, height = 0;
+    bool transient = false;
 };
 std::vector<ShownWindow> shownWindows();
 // The root window's size.
 std::pair<int, int> rootSize();
+
+// Input as a person gives it at the X server's keyboard and mouse (XTest),
+// so it reaches the windows of programs the test starts too. Without a
+// window manager the keys go to the window under the pointer (or to the
+// menu that holds the keyboard).
+// Moves the pointer to the middle of the shown window titled `title`;
+// false when none is shown.
+bool pointAt(const std::string& title);
+// Presses the keys named (X keysym names: "Alt_L", "f", "Return") in
+// order, then lets them go in the reverse order.
+void pressKeys(const std::vector<std::string>& keys);
+// Types printable ASCII text key by key, with Shift where a character needs it.
+void typeText(const std::string& text);

@@ -16,7 +16,7 @@ public:
     };
 
     ReportCapture(int level = 0, bool collect = false)
-        : m_level(reportLevel), m_collect(collectErrors), m_previous(setReportSink(&record))
+        : m_level(reportLevel), m_collect(collectErrors), m_previous(setReportSink({&record}))
     {
         reportLevel = level;
         collectErrors = collect;

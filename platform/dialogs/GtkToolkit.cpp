@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include <clocale>
 #include <cstdlib>
 
 namespace dialogs
@@ -11,12 +12,23 @@ namespace dialogs
 namespace
 {
 bool started = false;
-bool localeLeftAlone = false;
+bool localeSettled = false;
 
 std::string environment(const char* name)
 {
     const char* value = std::getenv(name);
     return value ? value : "";
+}
+
+// GTK's own texts (a picker's "Name", "Size", "Other Locations", its error
+// boxes) in the user's language: the messages as the environment names them
+// (LC_ALL, LC_MESSAGES, LANG), in UTF-8 with the character classes of the C
+// locale, so that names compare without regard to case as they always do.
+// Everything else, numbers first of all, stays in the C locale.
+void speakTheUsersLanguage()
+{
+    std::setlocale(LC_MESSAGES, "");
+    std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 }
 
@@ -35,10 +47,11 @@ bool startGtk(std::string* reason)
     // Numbers are read and written the same way under every locale; GTK must
     // not switch the process to the user's. It may be said only once, before
     // the first start.
-    if (!localeLeftAlone)
+    if (!localeSettled)
     {
         gtk_disable_setlocale();
-        localeLeftAlone = true;
+        speakTheUsersLanguage();
+        localeSettled = true;
     }
     if (!gtk_init_check(nullptr, nullptr))
     {

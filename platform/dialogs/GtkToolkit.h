@@ -6,9 +6,11 @@
 
 namespace dialogs
 {
-// Starts GTK for the process, once, without touching the process locale.
-// False, with the reason for a person to read, when no display can be
-// opened; it may be tried again later.
+// Starts GTK for the process, once, with its texts in the user's language
+// (the locale's messages, a UTF-8 character set) and every other part of
+// the process locale, numbers first of all, left "C". False, with the
+// reason for a person to read, when no display can be opened; it may be
+// tried again later.
 bool startGtk(std::string* reason);
 bool gtkStarted();
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -65,11 +66,26 @@ public:
     // ends first or shows none in 20 s (on a machine under load).
     bool waitForWindow(const std::string& title)
     {
+        return waitFor([&title](const ShownWindow& w) { return w.title == title; });
+    }
+
+    // Waits until the program shows a window that `is` picks, as `waitForWindow`.
+    bool waitFor(const std::function<bool(const ShownWindow&)>& is)
+    {
+        return waitUntil([&is] {
+            const std::vector<ShownWindow> shown = shownWindows();
+            return std::any_of(shown.begin(), shown.end(), is);
+        });
+    }
+
+    // Waits until `done` holds; false when the program ends first or it
+    // does not hold in 20 s (on a machine under load).
+    bool waitUntil(const std::function<bool()>& done)
+    {
         for (int tries = 0; tries < 1000; ++tries)
         {
-            for (const ShownWindow& w : shownWindows())
-                if (w.title == title)
-                    return true;
+            if (done())
+                return true;
             if (!running())
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -113,6 +129,7 @@ protected:
         ASSERT_NE(project.find(scene), std::string::npos);
         project.replace(project.find(scene), scene.size(), "SceneFile \"gone.sar\"");
         dir.write("content/gone.qzp", project);
+        dir.write("content/bad.qzp", "no project\n");
     }
 
     // The files of the program's folder, with their contents.
@@ -216,6 +233,11 @@ TEST_P(QuitSignal, EndsTheOpenDialogAndTheProgramWithStatus1)
         {"the same message box before a recording without the display setup", GLIM_PLAYER_PROGRAM,
          {"-nosetup", "-s", "demo.sar", "-video", "f"}, "Error",
          "Recording stopped before its first frame: no file written.\n", "\0"s},
+        // Reports before the run are shown as the run's are, and stderr says so.
+        {"the message box that refuses an option", GLIM_PLAYER_PROGRAM, {"-bogus"}, "error",
+         "[error, shown] invald commandline parameter specified! -bogus\n"},
+        {"the message box that refuses a damaged project file", GLIM_PLAYER_PROGRAM, {"bad.qzp"}, "Error",
+         "[Error, shown] This is no valid Glimmerhold projectfile."},
     };
     for (const Case& c : cases)
     {
@@ -246,6 +268,53 @@ TEST_P(QuitSignal, EndsTheOpenDialogAndTheProgramWithStatus1)
         {
             EXPECT_FALSE(std::filesystem::exists(configFile)) << readWholeFile(configFile);
         }
+    }
+}
+
+// GTK's own box over a picker, "The folder contents could not be
+// displayed" after a name in a folder that does not exist and Return, runs
+// a loop of its own inside the picker's: the signal ends the box, the
+// picker, the project dialog and the program with status 1, and nothing is
+// written.
+TEST_P(QuitSignal, EndsTheBoxThatGtkShowsOverAPicker)
+{
+    const int sig = GetParam();
+    struct Picker
+    {
+        const char* title;
+        const char* menuKey;  // in the File menu
+        const char* typed;
+    };
+    for (const Picker& p : {Picker{"Create Video", "v", "/no/such/folder/film.avi"},
+                            Picker{"Open Project", "o", "/no/such/folder/show.qzp"}})
+    {
+        SCOPED_TRACE(std::string(signalName(sig)) + " to the box over \"" + p.title + "\"");
+        const auto before = contentFiles();
+        // GTK's location entry warns of its own (a critical) about a folder
+        // that does not exist: not fatal here, as it is not for a user.
+        Program program(dir, GLIM_PROJECT_PROGRAM, {"demo.qzp"}, {"G_DEBUG="});
+        ASSERT_TRUE(program.started());
+        const char* const dialog = "Glimmerhold - demo.qzp";
+        ASSERT_TRUE(program.waitForWindow(dialog)) << readWholeFile(dir / "output.txt");
+        ASSERT_TRUE(pointAt(dialog));
+        // File, then the picker's item once the menu is shown.
+        const size_t windows = shownWindows().size();
+        pressKeys({"Alt_L", "f"});
+        ASSERT_TRUE(program.waitUntil([windows] { return shownWindows().size() > windows; }))
+            << readWholeFile(dir / "output.txt");
+        pressKeys({p.menuKey});
+        ASSERT_TRUE(program.waitForWindow(p.title)) << readWholeFile(dir / "output.txt");
+        ASSERT_TRUE(pointAt(p.title));
+        typeText(p.typed);
+        pressKeys({"Return"});
+        // GTK's box: a window of the picker's without a title.
+        ASSERT_TRUE(program.waitFor([](const ShownWindow& w) { return w.transient && w.title.empty(); }))
+            << readWholeFile(dir / "output.txt");
+        ASSERT_EQ(kill(program.pid(), sig), 0);
+        EXPECT_EQ(program.exitWithin(kEndsWithin), 1) << readWholeFile(dir / "output.txt");
+        EXPECT_EQ(viewableWindowCount(), 0);
+        EXPECT_EQ(contentFiles(), before);
+        EXPECT_FALSE(std::filesystem::exists(dir / "home/glimmerhold.conf"));
     }
 }
 

@@ -119,7 +119,8 @@ protected:
         ASSERT_TRUE(writer.finish()) << writer.error();
     }
 
-    // The player on the content folder, headless, with `arguments`,
+    // The player on the content folder, headless (no display to show a
+    // message box on either), with `arguments`,
     // recording one second at two frames a second (its sound beside): a
     // run that does not fail ends with that second.
     ProgramRun run(const std::string& arguments = "")
@@ -127,7 +128,8 @@ protected:
         std::filesystem::remove_all(dir / "out");
         std::filesystem::create_directories(dir / "out");
         const std::string errors = dir / "stderr.txt";
-        const std::string command = "cd '" + dir / "content" + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+        const std::string command = "cd '" + dir / "content" +
+                                    "' && DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
                                     "XDG_CONFIG_HOME='" + dir / "config" + "' XDG_CONFIG_DIRS='" + dir / "config" +
                                     "' '" + GLIM_PLAYER_PROGRAM + "' -nosetup -video '" + dir / "out/f" +
                                     "' -fps 2 -start 0 -end 1 -size 32x24 " + arguments + " >/dev/null 2>'" + errors +
@@ -163,6 +165,31 @@ TEST_F(PlayerProgramMessages, AFailureIsWrittenOnce)
     EXPECT_EQ(count(cut.errors, "at least one camera"), 1u) << cut.errors;
     EXPECT_EQ(count(cut.errors, "Failed loading metascript! \"show.mts\""), 1u) << cut.errors;
     EXPECT_EQ(count(cut.errors, "Loading aborted."), 1u) << cut.errors;
+}
+
+// Without a display, what is reported before the run (a refused option, a
+// damaged project file) is written to stderr, whose line says that nothing
+// showed it, and the program ends at once.
+TEST_F(PlayerProgramMessages, AReportBeforeTheRunSaysOnStderrThatItWasNotShown)
+{
+    dir.write("content/bad.qzp", "no project\n");
+    struct Case
+    {
+        const char* arguments;
+        int status;
+        const char* line;
+    };
+    for (const Case& c : {Case{"-bogus", 2, "[error, not shown] invald commandline parameter specified! -bogus\n"},
+                          Case{"bad.qzp", 1,
+                               "[Error, not shown] This is no valid Glimmerhold projectfile. Loading aborted. "
+                               "\"bad.qzp\"\n"}})
+    {
+        SCOPED_TRACE(c.arguments);
+        const ProgramRun r = run(c.arguments);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(count(r.errors, c.line), 1u) << r.errors;
+        EXPECT_EQ(count(r.errors, ", shown]"), 0u) << r.errors;
+    }
 }
 
 // A script value that is no finite number is a parse error with its line.

@@ -279,7 +279,7 @@ protected:
             project.StereoMode = 2;
             // What the run shows the user from here on (the run puts its own sink back at its end).
             shown().clear();
-            setReportSink([](const char* message, const char*) { shown().push_back(message); });
+            setReportSink({[](const char* message, const char*) { shown().push_back(message); }});
             return SetupOutcome::Play;
         };
         run.showFailure = [this](const std::string& text, const std::string&) { failure = text; };

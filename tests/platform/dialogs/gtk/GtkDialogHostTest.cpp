@@ -305,10 +305,15 @@ TEST(GtkDialogHost, ADialogWithoutAParentOpensInsideTheWorkArea)
         << w.width << " x " << w.height << " at " << w.x << ", " << w.y;
 }
 
-TEST(GtkToolkit, StartingGtkLeavesTheProcessLocaleAlone)
+TEST(GtkToolkit, StartingGtkTakesOnlyTheUsersLanguageForItsTexts)
 {
-    // The environment names a German locale and GTK has started.
-    EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C");
+    // The environment names a German locale and GTK has started: its
+    // messages are the user's, in UTF-8; numbers, times and the rest of the
+    // locale stay "C".
+    EXPECT_STREQ(std::setlocale(LC_MESSAGES, nullptr), "de_DE.UTF-8");
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C.UTF-8");
+    for (const int category : {LC_NUMERIC, LC_TIME, LC_COLLATE, LC_MONETARY})
+        EXPECT_STREQ(std::setlocale(category, nullptr), "C") << category;
     char text[16];
     std::snprintf(text, sizeof text, "%.1f", 1.5);
     EXPECT_STREQ(text, "1.5");

@@ -7,6 +7,12 @@
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <string>
+#include <vector>
+
 using namespace dialogs;
 
 namespace
@@ -35,6 +41,26 @@ struct Answer
     }
     void schedule() { g_timeout_add(5, poll, this); }
 };
+
+// The texts a window shows: its labels and the titles of its lists' columns.
+void collectTexts(GtkWidget* widget, std::vector<std::string>& texts)
+{
+    if (GTK_IS_LABEL(widget))
+        texts.push_back(gtk_label_get_text(GTK_LABEL(widget)));
+    if (GTK_IS_TREE_VIEW(widget))
+    {
+        GList* columns = gtk_tree_view_get_columns(GTK_TREE_VIEW(widget));
+        for (GList* c = columns; c; c = c->next)
+            if (const char* title = gtk_tree_view_column_get_title(GTK_TREE_VIEW_COLUMN(c->data)))
+                texts.push_back(title);
+        g_list_free(columns);
+    }
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(
+            GTK_CONTAINER(widget),
+            [](GtkWidget* child, gpointer list) { collectTexts(child, *static_cast<std::vector<std::string>*>(list)); },
+            &texts);
+}
 
 std::string buttonLabel(GtkWidget* box, int response)
 {
@@ -106,4 +132,43 @@ TEST(GtkPrompter, ShowsTextCaptionAndButtonsInTheLanguageOverItsOwner)
     EXPECT_EQ(yes, "_Ja");
     EXPECT_EQ(no, "_Nein");
     EXPECT_EQ(cancel, "_Abbrechen");
+}
+
+// Under a German user's locale (the test environment's) a picker shows
+// GTK's own texts in German, while numbers are still written and read with
+// a point.
+TEST(GtkPrompter, APickerShowsGtksOwnTextsInTheUsersLanguage)
+{
+    std::vector<std::string> texts;
+    const guint poll = g_timeout_add(5, [](gpointer data) -> gboolean {
+        GList* windows = gtk_window_list_toplevels();
+        GtkWidget* picker = nullptr;
+        for (GList* w = windows; w; w = w->next)
+            if (GTK_IS_FILE_CHOOSER_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
+                picker = GTK_WIDGET(w->data);
+        g_list_free(windows);
+        if (!picker)
+            return G_SOURCE_CONTINUE;
+        collectTexts(picker, *static_cast<std::vector<std::string>*>(data));
+        gtk_dialog_response(GTK_DIALOG(picker), GTK_RESPONSE_CANCEL);
+        return G_SOURCE_REMOVE;
+    }, &texts);
+    GtkPrompter prompter(0x407);
+    FileRequest open;
+    open.title = "Projekt \xC3\xB6" "ffnen";
+    EXPECT_EQ(prompter.chooseFile(nullptr, open), std::nullopt);
+    if (texts.empty())
+        g_source_remove(poll);
+    const auto shows = [&texts](const char* text) {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    for (const char* german : {"Andere Orte", "Gr\xC3\xB6\xC3\x9F" "e"})
+        EXPECT_TRUE(shows(german)) << german;
+    EXPECT_FALSE(shows("Other Locations"));
+
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", 1.5);
+    EXPECT_STREQ(text, "1.5");
+    EXPECT_EQ(std::strtod("1.5", nullptr), 1.5);
 }

@@ -106,6 +106,18 @@ bool isPicker(GtkWidget* w)
     return GTK_IS_FILE_CHOOSER_DIALOG(w);
 }
 
+// The mapped GTK window of the kind `is`, or null.
+GtkWidget* mappedWindow(bool (*is)(GtkWidget*))
+{
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w && !found; w = w->next)
+        if (is(GTK_WIDGET(w->data)) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
+            found = GTK_WIDGET(w->data);
+    g_list_free(windows);
+    return found;
+}
+
 bool isClose(const RecordingProc::Message& m)
 {
     return m.message == WM_SYSCOMMAND && m.wParam == SC_CLOSE;
@@ -271,4 +283,44 @@ TEST_F(GtkQuitSignal, APickerChoosesNothing)
     EXPECT_EQ(prompter.chooseFile(nullptr, open), std::nullopt);
     EXPECT_EQ(prompter.chooseFolder(nullptr, "Folder"), std::nullopt);
     EXPECT_EQ(viewableWindowCount(), 0);
+}
+
+// GTK runs dialogs of its own over a picker (an error box, after a name in
+// a folder that does not exist) in loops nested in the picker's: one on the
+// screen when the signal comes is answered as closed, and so is one that
+// shows after the picker's watch has woken, so that the picker ends.
+TEST_F(GtkQuitSignal, GtksOwnBoxOverAPickerIsAnsweredAsClosed)
+{
+    GtkPrompter prompter(0x409);
+    FileRequest open;
+    open.title = "Open";
+    for (const bool signalFirst : {false, true})
+    {
+        SCOPED_TRACE(signalFirst ? "the box shows after the signal" : "the box is open when the signal comes");
+        window::clearQuitRequest();
+        std::optional<int> boxAnswer;
+        whenMapped(isPicker, [&] {
+            GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(mappedWindow(isPicker)), GTK_DIALOG_MODAL,
+                                                    GTK_MESSAGE_ERROR, GTK_BUTTONS_OK,
+                                                    "The folder contents could not be displayed");
+            if (signalFirst)
+            {
+                raise(SIGTERM);
+                // The picker's watch wakes and answers for it.
+                while (g_main_context_iteration(nullptr, FALSE))
+                {
+                }
+            }
+            else
+            {
+                whenMapped(isMessageBox, [] { raise(SIGTERM); });
+            }
+            boxAnswer = gtk_dialog_run(GTK_DIALOG(box));
+            gtk_widget_destroy(box);
+        });
+        Watchdog watchdog;
+        EXPECT_EQ(prompter.chooseFile(nullptr, open), std::nullopt);
+        EXPECT_EQ(boxAnswer, GTK_RESPONSE_DELETE_EVENT);
+        EXPECT_EQ(viewableWindowCount(), 0);
+    }
 }
