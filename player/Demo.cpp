@@ -335,8 +335,9 @@ bool Demo::startMusic(const ProjectSettings& settings, window::Window*)
     if (!engine->soundDevice)
         return true;
     music = Music::open(*engine->soundDevice, contentArchive.get(), settings.AudioFile->c_str());
-    // A recording goes on without music that cannot be played (reported).
-    return music != nullptr || soundRecording != nullptr;
+    // A recording ends as playing does: music that cannot be played has
+    // been reported, and the run fails rather than record without it.
+    return music != nullptr;
 }
 
 void Demo::runMusic()

@@ -97,8 +97,7 @@ public:
     // intensity, start camera.
     void applyProjectSettingsToScene(Scene* scene, const ProjectSettings& settings, File* archive);
     // Prepares the project's audio file (not started). False, reported,
-    // when it is activated and cannot be played; a recording goes on
-    // without it (reported all the same).
+    // when it is activated and cannot be played, for a recording too.
     bool startMusic(const ProjectSettings& settings, window::Window* window);
     // Starts the music when there is some.
     void runMusic();

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "foundation/ArchiveWriter.h"
 #include "foundation/DiskFile.h"
+#include "player/export/VideoExporter.h"
 #include "support/AudioTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -384,5 +387,29 @@ TEST_F(PlayerProgramMessages, APictureThatFailsIsReportedOnceForAllMetas)
         const ProgramRun r = run();
         EXPECT_EQ(r.status, 0) << r.errors;
         EXPECT_EQ(count(r.errors, c.message), 1u) << r.errors;
+    }
+}
+
+// A recording needs the project's music as playing does: music that is
+// missing ends the run with its report and status 1, and nothing is written.
+TEST_F(PlayerProgramMessages, ARecordingWhoseMusicIsMissingEndsAsPlayingDoes)
+{
+    archive({{"scene.scr", "0:00.000 disablelogos 1\n0:00.000 createmeta m\n0:00.000 activemeta m\n"
+                           "0:00.000 createscene s\n0:00.000 start s\n"}});
+    dir.write("content/show.qzp", "GlimmerholdVersion 1\nSceneFile \"demo.sar\"\nAudioFile \"nosuch.ogg\"\n"
+                                  "AudioActivated 1\nStereoModeEnable 0\n");
+    std::map<std::string, int> codecs;
+    listVideoCodecs(32, 24, codecs);
+    ASSERT_TRUE(codecs.count("ffv1"));
+    // BMP images, then an AVI file.
+    for (const std::string& video : {std::string(), "-video '" + dir / "out/f.avi" + "' -codec " +
+                                                        std::to_string(codecs["ffv1"])})
+    {
+        SCOPED_TRACE(video);
+        const ProgramRun r = run("show.qzp " + video);
+        EXPECT_EQ(r.status, 1) << r.errors;
+        EXPECT_EQ(count(r.errors, "Audio-Datei kann nicht geladen bzw. wiedergegeben werden."), 1u) << r.errors;
+        EXPECT_EQ(count(r.errors, "\"nosuch.ogg\": not found"), 1u) << r.errors;
+        EXPECT_TRUE(std::filesystem::is_empty(dir / "out")) << "nothing recorded";
     }
 }
