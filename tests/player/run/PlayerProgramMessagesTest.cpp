@@ -106,13 +106,13 @@ protected:
     TempDir dir;
     std::string content = dir.write("content/.keep", "");
 
-    // The presentation "demo.sar" of these entries.
-    void archive(const Entries& entries)
+    // The presentation "demo.sar" of these entries (in the folder `where`).
+    void archive(const Entries& entries, const std::string& where = "content")
     {
-        std::filesystem::remove(dir / "content/demo.sar");
+        std::filesystem::remove(dir / (where + "/demo.sar"));
         DiskFile files;
         ArchiveWriter writer(&files);
-        ASSERT_TRUE(writer.openArchive((dir / "content/demo.sar").c_str()));
+        ASSERT_TRUE(writer.openArchive((dir / (where + "/demo.sar")).c_str()));
         for (const auto& [name, bytes] : entries)
         {
             ASSERT_TRUE(writer.create(name.c_str()));
@@ -411,5 +411,47 @@ TEST_F(PlayerProgramMessages, ARecordingWhoseMusicIsMissingEndsAsPlayingDoes)
         EXPECT_EQ(count(r.errors, "Audio-Datei kann nicht geladen bzw. wiedergegeben werden."), 1u) << r.errors;
         EXPECT_EQ(count(r.errors, "\"nosuch.ogg\": not found"), 1u) << r.errors;
         EXPECT_TRUE(std::filesystem::is_empty(dir / "out")) << "nothing recorded";
+    }
+}
+
+// A project file names its archive by a relative name: it is looked up in
+// the working directory (and its parent) first, as always, then beside the
+// project file, so a project started from another folder plays.
+TEST_F(PlayerProgramMessages, AProjectsArchiveIsFoundBesideTheProjectFile)
+{
+    const Entries good = {{"scene.scr", "0:00.000 disablelogos 1\n0:00.000 createmeta m\n0:00.000 activemeta m\n"
+                                        "0:00.000 createscene s\n0:00.000 start s\n"}};
+    const Entries bad = {{"scene.scr", "0:00.000 disablelogos 1\n0:00.100 bogus 1\n"}};
+    const struct Case
+    {
+        const char* what;
+        std::optional<Entries> inWorkingDirectory, besideProject;
+        int status;
+        std::string said;
+    } cases[] = {
+        {"beside the project only", std::nullopt, good, 0, "Recorded 2 frames"},
+        {"in both: the working directory's", good, bad, 0, "Recorded 2 frames"},
+        {"in both: the working directory's, which fails", bad, good, 1, "Unknown keyword \"bogus\""},
+        {"in neither", std::nullopt, std::nullopt, 1, "content archive \"demo.sar\": not found"},
+    };
+    const std::string project = dir.write("shows/show/show.qzp", "GlimmerholdVersion 1\nSceneFile \"demo.sar\"\n"
+                                                                  "StereoModeEnable 0\n");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(dir / "content/demo.sar");
+        std::filesystem::remove(dir / "shows/show/demo.sar");
+        if (c.inWorkingDirectory)
+            archive(*c.inWorkingDirectory);
+        if (c.besideProject)
+            archive(*c.besideProject, "shows/show");
+        // By its full path, and by a path from the working directory.
+        for (const std::string& named : {project, std::string("../shows/show/show.qzp")})
+        {
+            SCOPED_TRACE(named);
+            const ProgramRun r = run("'" + named + "'");
+            EXPECT_EQ(r.status, c.status) << r.errors;
+            EXPECT_EQ(count(r.errors, c.said), 1u) << r.errors;
+        }
     }
 }
