@@ -321,7 +321,7 @@ void Demo::applyProjectSettingsToScene(Scene* scene, const ProjectSettings& sett
 {
     if (!scene)
         return;
-    if (settings.BackgroundImageActivated && settings.BackgroundImage && archive)
+    if (settings.BackgroundImageActivated && settings.BackgroundImage && archive && !backgroundFailed)
     {
         auto picture = std::make_unique<ImageTexture>(engine, TEXTURE_STAGED | TEXTURE_MIPMAPPED);
         if (picture->setFile(settings.BackgroundImage->c_str(), *archive, false))
@@ -333,7 +333,11 @@ void Demo::applyProjectSettingsToScene(Scene* scene, const ProjectSettings& sett
         }
         else
         {
-            reportError(REPORT_LOAD, ("Hintergrundbild nicht gefunden: " + *settings.BackgroundImage).c_str());
+            // Once for the run; a picture that is there but does not decode
+            // has been reported by its decoder, with its name and the cause.
+            backgroundFailed = true;
+            if (!picture->missingReported)
+                reportError(REPORT_LOAD, ("Hintergrundbild nicht gefunden: " + *settings.BackgroundImage).c_str());
         }
     }
     scene->setGlobalLightIntensity(float(settings.GlobalLightIntensity) * 0.01f);

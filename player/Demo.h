@@ -230,6 +230,9 @@ public:
     std::unique_ptr<Texture> logoAlphaTexture;
     std::unique_ptr<Texture> urlTexture;
     std::unique_ptr<LoadingScreen> loadingScreen;
+    // The project's background picture could not be loaded: it has been
+    // reported, and the later scenes of the run go without it.
+    bool backgroundFailed = false;
 
     // Sound: the tune is owned by the engine's sound device.
     SoundChannel* tune = nullptr;
