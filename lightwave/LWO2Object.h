@@ -345,6 +345,9 @@ struct LWO2Object
     std::vector<LWO2Clip> clips;
     // By number; a later ENVL of a number replaces the earlier one.
     std::map<uint32_t, LWO2Envelope> envelopes;
+    // The file was damaged (a chunk ran past its end, polygons named points
+    // it lacks): this is what could be read of it.
+    bool damaged = false;
 
     // Highest layer number + 1; 0 without layers.
     int32_t layerSlotCount() const;

@@ -90,12 +90,13 @@ PolygonScan scanPolygons(const uint8_t* p, const uint8_t* end)
 }
 }
 
-LWO2Reader::LWO2Reader(const char* fileName) : m_object(std::make_unique<LWO2Object>())
+LWO2Reader::LWO2Reader(const char* fileName, bool reportDamage)
+    : m_object(std::make_unique<LWO2Object>()), m_reportDamage(reportDamage)
 {
     m_object->fileName = fileName;
 }
 
-std::unique_ptr<LWO2Object> LWO2Reader::readFile(const File& source, const char* fileName)
+std::unique_ptr<LWO2Object> LWO2Reader::readFile(const File& source, const char* fileName, bool reportDamage)
 {
     std::unique_ptr<File> file(source.clone());
     if (!file || !file->open(fileName))
@@ -107,17 +108,18 @@ std::unique_ptr<LWO2Object> LWO2Reader::readFile(const File& source, const char*
     auto bytes = std::make_unique_for_overwrite<uint8_t[]>(std::max<uint32_t>(size, 1));
     const uint32_t got = file->read(bytes.get(), size);
     file->close();
-    return read(bytes.get(), got, fileName);
+    return read(bytes.get(), got, fileName, reportDamage);
 }
 
-std::unique_ptr<LWO2Object> LWO2Reader::read(const uint8_t* data, size_t size, const char* fileName)
+std::unique_ptr<LWO2Object> LWO2Reader::read(const uint8_t* data, size_t size, const char* fileName,
+                                             bool reportDamage)
 {
     if (size < 12 || std::memcmp(data + 8, "LWO2", 4) != 0)
     {
         reportError(REPORT_LOAD, String::format("%s is not an LWO2 file!\n", fileName));
         return nullptr;
     }
-    LWO2Reader reader(fileName);
+    LWO2Reader reader(fileName, reportDamage);
     reader.walk(data, size);
     reader.finish();
     return std::move(reader.m_object);
@@ -199,7 +201,8 @@ void LWO2Reader::problem(const std::string& message)
 {
     logStream << message;
     logStream.flush();
-    if (m_problems++ == 0)
+    m_object->damaged = true;
+    if (m_problems++ == 0 && m_reportDamage)
         reportError(REPORT_LOAD, message.c_str());
 }
 

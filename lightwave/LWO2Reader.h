@@ -19,18 +19,23 @@ class File;
 // on behind it and its pad byte. A chunk that runs past the end of the file
 // is dropped whole with a report; what came before it stays. Problems after
 // the first of a load go to the log, so a load makes at most one load-error
-// report. All state belongs to the load: loads do not disturb one another.
+// report (none when the caller has reported the file's damage before: then
+// they all go to the log). All state belongs to the load: loads do not
+// disturb one another.
 class LWO2Reader
 {
 public:
     // Opens `fileName` through a clone of `source`, reads it and parses it.
     // Null, with a report, when the file cannot be opened or is no LWO2 file.
-    static std::unique_ptr<LWO2Object> readFile(const File& source, const char* fileName);
+    // Without `reportDamage` the problems of a file that is read all the
+    // same (`LWO2Object::damaged`) go to the log only.
+    static std::unique_ptr<LWO2Object> readFile(const File& source, const char* fileName, bool reportDamage = true);
     // Parses the bytes of a whole file; `fileName` names it in reports.
-    static std::unique_ptr<LWO2Object> read(const uint8_t* data, size_t size, const char* fileName);
+    static std::unique_ptr<LWO2Object> read(const uint8_t* data, size_t size, const char* fileName,
+                                            bool reportDamage = true);
 
 private:
-    explicit LWO2Reader(const char* fileName);
+    LWO2Reader(const char* fileName, bool reportDamage);
 
     // What the chunks of the current layer refer to.
     struct LayerState
@@ -86,4 +91,5 @@ private:
     std::unordered_set<std::string> m_tagNames;
     std::unordered_set<std::string> m_surfaceNames;
     int m_problems = 0;
+    bool m_reportDamage = true;
 };

@@ -35,12 +35,16 @@ LWObjectFile* openLWObjectFile(Scene& scene, File* source, const std::string& fi
         reportError(REPORT_LOAD, String::format("%s could not be opened!\n", fileName.c_str()));
         return nullptr;
     }
-    std::unique_ptr<LWO2Object> object = LWO2Reader::readFile(*source, fileName.c_str());
+    // Damage reported before is read again without a further report.
+    const bool damageReported = meta->objectFileDamaged(fileName);
+    std::unique_ptr<LWO2Object> object = LWO2Reader::readFile(*source, fileName.c_str(), !damageReported);
     if (!object)
     {
         meta->failedObjectFiles.push_back(fileName);
         return nullptr;
     }
+    if (object->damaged && !damageReported)
+        meta->damagedObjectFiles.push_back(fileName);
     LWO2Binder binder(*meta, *source);
     meta->objectFiles.push_back(binder.bind(*object, fileName));
     return meta->objectFiles.back().get();

@@ -5,15 +5,41 @@
 #include "scene/Meta.h"
 #include "scene/Scene.h"
 
+#include <algorithm>
+#include <cstdint>
+
 template <class Load>
 auto LightWaveLoader::unlessFailed(Scene& scene, const std::string& fileName, Load load) -> decltype(load())
 {
     if (m_failedObjectFiles.count(fileName))
         return nullptr;
+    if (!scene.meta)
+        return load();
+    tell(*scene.meta, fileName);
     auto loaded = load();
-    if (scene.meta && scene.meta->objectFileFailed(fileName))
-        m_failedObjectFiles.insert(fileName);
+    learn(*scene.meta, fileName);
     return loaded;
+}
+
+void LightWaveLoader::tell(Meta& meta, const std::string& fileName) const
+{
+    if (m_damagedObjectFiles.count(fileName) && !meta.objectFileDamaged(fileName))
+        meta.damagedObjectFiles.push_back(fileName);
+    for (auto layer = m_missingLayers.lower_bound({fileName, INT32_MIN});
+         layer != m_missingLayers.end() && layer->first == fileName; ++layer)
+        if (std::find(meta.missingLayers.begin(), meta.missingLayers.end(), *layer) == meta.missingLayers.end())
+            meta.missingLayers.push_back(*layer);
+}
+
+void LightWaveLoader::learn(const Meta& meta, const std::string& fileName)
+{
+    if (meta.objectFileFailed(fileName))
+        m_failedObjectFiles.insert(fileName);
+    if (meta.objectFileDamaged(fileName))
+        m_damagedObjectFiles.insert(fileName);
+    for (const auto& layer : meta.missingLayers)
+        if (layer.first == fileName)
+            m_missingLayers.insert(layer);
 }
 
 LWObjectFile* LightWaveLoader::openObjectFile(Scene& scene, File* source, const std::string& fileName)

@@ -1033,7 +1033,7 @@ void LwsSceneReader::loadSound(Object* object, const std::string& fileName)
     SoundDevice* device = m_scene.engine ? m_scene.engine->soundDevice : nullptr;
     SoundChannel* channel = nullptr;
     if (device && m_source)
-        if (std::unique_ptr<SoundSource> source = createSoundSource(*m_source, fileName.c_str()))
+        if (std::unique_ptr<SoundSource> source = device->loadSource(*m_source, fileName.c_str()))
             channel = device->createChannel(std::move(source), SoundDevice::KIND_STREAM | SoundDevice::KIND_3D);
     if (!channel)
     {

@@ -91,6 +91,24 @@ std::string whyArchiveNotOpened(const std::string& name, const ArchiveFile& arch
         return "not found";
     return archive.error();
 }
+
+// The content archive's name as it is opened: a relative name that is
+// found neither in the working directory nor in its parent is looked up
+// beside the project file, so that a project started from another folder
+// finds the archive that lies beside it.
+std::string contentArchiveName(const ProjectSettings& settings)
+{
+    const std::string& name = *settings.SceneFile;
+    DiskFile disk;
+    if (!settings.ProjectFile || disk.exists(name.c_str()) ||
+        std::filesystem::path(DiskFile::mapName(name)).is_absolute())
+        return name;
+    const std::string folder = std::filesystem::path(*settings.ProjectFile).parent_path().string();
+    if (folder.empty())
+        return name;
+    const std::string beside = disk.find((folder + "/" + name).c_str());
+    return beside.empty() ? name : beside;
+}
 }  // namespace
 
 bool Demo::init(window::Window* outputWindow, ProjectSettings& settings)
@@ -98,7 +116,7 @@ bool Demo::init(window::Window* outputWindow, ProjectSettings& settings)
     window = outputWindow;
     language = g_language;
 
-    std::string archiveProblem;
+    std::string archiveProblem, archiveName;
     if (embeddedArchive)
     {
         contentArchive = std::move(embeddedArchive);
@@ -114,10 +132,11 @@ bool Demo::init(window::Window* outputWindow, ProjectSettings& settings)
         // from the search path.
         DiskFile disk;
         auto archive = std::make_unique<ArchiveFile>(&disk);
-        if (!archive->openArchive(settings.SceneFile->c_str()))
+        archiveName = contentArchiveName(settings);
+        if (!archive->openArchive(archiveName.c_str()))
         {
-            archiveProblem = whyArchiveNotOpened(*settings.SceneFile, *archive);
-            logStream << "content archive \"" << *settings.SceneFile << "\" not opened (" << archiveProblem
+            archiveProblem = whyArchiveNotOpened(archiveName, *archive);
+            logStream << "content archive \"" << archiveName << "\" not opened (" << archiveProblem
                       << "): reading loose files" << std::endl;
         }
         contentArchive = std::move(archive);
@@ -132,7 +151,7 @@ bool Demo::init(window::Window* outputWindow, ProjectSettings& settings)
     if (!archiveProblem.empty() && !contentArchive->exists(scriptName))
     {
         reportError(REPORT_LOAD, String::format("error: \"%s\" not found !!!\ncontent archive \"%s\": %s\n",
-                                                archiveEntryName(scriptName).c_str(), settings.SceneFile->c_str(),
+                                                archiveEntryName(scriptName).c_str(), archiveName.c_str(),
                                                 archiveProblem.c_str()));
         return false;
     }
@@ -302,7 +321,7 @@ void Demo::applyProjectSettingsToScene(Scene* scene, const ProjectSettings& sett
 {
     if (!scene)
         return;
-    if (settings.BackgroundImageActivated && settings.BackgroundImage && archive)
+    if (settings.BackgroundImageActivated && settings.BackgroundImage && archive && !backgroundFailed)
     {
         auto picture = std::make_unique<ImageTexture>(engine, TEXTURE_STAGED | TEXTURE_MIPMAPPED);
         if (picture->setFile(settings.BackgroundImage->c_str(), *archive, false))
@@ -314,7 +333,11 @@ void Demo::applyProjectSettingsToScene(Scene* scene, const ProjectSettings& sett
         }
         else
         {
-            reportError(REPORT_LOAD, ("Hintergrundbild nicht gefunden: " + *settings.BackgroundImage).c_str());
+            // Once for the run; a picture that is there but does not decode
+            // has been reported by its decoder, with its name and the cause.
+            backgroundFailed = true;
+            if (!picture->missingReported)
+                reportError(REPORT_LOAD, ("Hintergrundbild nicht gefunden: " + *settings.BackgroundImage).c_str());
         }
     }
     scene->setGlobalLightIntensity(float(settings.GlobalLightIntensity) * 0.01f);
@@ -335,8 +358,9 @@ bool Demo::startMusic(const ProjectSettings& settings, window::Window*)
     if (!engine->soundDevice)
         return true;
     music = Music::open(*engine->soundDevice, contentArchive.get(), settings.AudioFile->c_str());
-    // A recording goes on without music that cannot be played (reported).
-    return music != nullptr || soundRecording != nullptr;
+    // A recording ends as playing does: music that cannot be played has
+    // been reported, and the run fails rather than record without it.
+    return music != nullptr;
 }
 
 void Demo::runMusic()

@@ -97,8 +97,7 @@ public:
     // intensity, start camera.
     void applyProjectSettingsToScene(Scene* scene, const ProjectSettings& settings, File* archive);
     // Prepares the project's audio file (not started). False, reported,
-    // when it is activated and cannot be played; a recording goes on
-    // without it (reported all the same).
+    // when it is activated and cannot be played, for a recording too.
     bool startMusic(const ProjectSettings& settings, window::Window* window);
     // Starts the music when there is some.
     void runMusic();
@@ -231,6 +230,9 @@ public:
     std::unique_ptr<Texture> logoAlphaTexture;
     std::unique_ptr<Texture> urlTexture;
     std::unique_ptr<LoadingScreen> loadingScreen;
+    // The project's background picture could not be loaded: it has been
+    // reported, and the later scenes of the run go without it.
+    bool backgroundFailed = false;
 
     // Sound: the tune is owned by the engine's sound device.
     SoundChannel* tune = nullptr;

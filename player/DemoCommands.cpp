@@ -150,8 +150,9 @@ Texture* Demo::attachRenderTarget(Scene* scene)
 
 void Demo::playTune(const char* fileName, bool loop)
 {
-    std::unique_ptr<SoundSource> source = contentArchive ? createSoundSource(*contentArchive, fileName) : nullptr;
     SoundDevice* device = engine ? engine->soundDevice : nullptr;
+    std::unique_ptr<SoundSource> source =
+        device && contentArchive ? device->loadSource(*contentArchive, fileName) : nullptr;
     SoundChannel* channel = device ? device->createChannel(std::move(source), SoundDevice::KIND_STREAM) : nullptr;
     if (!channel)
     {

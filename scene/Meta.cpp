@@ -326,6 +326,11 @@ bool Meta::objectFileFailed(const std::string& fileName) const
     return std::find(failedObjectFiles.begin(), failedObjectFiles.end(), fileName) != failedObjectFiles.end();
 }
 
+bool Meta::objectFileDamaged(const std::string& fileName) const
+{
+    return std::find(damagedObjectFiles.begin(), damagedObjectFiles.end(), fileName) != damagedObjectFiles.end();
+}
+
 Texture* Meta::findTexture(const std::string& textureName, uint32_t flags) const
 {
     for (const auto& texture : textures)

@@ -86,6 +86,9 @@ public:
     LWObjectFile* findObjectFile(const std::string& fileName) const;
     // Whether the object file of that name was asked for and could not be read.
     bool objectFileFailed(const std::string& fileName) const;
+    // Whether the object file of that name was read in spite of damage that
+    // has been reported.
+    bool objectFileDamaged(const std::string& fileName) const;
     // On a hit the texture's flags gain `flags` without bits 0 and 1.
     Texture* findTexture(const std::string& textureName, uint32_t flags) const;
     // The collision object while the renderer's collision switch is on.
@@ -100,8 +103,13 @@ public:
     // The object files that could not be read, one per file name: a file
     // failed once is not read, nor reported, again however often it is used.
     std::vector<std::string> failedObjectFiles;
+    // The object files read in spite of damage whose report has been made:
+    // here, or earlier in the run as the run's content loader tells the meta,
+    // so that reading them here reports nothing again.
+    std::vector<std::string> damagedObjectFiles;
     // The layers asked of a loaded object file that it does not have (file
-    // name and zero-based layer), each reported once however many objects ask.
+    // name and zero-based layer), each reported once however many objects
+    // ask (the run's content loader adds those reported in earlier metas).
     std::vector<std::pair<std::string, int32_t>> missingLayers;
     std::vector<std::unique_ptr<Surface>> surfaces;
     std::vector<std::unique_ptr<Texture>> textures;

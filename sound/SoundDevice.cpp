@@ -1,5 +1,7 @@
 #include "sound/SoundDevice.h"
 
+#include "foundation/Report.h"
+
 #include <algorithm>
 
 SoundDevice::~SoundDevice() = default;
@@ -41,4 +43,17 @@ void SoundDevice::update()
 {
     for (const auto& channel : channels)
         channel->update();
+}
+
+std::unique_ptr<SoundSource> SoundDevice::loadSource(File& archive, const char* name)
+{
+    if (!name || m_failedSounds.count(name))
+        return nullptr;
+    std::string problem;
+    std::unique_ptr<SoundSource> source = readSoundSource(archive, name, problem);
+    if (!problem.empty() && m_reportedSounds.insert(name).second)
+        reportError(REPORT_LOAD, problem.c_str());
+    if (!source)
+        m_failedSounds.insert(name);
+    return source;
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 // A sound output that makes channels. It owns every channel it makes with
@@ -44,7 +46,18 @@ public:
     }
     // Once a frame: applies deferred 3D settings and lets streaming channels refill.
     virtual void update();
+    // A source for the sound file `name` read through `archive`, as
+    // `createSoundSource` makes it, for a channel of this device. However
+    // often and by whichever user a file is asked for, it is reported once
+    // in the device's life: one that gave no source gives none again
+    // without being read, one that plays in spite of damage plays again
+    // without a further report.
+    std::unique_ptr<SoundSource> loadSource(File& archive, const char* name);
 
     std::vector<std::unique_ptr<SoundChannel>> channels;
     float masterVolume = 1.0f;
+
+private:
+    std::set<std::string> m_failedSounds;    // names that gave no source
+    std::set<std::string> m_reportedSounds;  // names whose problem was reported
 };

@@ -52,7 +52,10 @@ SoundBytes readSoundFile(File& from, const char* name, bool* empty)
     return bytes;
 }
 
-std::unique_ptr<SoundSource> createSoundSource(SoundBytes bytes, const char* name)
+namespace
+{
+// A source of the bytes; what is wrong with them goes to `problem`.
+std::unique_ptr<SoundSource> sourceOf(SoundBytes bytes, const char* name, std::string& problem)
 {
     const Kind kind = kindOf(name);
     if (kind == Kind::None || !bytes)
@@ -67,25 +70,49 @@ std::unique_ptr<SoundSource> createSoundSource(SoundBytes bytes, const char* nam
     {
         std::unique_ptr<WavSource> wav = WavSource::load(bytes, &error);
         if (wav && !wav->damage.empty())
-            reportError(REPORT_LOAD, String::format("Sound file \"%s\" is incomplete or damaged; the sound it holds "
-                                                    "plays: %s\n",
-                                                    name, wav->damage.c_str()));
+            problem = String::format("Sound file \"%s\" is incomplete or damaged; the sound it holds plays: %s\n",
+                                     name, wav->damage.c_str())
+                          .c_str();
         source = std::move(wav);
     }
     if (!source)
-        reportError(REPORT_LOAD, String::format("Sound file \"%s\" cannot be played: %s\n", name, error.c_str()));
+        problem = String::format("Sound file \"%s\" cannot be played: %s\n", name, error.c_str()).c_str();
     return source;
+}
+
+void reportProblem(const std::string& problem)
+{
+    if (!problem.empty())
+        reportError(REPORT_LOAD, problem.c_str());
+}
+}
+
+std::unique_ptr<SoundSource> createSoundSource(SoundBytes bytes, const char* name)
+{
+    std::string problem;
+    std::unique_ptr<SoundSource> source = sourceOf(std::move(bytes), name, problem);
+    reportProblem(problem);
+    return source;
+}
+
+std::unique_ptr<SoundSource> readSoundSource(File& archive, const char* name, std::string& problem)
+{
+    problem.clear();
+    if (kindOf(name) == Kind::None)
+        return nullptr;
+    // A missing file is the caller's to log (an archive reports it itself);
+    // one that is there but holds nothing is a problem of its own.
+    bool empty = false;
+    SoundBytes bytes = readSoundFile(archive, name, &empty);
+    if (empty)
+        problem = String::format("Sound file \"%s\" cannot be played: it is empty\n", name).c_str();
+    return bytes ? sourceOf(std::move(bytes), name, problem) : nullptr;
 }
 
 std::unique_ptr<SoundSource> createSoundSource(File& archive, const char* name)
 {
-    if (kindOf(name) == Kind::None)
-        return nullptr;
-    // A missing file is the caller's to log (an archive reports it itself);
-    // one that is there but holds nothing is reported here.
-    bool empty = false;
-    SoundBytes bytes = readSoundFile(archive, name, &empty);
-    if (empty)
-        reportError(REPORT_LOAD, String::format("Sound file \"%s\" cannot be played: it is empty\n", name));
-    return bytes ? createSoundSource(std::move(bytes), name) : nullptr;
+    std::string problem;
+    std::unique_ptr<SoundSource> source = readSoundSource(archive, name, problem);
+    reportProblem(problem);
+    return source;
 }

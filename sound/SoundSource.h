@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class File;
@@ -45,6 +46,9 @@ using SoundBytes = std::shared_ptr<const std::vector<uint8_t>>;
 // `archive`. A file that is missing gives none; one that does not decode
 // is reported and gives none.
 std::unique_ptr<SoundSource> createSoundSource(File& archive, const char* name);
+// The same without reporting: what would be reported (what is wrong with a
+// file that is there) goes to `problem`, which is empty otherwise.
+std::unique_ptr<SoundSource> readSoundSource(File& archive, const char* name, std::string& problem);
 // The same for a file's bytes in memory; `name` only chooses the kind.
 std::unique_ptr<SoundSource> createSoundSource(SoundBytes bytes, const char* name);
 

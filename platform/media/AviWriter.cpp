@@ -147,6 +147,53 @@ AVCodecContext* openEncoder(const AVCodec* codec, int width, int height, int fra
     }
     return context;
 }
+
+// The side of the probe picture for a picture side `side`: the side itself
+// up to 127 pixels, else 64 to 127 pixels of the same remainder modulo 64.
+int probeSide(int side)
+{
+    return side < 128 ? side : 64 + side % 64;
+}
+
+// Whether `codec` encodes pictures of width × height. Some encoders open at
+// any size and then refuse every picture of a size their format advises
+// against ("Experimental feature": AMV wants a height divisible by 16,
+// Cirrus Logic AccuPak a width divisible by 4). Such rules look at what
+// the size is divisible by, so a small picture of the same remainders
+// modulo 64 tells, quickly at any size.
+bool encodesPictures(const AVCodec* codec, int width, int height)
+{
+    AVCodecContext* context = openEncoder(codec, probeSide(width), probeSide(height), 25, 1, false, nullptr);
+    AVFrame* picture = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    bool ok = context && picture && packet;
+    if (ok)
+    {
+        picture->format = context->pix_fmt;
+        picture->width = context->width;
+        picture->height = context->height;
+        picture->pts = 0;
+        ok = av_frame_get_buffer(picture, 0) >= 0;
+    }
+    // Its bytes are zero: what they show does not matter, but they are set.
+    for (int i = 0; ok && i < AV_NUM_DATA_POINTERS && picture->buf[i]; ++i)
+        std::memset(picture->buf[i]->data, 0, picture->buf[i]->size);
+    // The picture, then the end of the stream for an encoder that holds it back.
+    for (const AVFrame* frame : {static_cast<const AVFrame*>(picture), static_cast<const AVFrame*>(nullptr)})
+    {
+        if (!ok)
+            break;
+        ok = avcodec_send_frame(context, frame) >= 0;
+        int result = 0;
+        while (ok && (result = avcodec_receive_packet(context, packet)) == 0)
+            av_packet_unref(packet);
+        ok = ok && (result == AVERROR(EAGAIN) || result == AVERROR_EOF);
+    }
+    av_packet_free(&packet);
+    av_frame_free(&picture);
+    avcodec_free_context(&context);
+    return ok;
+}
 }
 
 // The FFmpeg side of the writer. Pictures are copied into a short queue and
@@ -547,7 +594,8 @@ std::vector<std::string> AviWriter::encoders(int width, int height)
         if (!context)
             continue;
         avcodec_free_context(&context);
-        names.push_back(codec->name);
+        if (encodesPictures(codec, width, height))
+            names.push_back(codec->name);
     }
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());

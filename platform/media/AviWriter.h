@@ -18,10 +18,12 @@ class AviWriter
 {
 public:
     // The encoders that can record an AVI of width × height, by name in
-    // byte order: FFmpeg's own video encoders that the AVI muxer accepts and
-    // that open at that size. Encoders that wrap an outside library or a
-    // hardware device are not offered: opening them to find out can hang,
-    // print to the terminal or claim the graphics card.
+    // byte order: FFmpeg's own video encoders that the AVI muxer accepts,
+    // that open at that size and that encode pictures of it (some open and
+    // then refuse every picture of a size their format advises against).
+    // Encoders that wrap an outside library or a hardware device are not
+    // offered: opening them to find out can hang, print to the terminal or
+    // claim the graphics card.
     static std::vector<std::string> encoders(int width, int height);
 
     // Starts the file at `path` (replacing any file there) for pictures of

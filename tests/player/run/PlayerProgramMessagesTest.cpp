@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "foundation/ArchiveWriter.h"
 #include "foundation/DiskFile.h"
+#include "player/export/VideoExporter.h"
 #include "support/AudioTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -103,13 +106,13 @@ protected:
     TempDir dir;
     std::string content = dir.write("content/.keep", "");
 
-    // The presentation "demo.sar" of these entries.
-    void archive(const Entries& entries)
+    // The presentation "demo.sar" of these entries (in the folder `where`).
+    void archive(const Entries& entries, const std::string& where = "content")
     {
-        std::filesystem::remove(dir / "content/demo.sar");
+        std::filesystem::remove(dir / (where + "/demo.sar"));
         DiskFile files;
         ArchiveWriter writer(&files);
-        ASSERT_TRUE(writer.openArchive((dir / "content/demo.sar").c_str()));
+        ASSERT_TRUE(writer.openArchive((dir / (where + "/demo.sar")).c_str()));
         for (const auto& [name, bytes] : entries)
         {
             ASSERT_TRUE(writer.create(name.c_str()));
@@ -290,8 +293,10 @@ TEST_F(PlayerProgramMessages, APictureNamedByASceneIsReportedOnceByName)
     }
 }
 
-// A file that many objects, scenes, surfaces or metas use and that cannot be
-// loaded: one report for the run, however often it is used.
+// A file that many objects, scenes, surfaces, metas or script commands use
+// and that cannot be loaded: one report for the run, however often and by
+// whichever path it is used. A file that gives an object in spite of damage
+// is read again by a later meta, as a good one is, but not reported again.
 TEST_F(PlayerProgramMessages, AFileThatFailsIsReportedOnceHoweverOftenItIsUsed)
 {
     std::string objects = "LWSC\n3\n\n";
@@ -303,9 +308,6 @@ TEST_F(PlayerProgramMessages, AFileThatFailsIsReportedOnceHoweverOftenItIsUsed)
         const char* what;
         std::optional<std::string> object;
         std::vector<std::string> messages;
-        // How often each is said: once for the run, but a file that gives an
-        // object is read again by a later meta, as a good one is.
-        size_t times = 1;
     } cases[] = {
         {"empty", "", {"letters.lwo is not an LWO2 file!"}},
         {"an LWOB file", std::string("FORM\0\0\0\4LWOB", 12), {"letters.lwo is not an LWO2 file!"}},
@@ -314,19 +316,24 @@ TEST_F(PlayerProgramMessages, AFileThatFailsIsReportedOnceHoweverOftenItIsUsed)
         {"cut short",
          std::string("FORM\0\0\0\x14LWO2PNTS\0\0\0\x64", 20),
          {"letters.lwo: the PNTS chunk at offset 12 runs past the end of the file!",
-          "0 is not a valid layer number for letters.lwo!", "1 is not a valid layer number for letters.lwo!"},
-         2},
+          "0 is not a valid layer number for letters.lwo!", "1 is not a valid layer number for letters.lwo!"}},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         // Two scenes of one meta, each using the object three times, and a
         // background whose ".dds" companion is damaged; then a second meta
-        // whose scene uses the object again.
+        // whose scene uses the object again; then the script loads its
+        // layers into a scene of a meta of its own, as the first meta goes.
         Entries entries = {{"scene.scr", "0:00.000 disablelogos 1\n0:00.000 loadmetascript show.mts\n"
                                          "0:00.000 activemeta show.mts\n0:00.000 start one\n0:00.000 start two\n"
                                          "0:00.000 loadmetascript more.mts\n0:00.000 activemeta more.mts\n"
-                                         "0:00.000 start three\n"},
+                                         "0:00.000 start three\n0:00.500 createmeta finale\n"
+                                         "0:00.500 activemeta finale\n0:00.500 freemeta show.mts\n"
+                                         "0:00.500 createscene credits\n"
+                                         "0:00.500 loadobjectlayer credits letters.lwo 0\n"
+                                         "0:00.500 loadobjectlayer credits letters.lwo 1\n"
+                                         "0:00.500 start credits\n"},
                            {"show.mts", "one.lws\ntwo.lws\n"},
                            {"more.mts", "three.lws\n"},
                            {"one.lws", scene},
@@ -339,7 +346,7 @@ TEST_F(PlayerProgramMessages, AFileThatFailsIsReportedOnceHoweverOftenItIsUsed)
         const ProgramRun r = run();
         EXPECT_EQ(r.status, 0) << r.errors;
         for (const std::string& message : c.messages)
-            EXPECT_EQ(count(r.errors, message), c.times) << message << '\n' << r.errors;
+            EXPECT_EQ(count(r.errors, message), 1u) << message << '\n' << r.errors;
         EXPECT_EQ(count(r.errors, "Loading texture \"sky.jpg\" from .dds-file failed!!!"), 1u) << r.errors;
     }
 }
@@ -411,5 +418,157 @@ TEST_F(PlayerProgramMessages, APictureThatFailsIsReportedOnceForAllMetas)
         const ProgramRun r = run();
         EXPECT_EQ(r.status, 0) << r.errors;
         EXPECT_EQ(count(r.errors, c.message), 1u) << r.errors;
+    }
+}
+
+// The project's background picture goes behind every scene started: one
+// that is missing, or that does not decode, is reported once for the run
+// (the decoder's report names a damaged one), however many scenes of
+// however many metas start.
+TEST_F(PlayerProgramMessages, TheProjectsBackgroundPictureIsReportedOnceForTheRun)
+{
+    const struct Case
+    {
+        const char* what;
+        Entries files;
+        std::string message;
+    } cases[] = {
+        {"missing", {}, "Hintergrundbild nicht gefunden: sky.jpg"},
+        {"damaged", {{"sky.jpg", "XX"}}, "JPEG: Not a JPEG file: starts with 0x58 0x58 \"sky.jpg\""},
+    };
+    const std::string scene = std::string("LWSC\n3\n\n") + kCamera;
+    dir.write("content/show.qzp", "GlimmerholdVersion 1\nSceneFile \"demo.sar\"\nBackgroundImage \"sky.jpg\"\n"
+                                  "BackgroundImageActivated 1\nStereoModeEnable 0\n");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Entries entries = {{"scene.scr", "0:00.000 disablelogos 1\n0:00.000 loadmetascript a.mts\n"
+                                         "0:00.000 loadmetascript b.mts\n0:00.000 activemeta a.mts\n"
+                                         "0:00.000 start one\n0:00.000 start two\n0:00.500 activemeta b.mts\n"
+                                         "0:00.500 start three\n0:00.500 start one\n"},
+                           {"a.mts", "one.lws\ntwo.lws\n"},
+                           {"b.mts", "three.lws\none.lws\n"},
+                           {"one.lws", scene},
+                           {"two.lws", scene},
+                           {"three.lws", scene}};
+        entries.insert(entries.end(), c.files.begin(), c.files.end());
+        archive(entries);
+        const ProgramRun r = run("show.qzp");
+        EXPECT_EQ(r.status, 0) << r.errors;
+        EXPECT_EQ(count(r.errors, c.message), 1u) << r.errors;
+        EXPECT_EQ(count(r.errors, "sky.jpg"), 1u) << r.errors;
+    }
+}
+
+// A sound file used as the script's tune and as the sound of objects in
+// scenes of two metas: a damaged one is reported once and plays wherever it
+// is used, a missing one is reported once.
+TEST_F(PlayerProgramMessages, ASoundFileIsReportedOnceWhateverUsesIt)
+{
+    const std::string whole = toneWav();
+    const std::string speaker = std::string("LWSC\n3\n\nAddNullObject Speaker\n// sound sounds/chime.wav\n\n"
+                                            "AddNullObject Other\n// sound sounds/chime.wav\n\n") +
+                                kCamera;
+    const struct Case
+    {
+        const char* what;
+        std::optional<std::string> file;
+        std::string message;
+    } cases[] = {
+        {"cut short", whole.substr(0, whole.size() / 10),
+         "Sound file \"sounds/chime.wav\" is incomplete or damaged; the sound it holds plays: the file ends after " +
+             std::to_string(whole.size() / 10 - 44) + " of the 88200 bytes of its sound \n"},
+        // The archive names its entries with Windows' separator.
+        {"missing", std::nullopt, "error: \"sounds\\chime.wav\" not found !!!"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Entries entries = {{"scene.scr", "0:00.000 disablelogos 1\n0:00.000 loadmetascript a.mts\n"
+                                         "0:00.000 activemeta a.mts\n0:00.000 start one\n"
+                                         "0:00.000 playogg sounds/chime.wav\n0:00.000 loadmetascript b.mts\n"
+                                         "0:00.500 activemeta b.mts\n0:00.500 start two\n"
+                                         "0:00.500 playogg sounds/chime.wav\n"},
+                           {"a.mts", "one.lws\n"},
+                           {"b.mts", "two.lws\n"},
+                           {"one.lws", speaker},
+                           {"two.lws", speaker}};
+        if (c.file)
+            entries.push_back({"sounds/chime.wav", *c.file});
+        archive(entries);
+        const ProgramRun r = run();
+        EXPECT_EQ(r.status, 0) << r.errors;
+        EXPECT_EQ(count(r.errors, c.message), 1u) << r.errors;
+        EXPECT_EQ(count(r.errors, "chime.wav"), 1u) << r.errors;
+        if (c.file)
+        {
+            EXPECT_GT(loudest(readWholeFile(dir / "out/f.wav")), 10000) << "the tune is in the recording";
+        }
+    }
+}
+
+// A recording needs the project's music as playing does: music that is
+// missing ends the run with its report and status 1, and nothing is written.
+TEST_F(PlayerProgramMessages, ARecordingWhoseMusicIsMissingEndsAsPlayingDoes)
+{
+    archive({{"scene.scr", "0:00.000 disablelogos 1\n0:00.000 createmeta m\n0:00.000 activemeta m\n"
+                           "0:00.000 createscene s\n0:00.000 start s\n"}});
+    dir.write("content/show.qzp", "GlimmerholdVersion 1\nSceneFile \"demo.sar\"\nAudioFile \"nosuch.ogg\"\n"
+                                  "AudioActivated 1\nStereoModeEnable 0\n");
+    std::map<std::string, int> codecs;
+    listVideoCodecs(32, 24, codecs);
+    ASSERT_TRUE(codecs.count("ffv1"));
+    // BMP images, then an AVI file.
+    for (const std::string& video : {std::string(), "-video '" + dir / "out/f.avi" + "' -codec " +
+                                                        std::to_string(codecs["ffv1"])})
+    {
+        SCOPED_TRACE(video);
+        const ProgramRun r = run("show.qzp " + video);
+        EXPECT_EQ(r.status, 1) << r.errors;
+        EXPECT_EQ(count(r.errors, "Audio-Datei kann nicht geladen bzw. wiedergegeben werden."), 1u) << r.errors;
+        EXPECT_EQ(count(r.errors, "\"nosuch.ogg\": not found"), 1u) << r.errors;
+        EXPECT_TRUE(std::filesystem::is_empty(dir / "out")) << "nothing recorded";
+    }
+}
+
+// A project file names its archive by a relative name: it is looked up in
+// the working directory (and its parent) first, as always, then beside the
+// project file, so a project started from another folder plays.
+TEST_F(PlayerProgramMessages, AProjectsArchiveIsFoundBesideTheProjectFile)
+{
+    const Entries good = {{"scene.scr", "0:00.000 disablelogos 1\n0:00.000 createmeta m\n0:00.000 activemeta m\n"
+                                        "0:00.000 createscene s\n0:00.000 start s\n"}};
+    const Entries bad = {{"scene.scr", "0:00.000 disablelogos 1\n0:00.100 bogus 1\n"}};
+    const struct Case
+    {
+        const char* what;
+        std::optional<Entries> inWorkingDirectory, besideProject;
+        int status;
+        std::string said;
+    } cases[] = {
+        {"beside the project only", std::nullopt, good, 0, "Recorded 2 frames"},
+        {"in both: the working directory's", good, bad, 0, "Recorded 2 frames"},
+        {"in both: the working directory's, which fails", bad, good, 1, "Unknown keyword \"bogus\""},
+        {"in neither", std::nullopt, std::nullopt, 1, "content archive \"demo.sar\": not found"},
+    };
+    const std::string project = dir.write("shows/show/show.qzp", "GlimmerholdVersion 1\nSceneFile \"demo.sar\"\n"
+                                                                  "StereoModeEnable 0\n");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(dir / "content/demo.sar");
+        std::filesystem::remove(dir / "shows/show/demo.sar");
+        if (c.inWorkingDirectory)
+            archive(*c.inWorkingDirectory);
+        if (c.besideProject)
+            archive(*c.besideProject, "shows/show");
+        // By its full path, and by a path from the working directory.
+        for (const std::string& named : {project, std::string("../shows/show/show.qzp")})
+        {
+            SCOPED_TRACE(named);
+            const ProgramRun r = run("'" + named + "'");
+            EXPECT_EQ(r.status, c.status) << r.errors;
+            EXPECT_EQ(count(r.errors, c.said), 1u) << r.errors;
+        }
     }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -214,17 +215,43 @@ TEST_F(RecordingSound, TheProjectsMusicLandsToTheSampleAndLoops)
     }
 }
 
-TEST_F(RecordingSound, MusicThatCannotBeReadIsReportedAndTheRecordingGoesOn)
+// The project's music is needed to record as it is to play: music that
+// cannot be read, or holds nothing to decode, ends the run with its report
+// before anything is written.
+TEST_F(RecordingSound, MusicThatCannotBePlayedEndsTheRecordingAsItEndsPlaying)
 {
-    archive(kTuneScript);
-    audioFile = "nosuch.wav";
-    const ClickCase c{7, 0};
-    ASSERT_EQ(record("f", 0, c.fps, c.start), 0) << failure.value_or("");
-    EXPECT_NE(std::string(lastError.c_str()).find("Audio-Datei kann nicht geladen bzw. wiedergegeben werden."),
-              std::string::npos)
-        << lastError.c_str();
-    const std::vector<int16_t> sound = wavSamples(readWholeFile("f.wav"));
-    EXPECT_EQ(clicksIn(sound), expectedClicks(TUNE_START, false, c.start, soundOf(c)));
+    RecordingFixture::archive(kMusicScript, {{"speaker.mts", "speaker.lws\n"},
+                                             {"speaker.lws", kSpeakerScene},
+                                             {"hum.wav", humWav()},
+                                             {"tune.mp3", undecodableMp3()}});
+    const struct
+    {
+        const char* music;
+        const char* why;
+    } cases[] = {{"nosuch.wav", "not found"}, {"tune.mp3", "it holds no sound that can be decoded"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.music);
+        audioFile = c.music;
+        for (const std::vector<std::string>& video :
+             {std::vector<std::string>{"-video", "f", "-fps", "7"},
+              std::vector<std::string>{"-video", "f.avi", "-codec", std::to_string(compressor("ffv1")), "-fps", "7"}})
+        {
+            SCOPED_TRACE(video[1]);
+            ASSERT_EQ(RecordingFixture::record(video), 1);
+            ASSERT_TRUE(failure);
+            EXPECT_EQ(failure->find(std::string("Audio-Datei kann nicht geladen bzw. wiedergegeben werden.\n\"") +
+                                    c.music + "\": " + c.why),
+                      0u)
+                << *failure;
+            EXPECT_EQ(frames, 0);
+            std::vector<std::string> written;
+            for (const auto& entry : std::filesystem::directory_iterator("."))
+                written.push_back(entry.path().filename());
+            std::sort(written.begin(), written.end());
+            EXPECT_EQ(written, (std::vector<std::string>{".keep", "demo.sar"}));
+        }
+    }
 }
 
 TEST_F(RecordingSound, ABmpSequenceGetsItsSoundAsAWavBesideIt)
@@ -281,40 +308,23 @@ TEST_F(RecordingSound, APresentationThatPlaysNoSoundGetsNoSoundtrack)
 
 TEST_F(RecordingSound, AShowWhoseOnlyTuneCannotBePlayedGetsNoSoundtrack)
 {
-    const std::string scene = "0:00.000 createmeta m\n0:00.000 activemeta m\n0:00.000 createscene s\n"
-                              "0:00.000 start s\n";
-    struct Case
-    {
-        const char* name;
-        std::string script;
-        std::optional<std::string> music;
-    };
-    // The script's tune (scripts play no mp3), and the project's music.
-    const Case cases[] = {{"the script's tune", scene + "0:00.000 playmp3 tune.mp3\n0:01.000 stopdemo\n", {}},
-                          {"the project's music", scene + "0:01.000 stopdemo\n", "tune.mp3"}};
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        RecordingFixture::archive(c.script, {{"tune.mp3", undecodableMp3()}});
-        audioFile = c.music;
-        lastError = "";
-        std::string said;
-        ASSERT_EQ(recordSaying({"-video", "silent.avi", "-codec", std::to_string(compressor("ffv1")), "-fps", "10"},
-                               said),
-                  0)
-            << failure.value_or("");
-        EXPECT_EQ(said, "Recorded 11 frames: \"silent.avi\"\n");
-        const testfiles::AviFacts facts = testfiles::probeAvi("silent.avi");
-        EXPECT_EQ(facts.videoPackets, 11);
-        EXPECT_EQ(facts.audioCodec, "");
-        // Music that does not play is reported; a script's mp3 tune is known not to play.
-        EXPECT_EQ(std::string(lastError.c_str()).find("Audio-Datei kann nicht geladen bzw. wiedergegeben werden.\n"
-                                                      "\"tune.mp3\": it holds no sound that can be decoded"),
-                  c.music ? 0 : std::string::npos)
-            << lastError.c_str();
-        ASSERT_EQ(recordSaying({"-video", "g", "-fps", "10"}, said), 0) << failure.value_or("");
-        EXPECT_EQ(said, "Recorded 11 frames: \"g0000.bmp\" … \"g0010.bmp\"\n");
-        EXPECT_FALSE(std::filesystem::exists("g.wav"));
-        EXPECT_FALSE(std::filesystem::exists("g.wav.part"));
-    }
+    // The script's tune: scripts play no mp3, and the show goes on in silence.
+    RecordingFixture::archive("0:00.000 createmeta m\n0:00.000 activemeta m\n0:00.000 createscene s\n"
+                              "0:00.000 start s\n0:00.000 playmp3 tune.mp3\n0:01.000 stopdemo\n",
+                              {{"tune.mp3", undecodableMp3()}});
+    lastError = "";
+    std::string said;
+    ASSERT_EQ(recordSaying({"-video", "silent.avi", "-codec", std::to_string(compressor("ffv1")), "-fps", "10"}, said),
+              0)
+        << failure.value_or("");
+    EXPECT_EQ(said, "Recorded 11 frames: \"silent.avi\"\n");
+    const testfiles::AviFacts facts = testfiles::probeAvi("silent.avi");
+    EXPECT_EQ(facts.videoPackets, 11);
+    EXPECT_EQ(facts.audioCodec, "");
+    // A script's mp3 tune is known not to play: nothing is reported.
+    EXPECT_EQ(std::string(lastError.c_str()).find("Audio-Datei"), std::string::npos) << lastError.c_str();
+    ASSERT_EQ(recordSaying({"-video", "g", "-fps", "10"}, said), 0) << failure.value_or("");
+    EXPECT_EQ(said, "Recorded 11 frames: \"g0000.bmp\" … \"g0010.bmp\"\n");
+    EXPECT_FALSE(std::filesystem::exists("g.wav"));
+    EXPECT_FALSE(std::filesystem::exists("g.wav.part"));
 }
