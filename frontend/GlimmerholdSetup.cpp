@@ -149,7 +149,7 @@ bool GlimmerholdSetup::checkFiles(bool mandatory)
         if (mandatory)
             askAndReplace(loadLocalizedString(STR_NO_SCENE_CHOOSE), s.SceneFile, pickScene);
     }
-    else if (!disk.exists(s.SceneFile->c_str()))
+    else if (!disk.exists(s.sceneFileToOpen().c_str()))
     {
         const std::string text = std::string(loadLocalizedString(STR_THE_SCENE_FILE)) + *s.SceneFile +
                                  loadLocalizedString(mandatory ? STR_NOT_FOUND_CHOOSE_OR_QUIT : STR_NOT_FOUND_CHOOSE);
@@ -382,7 +382,7 @@ bool GlimmerholdSetupDialog::readScenePreview()
         return false;
     }
     ScenePreview preview;
-    switch (readScenePreviewFile(s.SceneFile->c_str(), preview))
+    switch (readScenePreviewFile(s.sceneFileToOpen().c_str(), preview))
     {
     case ScenePreviewError::None:
         break;

@@ -120,7 +120,7 @@ mode_t executableMode()
 // `archive` (an empty temporary file). False with `result.failure` set.
 bool buildArchive(const ProjectSettings& settings, const std::string& archive, PlayerExportResult& result)
 {
-    const std::string& scene = *settings.SceneFile;
+    const std::string scene = settings.sceneFileToOpen();
     DiskFile search(".\\;..\\");
     const std::string scenePath = search.find(scene.c_str());
     if (scenePath.empty())

@@ -91,24 +91,6 @@ std::string whyArchiveNotOpened(const std::string& name, const ArchiveFile& arch
         return "not found";
     return archive.error();
 }
-
-// The content archive's name as it is opened: a relative name that is
-// found neither in the working directory nor in its parent is looked up
-// beside the project file, so that a project started from another folder
-// finds the archive that lies beside it.
-std::string contentArchiveName(const ProjectSettings& settings)
-{
-    const std::string& name = *settings.SceneFile;
-    DiskFile disk;
-    if (!settings.ProjectFile || disk.exists(name.c_str()) ||
-        std::filesystem::path(DiskFile::mapName(name)).is_absolute())
-        return name;
-    const std::string folder = std::filesystem::path(*settings.ProjectFile).parent_path().string();
-    if (folder.empty())
-        return name;
-    const std::string beside = disk.find((folder + "/" + name).c_str());
-    return beside.empty() ? name : beside;
-}
 }  // namespace
 
 bool Demo::init(window::Window* outputWindow, ProjectSettings& settings)
@@ -132,7 +114,7 @@ bool Demo::init(window::Window* outputWindow, ProjectSettings& settings)
         // from the search path.
         DiskFile disk;
         auto archive = std::make_unique<ArchiveFile>(&disk);
-        archiveName = contentArchiveName(settings);
+        archiveName = settings.sceneFileToOpen();
         if (!archive->openArchive(archiveName.c_str()))
         {
             archiveProblem = whyArchiveNotOpened(archiveName, *archive);

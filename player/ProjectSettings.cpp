@@ -1,5 +1,6 @@
 #include "player/ProjectSettings.h"
 
+#include "foundation/DiskFile.h"
 #include "platform/config/Config.h"
 
 #include <filesystem>
@@ -28,6 +29,21 @@ String ProjectSettings::readInstallPath()
     if (!path.empty() && path.back() != '/' && path.back() != '\\')
         path += '/';
     return String(path.c_str());
+}
+
+std::string ProjectSettings::sceneFileToOpen() const
+{
+    if (!SceneFile)
+        return "";
+    const std::string& name = *SceneFile;
+    DiskFile disk;
+    if (!ProjectFile || disk.exists(name.c_str()) || std::filesystem::path(DiskFile::mapName(name)).is_absolute())
+        return name;
+    const std::string folder = std::filesystem::path(*ProjectFile).parent_path().string();
+    if (folder.empty())
+        return name;
+    const std::string beside = disk.find((folder + "/" + name).c_str());
+    return beside.empty() ? name : beside;
 }
 
 void ProjectSettings::setDefaults()

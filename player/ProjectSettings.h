@@ -29,6 +29,13 @@ public:
     // running executable.
     static String readInstallPath();
 
+    // The scene file as it is opened: `SceneFile`, or, where that is a
+    // relative name found neither in the working directory nor in its
+    // parent, the file of that name beside the project file when there is
+    // one, so that a project opened from another folder finds the scene
+    // that lies beside it. Empty without a scene file.
+    std::string sceneFileToOpen() const;
+
     bool operator==(const ProjectSettings& other) const = default;
 
     String InstallPath;

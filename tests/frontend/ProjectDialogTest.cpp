@@ -664,6 +664,34 @@ TEST_P(ProjectDialogFixture, HelpAndLinksThatCannotOpenSaySo)
     EXPECT_EQ(message(1), text(STR_THE_ADDRESS) + std::string(PRODUCT_WEB_SITE) + text(STR_NOT_OPENED));
 }
 
+// A project opened from another folder: its scene, named relative to it,
+// is found beside it for the preview and the export.
+TEST_P(ProjectDialogFixture, AProjectFromAnotherFolderTakesTheSceneBesideIt)
+{
+    folder.write("glimmerhold", elfTestProgram(100));
+    std::filesystem::create_directories(folder / "show");
+    std::filesystem::create_directories(folder / "elsewhere/deeper");
+    writeSceneFile(folder / "show/film.qzs", HALL);
+    ProjectSettings saved;
+    saved.SceneFile = "film.qzs";
+    ASSERT_TRUE(saveProject((folder / "show/film.qzp").c_str(), saved));
+    const WorkingDir elsewhere(folder / "elsewhere/deeper");
+    prompter.pickerAnswers = {folder / "film-player"};
+    runDialog(
+        [&](MemoryDialogHost& h, D&) {
+            EXPECT_EQ(items(h, D::ID_CAMERA), (std::vector<std::string>{"Orbit", "Target"}));
+            EXPECT_TRUE(h.isItemEnabled(D::ID_START));
+            h.click(D::CMD_EXPORT_PLAYER);
+            h.click(D::ID_EXIT);
+        },
+        {(folder / "show/film.qzp").c_str()});
+    EXPECT_TRUE(prompter.shown.empty()) << message(0);
+    EXPECT_EQ(project.SceneFile, "film.qzs");
+    ASSERT_TRUE(std::filesystem::exists(folder / "film-player"));
+    const std::string written = readWholeFile(folder / "film-player");
+    EXPECT_EQ(written.substr(written.size() - 8), "GLIMPAY1");
+}
+
 TEST_P(ProjectDialogFixture, ExportPlayerWritesTheProjectAsAProgram)
 {
     // Without a scene: the message, and nothing else.

@@ -55,12 +55,12 @@ protected:
         std::filesystem::copy_file(GLIM_SAMPLE_PROJECT, dir / "demo.qzp");
     }
 
-    int run(Toolkit* toolkit)
+    int run(Toolkit* toolkit, const std::string& projectFile = "demo.qzp")
     {
         PlayerRun hooks;
         hooks.showFailure = [this](const std::string& text, const std::string&) { failure = text; };
         hooks.logFile = dir / "player.log";
-        const char* argv[] = {"glimmerhold-project", "demo.qzp"};
+        const char* argv[] = {"glimmerhold-project", projectFile.c_str()};
         return runProjectFrontEnd(2, argv, toolkit, &prompter, hooks);
     }
 
@@ -237,6 +237,35 @@ TEST_F(ProjectFrontEndTest, InMemoryCreateVideoRecordsABmpSequenceAndEnds)
     EXPECT_EQ(recorded().size(), 12u);
     // The project file itself is left alone.
     EXPECT_EQ(readWholeFile(dir / "demo.qzp"), readWholeFile(GLIM_SAMPLE_PROJECT));
+}
+
+// A project opened from another folder names its scene file relative to
+// itself: the scene beside it is shown, recorded and exported from there.
+TEST_F(ProjectFrontEndTest, InMemoryAProjectFromAnotherFolderFindsTheSceneBesideIt)
+{
+    std::filesystem::create_directories(dir / "show");
+    std::filesystem::rename(dir / "demo.sar", dir / "show/demo.sar");
+    std::filesystem::rename(dir / "demo.qzp", dir / "show/demo.qzp");
+    std::filesystem::create_directories(dir / "elsewhere/deeper");
+    const WorkingDir elsewhere(dir / "elsewhere/deeper");
+    MemoryToolkit toolkit;
+    std::vector<std::string> cameras;
+    toolkit.onRun(PROJECT, [&](MemoryDialogHost& h) {
+        cameras = comboItems(h, ID_CAMERA);
+        h.click(CMD_SETTINGS);
+        h.click(CMD_CREATE_VIDEO);
+    });
+    toolkit.onRun(SETTINGS, [&](MemoryDialogHost& h) {
+        h.select(ID_VIDEO_FPS, 0);  // 12
+        h.setTime(ID_VIDEO_END, 1);
+        h.click(IDOK);
+    });
+    prompter.pickerAnswers = {dir / "v"};
+    EXPECT_EQ(run(&toolkit, dir / "show/demo.qzp"), 0);
+    EXPECT_TRUE(prompter.shown.empty()) << prompter.shown[0].text;
+    EXPECT_FALSE(failure) << *failure;
+    EXPECT_EQ(cameras, (std::vector<std::string>{"Orbit", "Target"}));
+    EXPECT_EQ(recorded().size(), 12u);
 }
 
 // A configuration file that is not text is left alone, and the project
