@@ -548,6 +548,10 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
                         progress = std::make_unique<RecordingProgress>(run.err, demo->recordingFrameLimit());
                     progress->finish(demo->recordingSummary);
                     logStream << demo->recordingSummary << std::endl;
+                    // Where a recording that could not be put in place is
+                    // kept: on the desktop the line is seen in a box.
+                    if (demo->recordingNotInPlace && canShowReport())
+                        showMessageBox(run, demo->recordingSummary, loadLocalizedString(STRING_ERROR_CAPTION));
                 }
                 else if (progress)
                 {

@@ -318,6 +318,31 @@ TEST_P(QuitSignal, EndsTheBoxThatGtkShowsOverAPicker)
     }
 }
 
+// A recording that cannot be put in place stays under the names it was
+// written under, and on the desktop a box says where: the signal at that box
+// ends the program with status 1 and leaves the recording.
+TEST_P(QuitSignal, AtTheBoxThatSaysWhereARecordingIsKeptLeavesTheRecording)
+{
+    const int sig = GetParam();
+    SCOPED_TRACE(signalName(sig));
+    // The file system refuses to rename anything onto the first image.
+    Program program(dir, GLIM_PLAYER_PROGRAM,
+                    {"-nosetup", "-s", "demo.sar", "-size", "64x48", "-video", "f", "-fps", "5", "-end", "1"},
+                    {std::string("LD_PRELOAD=") + GLIM_RENAME_FAULTS, "GLIM_FAULT_RENAME_TO=f0000.bmp"});
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.waitForWindow("Error")) << readWholeFile(dir / "output.txt");
+    ASSERT_EQ(kill(program.pid(), sig), 0);
+    EXPECT_EQ(program.exitWithin(kEndsWithin), 1) << readWholeFile(dir / "output.txt");
+    EXPECT_NE(readWholeFile(dir / "output.txt").find("Recorded 5 frames; cannot be put in place, kept as "
+                                                     "\"f0000.bmp.part\" … \"f0004.bmp.part\""),
+              std::string::npos)
+        << readWholeFile(dir / "output.txt");
+    EXPECT_EQ(viewableWindowCount(), 0);
+    for (const char* name : {"f0000.bmp.part", "f0004.bmp.part", "f.wav.part"})
+        EXPECT_TRUE(std::filesystem::exists(dir / (std::string("content/") + name))) << name;
+    EXPECT_FALSE(std::filesystem::exists(dir / "content/f0000.bmp"));
+}
+
 // A signal that comes at the program's first moment, before anything is
 // loaded or shown (it waits, blocked, from the start until the program
 // unblocks it): the run ends before it shows or plays anything, with status 1,
