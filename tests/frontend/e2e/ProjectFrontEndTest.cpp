@@ -32,6 +32,14 @@ std::vector<std::string> lines(const std::string& text)
     return out;
 }
 
+std::vector<std::string> comboItems(const DialogHost& h, int id)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < h.comboCount(id); ++i)
+        out.push_back(h.comboItemText(id, i));
+    return out;
+}
+
 // The displays the window layer reports while it lives.
 class DisplayList
 {
@@ -79,6 +87,23 @@ protected:
                 EXPECT_EQ(after[i], before[i]);
     }
 
+    // Has the project dialog take 12 frames a second up to 1 s in its
+    // settings, then Create Video; `cameras` gets the dialog's camera list.
+    static void createVideoOfOneSecond(MemoryToolkit& toolkit, std::vector<std::string>* cameras = nullptr)
+    {
+        toolkit.onRun(PROJECT, [cameras](MemoryDialogHost& h) {
+            if (cameras)
+                *cameras = comboItems(h, ID_CAMERA);
+            h.click(CMD_SETTINGS);
+            h.click(CMD_CREATE_VIDEO);
+        });
+        toolkit.onRun(SETTINGS, [](MemoryDialogHost& h) {
+            h.select(ID_VIDEO_FPS, 0);  // 12
+            h.setTime(ID_VIDEO_END, 1);
+            h.click(IDOK);
+        });
+    }
+
     // The BMP images of a recording with the prefix "v", in order.
     std::vector<std::string> recorded() const
     {
@@ -120,14 +145,6 @@ void activateMenuItem(GtkWidget* window, const char* id)
     findInMenus(window, &search);
     ASSERT_NE(search.second, nullptr) << id;
     gtk_menu_item_activate(GTK_MENU_ITEM(search.second));
-}
-
-std::vector<std::string> comboItems(const DialogHost& h, int id)
-{
-    std::vector<std::string> out;
-    for (int i = 0; i < h.comboCount(id); ++i)
-        out.push_back(h.comboItemText(id, i));
-    return out;
 }
 }
 
@@ -221,15 +238,7 @@ TEST_F(ProjectFrontEndTest, InMemoryExitKeepsAStoredSizeTheDisplayLacks)
 TEST_F(ProjectFrontEndTest, InMemoryCreateVideoRecordsABmpSequenceAndEnds)
 {
     MemoryToolkit toolkit;
-    toolkit.onRun(PROJECT, [&](MemoryDialogHost& h) {
-        h.click(CMD_SETTINGS);
-        h.click(CMD_CREATE_VIDEO);
-    });
-    toolkit.onRun(SETTINGS, [&](MemoryDialogHost& h) {
-        h.select(ID_VIDEO_FPS, 0);  // 12
-        h.setTime(ID_VIDEO_END, 1);
-        h.click(IDOK);
-    });
+    createVideoOfOneSecond(toolkit);
     prompter.pickerAnswers = {std::string("v")};
     EXPECT_EQ(run(&toolkit), 0);
     EXPECT_FALSE(failure) << *failure;
@@ -250,16 +259,7 @@ TEST_F(ProjectFrontEndTest, InMemoryAProjectFromAnotherFolderFindsTheSceneBeside
     const WorkingDir elsewhere(dir / "elsewhere/deeper");
     MemoryToolkit toolkit;
     std::vector<std::string> cameras;
-    toolkit.onRun(PROJECT, [&](MemoryDialogHost& h) {
-        cameras = comboItems(h, ID_CAMERA);
-        h.click(CMD_SETTINGS);
-        h.click(CMD_CREATE_VIDEO);
-    });
-    toolkit.onRun(SETTINGS, [&](MemoryDialogHost& h) {
-        h.select(ID_VIDEO_FPS, 0);  // 12
-        h.setTime(ID_VIDEO_END, 1);
-        h.click(IDOK);
-    });
+    createVideoOfOneSecond(toolkit, &cameras);
     prompter.pickerAnswers = {dir / "v"};
     EXPECT_EQ(run(&toolkit, dir / "show/demo.qzp"), 0);
     EXPECT_TRUE(prompter.shown.empty()) << prompter.shown[0].text;
