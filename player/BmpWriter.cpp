@@ -260,13 +260,14 @@ bool Demo::writeBmpFrame(const std::string& prefix, int32_t frame)
     const std::string name = bmp::frameName(prefix, frame);
     std::vector<uint8_t> pixels;
     uint32_t width = 0, height = 0;
-    int& tag = bmpPartTags.try_emplace(prefix, 1).first->second;
+    PendingFrames& pending = bmpPending[prefix];
     if (!readFrame(engine, false, pixels, width, height) ||
-        !bmp::writePendingFrame(prefix, frame, tag, pixels.data(), int(width), int(height), int(width * 4)))
+        !bmp::writePendingFrame(prefix, frame, pending.tag, pixels.data(), int(width), int(height), int(width * 4)))
     {
         report("BMP file", name);
         return false;
     }
+    pending.written = frame + 1;
     return true;
 }
 

@@ -46,7 +46,9 @@ bool writePendingFrame(const std::string& prefix, int frame, int& tag, const uin
 // the files they were to replace are as they were.
 std::string putSequenceInPlace(const std::string& prefix, int frames, int tag, const std::string& soundPart,
                                bool interrupted, std::string* error = nullptr);
-// Removes what `putSequenceInPlace` would have put in place.
+// Removes what `putSequenceInPlace` would have put in place: frames 0 …
+// frames − 1 under their pending names with part tag `tag` (those the
+// recording wrote), and the sound.
 void discardSequence(const std::string& prefix, int frames, int tag, const std::string& soundPart);
 // The prefix of a sequence recorded under `name`: the name without its
 // extension, looked for in the last path component only ("out/a.b/vid"

@@ -497,11 +497,13 @@ void Demo::finishBmpSequences(bool interrupted, const std::map<std::string, std:
             continue;
         const auto wav = wavParts.find(prefix + ".wav");
         const std::string soundPart = wav == wavParts.end() ? "" : wav->second;
-        const auto tagged = bmpPartTags.find(prefix);
-        const int tag = tagged == bmpPartTags.end() ? 1 : tagged->second;
+        const auto found = bmpPending.find(prefix);
+        const PendingFrames pending = found == bmpPending.end() ? PendingFrames{} : found->second;
+        const int tag = pending.tag;
         if (recordingFailed || frameCount == 0)
         {
-            bmp::discardSequence(prefix, frameCount, tag, soundPart);
+            // The frames it wrote: one it could not write may be another's file.
+            bmp::discardSequence(prefix, pending.written, tag, soundPart);
             continue;
         }
         std::string placed = prefix;

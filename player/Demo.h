@@ -157,7 +157,7 @@ public:
     bool setOutputFile(int32_t eye, const std::string& name);
     // Writes the back buffer of the current device as frame "%s%04d.bmp",
     // under its pending name until the recording ends
-    // (`bmp::writePendingFrame`, with the prefix's tag in `bmpPartTags`).
+    // (`bmp::writePendingFrame`, with the prefix's tag in `bmpPending`).
     // False, reported, when the file cannot be written.
     bool writeBmpFrame(const std::string& prefix, int32_t frame);
     // Saves the last presented image as the next free "screenNNNN.bmp" in
@@ -250,9 +250,15 @@ public:
     bool captureEnabled = true;
     std::unique_ptr<VideoExporter> videoExporters[2];
     std::string bmpPrefix[2];  // empty: no BMP sequence for that eye
-    // The part tag each BMP sequence's frames are written under, by prefix
-    // (`bmp::pendingFrameName`); 1 where none is given.
-    std::map<std::string, int> bmpPartTags;
+    // Each BMP sequence's frames while it records, by prefix: the part tag
+    // they are written under (`bmp::pendingFrameName`) and how many of them
+    // are written, frames 0 … written − 1: only those are ever removed.
+    struct PendingFrames
+    {
+        int tag = 1;
+        int32_t written = 0;
+    };
+    std::map<std::string, PendingFrames> bmpPending;
     // The recording's sound: its mixer pulled by the frame clock.
     std::unique_ptr<SoundRecording> soundRecording;
     // A benchmark's switch: false records the pictures alone (the sounds

@@ -388,6 +388,49 @@ TEST_F(RecordingPlacementProgram, AFilmThatCannotLoseItsEmptySoundtrackIsKeptWit
     expectUnchanged(rec, earlier);
 }
 
+// A recording that fails while it records removes the frames it wrote and
+// no more: the part file of another that it could not write its frame
+// past stays, and so does the other eye's file of that frame, which that
+// eye never wrote.
+TEST_F(RecordingPlacementProgram, AFailedRecordingRemovesOnlyTheFramesItWrote)
+{
+    dir.write("stereo.qzp", "GlimmerholdVersion 1\nStereoModeEnable 1\nStereoMode 2\n");
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> project;
+        std::vector<std::string> prefixes;  // the first eye's first
+    };
+    const Case cases[] = {
+        {"one eye", {}, {"f"}},
+        {"two eyes", {"stereo.qzp"}, {"f_left", "f_right"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // What a killed run left at the fourth frame of each sequence.
+        std::map<std::string, std::string> stale;
+        for (const std::string& prefix : c.prefixes)
+            stale[bmp::pendingFrameName(prefix, 3)] = "half a frame";
+        startOver(stale);
+        // There the first eye's frames are to move to their second part
+        // names, which the file system refuses.
+        std::vector<std::string> output = {"-video", "rec/f"};
+        output.insert(output.end(), c.project.begin(), c.project.end());
+        const Result r =
+            recordWhole(output, {"GLIM_FAULT_RENAME_TO=" + bmp::pendingFrameName(c.prefixes.front(), 0, 2)});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.said.find("BMP file \"rec/" + bmp::frameName(c.prefixes.front(), 3) + "\" cannot be written."),
+                  std::string::npos)
+            << r.said;
+        std::vector<std::string> expected;
+        for (const auto& [name, bytes] : stale)
+            expected.push_back(name);
+        EXPECT_EQ(filesIn(rec), expected);
+        expectUnchanged(rec, stale);
+    }
+}
+
 TEST_F(RecordingPlacementProgram, TwoRecordingsToOneNameAtOnceEachKeepTheirOwn)
 {
     struct Case
