@@ -46,7 +46,7 @@ public:
         m_prompter = prompter;
         m_owner = owner;
         s_current = this;
-        m_sink = prompter ? setReportSink({show}) : ReportSink{};
+        m_sink = prompter ? setReportSink({show, canShow}) : ReportSink{};
     }
     ~MessagesOver()
     {
@@ -63,6 +63,9 @@ private:
         if (s_current && s_current->m_prompter)
             s_current->m_prompter->messageBox(s_current->m_owner, message, caption, MB_OK | MB_ICONERROR);
     }
+    // Told to quit, the message box answers at once, unshown (a second
+    // damaged project file after the signal came at the first one's box).
+    static bool canShow() { return !window::quitRequested(); }
 
     static inline MessagesOver* s_current = nullptr;
     MessagesOver* m_outer;

@@ -130,6 +130,7 @@ protected:
         project.replace(project.find(scene), scene.size(), "SceneFile \"gone.sar\"");
         dir.write("content/gone.qzp", project);
         dir.write("content/bad.qzp", "no project\n");
+        dir.write("content/bad2.qzp", "no project either\n");
     }
 
     // The files of the program's folder, with their contents.
@@ -238,6 +239,10 @@ TEST_P(QuitSignal, EndsTheOpenDialogAndTheProgramWithStatus1)
          "[error, shown] invald commandline parameter specified! -bogus\n"},
         {"the message box that refuses a damaged project file", GLIM_PLAYER_PROGRAM, {"bad.qzp"}, "Error",
          "[Error, shown] This is no valid Glimmerhold projectfile."},
+        // The box was never shown for a second damaged project: stderr says so.
+        {"the project front end's message box that refuses the first of two damaged project files",
+         GLIM_PROJECT_PROGRAM, {"bad.qzp", "bad2.qzp"}, "Error",
+         "[Error, not shown] This is no valid Glimmerhold projectfile. Loading aborted. \"bad2.qzp\"\n"},
     };
     for (const Case& c : cases)
     {
