@@ -35,6 +35,15 @@ size_t count(const std::string& text, const std::string& part)
     return n;
 }
 
+// The text with ASCII capitals made small, to count a name however it is spelled.
+std::string lowered(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}
+
 std::string bytesOf(const std::vector<uint8_t>& bytes)
 {
     return std::string(bytes.begin(), bytes.end());
@@ -461,13 +470,14 @@ TEST_F(PlayerProgramMessages, TheProjectsBackgroundPictureIsReportedOnceForTheRu
 }
 
 // A sound file used as the script's tune and as the sound of objects in
-// scenes of two metas: a damaged one is reported once and plays wherever it
-// is used, a missing one is reported once.
+// scenes of two metas, which name it as Windows does: a damaged one is
+// reported once and plays wherever it is used, a missing one is reported
+// once, however its name is spelled.
 TEST_F(PlayerProgramMessages, ASoundFileIsReportedOnceWhateverUsesIt)
 {
     const std::string whole = toneWav();
-    const std::string speaker = std::string("LWSC\n3\n\nAddNullObject Speaker\n// sound sounds/chime.wav\n\n"
-                                            "AddNullObject Other\n// sound sounds/chime.wav\n\n") +
+    const std::string speaker = std::string("LWSC\n3\n\nAddNullObject Speaker\n// sound sounds\\chime.wav\n\n"
+                                            "AddNullObject Other\n// sound Sounds\\Chime.wav\n\n") +
                                 kCamera;
     const struct Case
     {
@@ -476,7 +486,7 @@ TEST_F(PlayerProgramMessages, ASoundFileIsReportedOnceWhateverUsesIt)
         std::string message;
     } cases[] = {
         {"cut short", whole.substr(0, whole.size() / 10),
-         "Sound file \"sounds/chime.wav\" is incomplete or damaged; the sound it holds plays: the file ends after " +
+         "Sound file \"sounds\\chime.wav\" is incomplete or damaged; the sound it holds plays: the file ends after " +
              std::to_string(whole.size() / 10 - 44) + " of the 88200 bytes of its sound \n"},
         // The archive names its entries with Windows' separator.
         {"missing", std::nullopt, "error: \"sounds\\chime.wav\" not found !!!"},
@@ -499,7 +509,7 @@ TEST_F(PlayerProgramMessages, ASoundFileIsReportedOnceWhateverUsesIt)
         const ProgramRun r = run();
         EXPECT_EQ(r.status, 0) << r.errors;
         EXPECT_EQ(count(r.errors, c.message), 1u) << r.errors;
-        EXPECT_EQ(count(r.errors, "chime.wav"), 1u) << r.errors;
+        EXPECT_EQ(count(lowered(r.errors), "chime.wav"), 1u) << r.errors;
         if (c.file)
         {
             EXPECT_GT(loudest(readWholeFile(dir / "out/f.wav")), 10000) << "the tune is in the recording";
