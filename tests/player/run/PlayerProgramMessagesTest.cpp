@@ -303,9 +303,10 @@ TEST_F(PlayerProgramMessages, APictureNamedByASceneIsReportedOnceByName)
 }
 
 // A file that many objects, scenes, surfaces, metas or script commands use
-// and that cannot be loaded: one report for the run, however often and by
-// whichever path it is used. A file that gives an object in spite of damage
-// is read again by a later meta, as a good one is, but not reported again.
+// and that cannot be loaded: one report for the run, however often, by
+// whichever path and under whichever spelling of its name it is used. A file
+// that gives an object in spite of damage is read again by a later meta, as
+// a good one is, but not reported again.
 TEST_F(PlayerProgramMessages, AFileThatFailsIsReportedOnceHoweverOftenItIsUsed)
 {
     std::string objects = "LWSC\n3\n\n";
@@ -333,15 +334,16 @@ TEST_F(PlayerProgramMessages, AFileThatFailsIsReportedOnceHoweverOftenItIsUsed)
         // Two scenes of one meta, each using the object three times, and a
         // background whose ".dds" companion is damaged; then a second meta
         // whose scene uses the object again; then the script loads its
-        // layers into a scene of a meta of its own, as the first meta goes.
+        // layers, naming the file in capitals, into a scene of a meta of its
+        // own, as the first meta goes.
         Entries entries = {{"scene.scr", "0:00.000 disablelogos 1\n0:00.000 loadmetascript show.mts\n"
                                          "0:00.000 activemeta show.mts\n0:00.000 start one\n0:00.000 start two\n"
                                          "0:00.000 loadmetascript more.mts\n0:00.000 activemeta more.mts\n"
                                          "0:00.000 start three\n0:00.500 createmeta finale\n"
                                          "0:00.500 activemeta finale\n0:00.500 freemeta show.mts\n"
                                          "0:00.500 createscene credits\n"
-                                         "0:00.500 loadobjectlayer credits letters.lwo 0\n"
-                                         "0:00.500 loadobjectlayer credits letters.lwo 1\n"
+                                         "0:00.500 loadobjectlayer credits LETTERS.LWO 0\n"
+                                         "0:00.500 loadobjectlayer credits LETTERS.LWO 1\n"
                                          "0:00.500 start credits\n"},
                            {"show.mts", "one.lws\ntwo.lws\n"},
                            {"more.mts", "three.lws\n"},
@@ -356,6 +358,7 @@ TEST_F(PlayerProgramMessages, AFileThatFailsIsReportedOnceHoweverOftenItIsUsed)
         EXPECT_EQ(r.status, 0) << r.errors;
         for (const std::string& message : c.messages)
             EXPECT_EQ(count(r.errors, message), 1u) << message << '\n' << r.errors;
+        EXPECT_EQ(count(lowered(r.errors), "letters.lwo"), c.messages.size()) << r.errors;
         EXPECT_EQ(count(r.errors, "Loading texture \"sky.jpg\" from .dds-file failed!!!"), 1u) << r.errors;
     }
 }
