@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "foundation/ArchiveWriter.h"
 #include "foundation/DiskFile.h"
+#include "lightwave/LwoBytes.h"
 #include "player/export/VideoExporter.h"
 #include "support/AudioTestFiles.h"
 
@@ -469,6 +470,66 @@ TEST_F(PlayerProgramMessages, TheProjectsBackgroundPictureIsReportedOnceForTheRu
         EXPECT_EQ(r.status, 0) << r.errors;
         EXPECT_EQ(count(r.errors, c.message), 1u) << r.errors;
         EXPECT_EQ(count(r.errors, "sky.jpg"), 1u) << r.errors;
+    }
+}
+
+// A picture that is missing, or does not decode, is reported once for the
+// run by whichever use comes first: scenes of two metas, an object's surface
+// in two metas, the project's loading image and background, however the
+// name is spelled (the project with '/', scenes and objects written on
+// Windows with '\').
+TEST_F(PlayerProgramMessages, APictureIsReportedOnceWhateverUsesIt)
+{
+    using namespace lwo;
+    // A square whose surface shows the picture.
+    const std::string colour = sub("BLOK", sub("IMAP", s0("\x80") + sub("CHAN", "COLR")) + sub("PROJ", u2(5)) +
+                                               sub("IMAG", vx(1)));
+    const std::string square = form(chunk("TAGS", s0("Skin")) + chunk("LAYR", u2(0) + u2(0) + vec(0, 0, 0) + s0("")) +
+                                    squarePoints() + chunk("POLS", "FACE" + quad(0, 1, 2, 3)) +
+                                    chunk("PTAG", "SURF" + vx(0) + u2(0)) +
+                                    chunk("CLIP", u4(1) + sub("STIL", s0("Pictures\\Sky.jpg"))) +
+                                    chunk("SURF", s0("Skin") + s0("") + colour));
+    const std::string header = "LWSC\n3\n\n", object = "LoadObjectLayer 1 square.lwo\n";
+    const std::string background = "BGImage\n{ Clip\n  { Still pictures\\sky.jpg\n  }\n}\n";
+    const std::string projectPictures = "LoadingImage \"pictures/sky.jpg\"\nLoadingImageActivated 1\n"
+                                        "BackgroundImage \"pictures/sky.jpg\"\nBackgroundImageActivated 1\n";
+    const struct Case
+    {
+        const char* what;
+        std::string scene;     // of both metas
+        std::string settings;  // of the project
+        std::optional<std::string> picture;
+        std::string message;
+    } cases[] = {
+        {"missing, behind the scenes", header + kCamera + background, "", std::nullopt,
+         "Missing texture \"pictures\\sky.jpg\" !!! The scene \"one.lws\" names it, but it is not found."},
+        {"missing, on a surface", header + object + kCamera, "", std::nullopt,
+         "Missing texture \"Pictures\\Sky.jpg\" !!!"},
+        {"missing, in the project too", header + object + kCamera + background, projectPictures, std::nullopt,
+         "Missing loading image \"pictures/sky.jpg\" !!!"},
+        {"damaged, in the project too", header + object + kCamera + background, projectPictures, "XX",
+         "JPEG: Not a JPEG file: starts with 0x58 0x58 \"pictures/sky.jpg\""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Entries entries = {{"scene.scr", "0:00.000 disablelogos 1\n0:00.000 loadmetascript a.mts\n"
+                                         "0:00.000 loadmetascript b.mts\n0:00.000 activemeta a.mts\n"
+                                         "0:00.000 start one\n0:00.500 activemeta b.mts\n0:00.500 start two\n"},
+                           {"a.mts", "one.lws\n"},
+                           {"b.mts", "two.lws\n"},
+                           {"one.lws", c.scene},
+                           {"two.lws", c.scene},
+                           {"square.lwo", square}};
+        if (c.picture)
+            entries.push_back({"pictures/sky.jpg", *c.picture});
+        archive(entries);
+        dir.write("content/show.qzp",
+                  "GlimmerholdVersion 1\nSceneFile \"demo.sar\"\nStereoModeEnable 0\n" + c.settings);
+        const ProgramRun r = run("show.qzp");
+        EXPECT_EQ(r.status, 0) << r.errors;
+        EXPECT_EQ(count(r.errors, c.message), 1u) << r.errors;
+        EXPECT_EQ(count(lowered(r.errors), "sky.jpg"), 1u) << r.errors;
     }
 }
 
