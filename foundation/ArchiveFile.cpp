@@ -104,6 +104,13 @@ bool sameArchiveEntryName(const std::string& a, const std::string& b)
     return equalIgnoringCase(a, b);
 }
 
+std::string archiveEntryKey(const char* name)
+{
+    std::string key = archiveEntryName(name);
+    std::transform(key.begin(), key.end(), key.begin(), lowerAscii);
+    return key;
+}
+
 ArchiveFile::ArchiveFile(File* from) : base(from ? from->clone() : nullptr)
 {
 }

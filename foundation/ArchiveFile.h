@@ -92,3 +92,6 @@ std::string archiveEntryName(const char* name);
 // Whether two stored names name one entry as the reader looks names up
 // (without regard to ASCII case).
 bool sameArchiveEntryName(const std::string& a, const std::string& b);
+// One key for every name under which the reader finds the same entry ('/'
+// or '\', any ASCII case): what a file used by many names is remembered by.
+std::string archiveEntryKey(const char* name);

@@ -59,11 +59,9 @@ Mesh* loadLWObjectLayer(Scene& scene, File* source, const std::string& fileName,
     if (layer >= 0 && size_t(layer) < file->layers.size() && file->layers[size_t(layer)])
         return file->layers[size_t(layer)].get();
     // Every object asking for the same missing layer would say the same.
-    std::vector<std::pair<std::string, int32_t>>& missing = scene.meta->missingLayers;
-    const std::pair<std::string, int32_t> asked(fileName, layer);
-    if (std::find(missing.begin(), missing.end(), asked) != missing.end())
+    if (scene.meta->objectLayerMissing(fileName, layer))
         return nullptr;
-    missing.push_back(asked);
+    scene.meta->missingLayers.emplace_back(fileName, layer);
     reportError(REPORT_LOAD,
                 String::format("%d is not a valid layer number for %s!\n", int(layer), fileName.c_str()));
     return nullptr;

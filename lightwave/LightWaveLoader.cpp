@@ -1,17 +1,17 @@
 #include "lightwave/LightWaveLoader.h"
 
+#include "foundation/ArchiveFile.h"
 #include "lightwave/LWObjectLoading.h"
 #include "lightwave/LWSceneLoading.h"
 #include "scene/Meta.h"
 #include "scene/Scene.h"
 
-#include <algorithm>
 #include <cstdint>
 
 template <class Load>
 auto LightWaveLoader::unlessFailed(Scene& scene, const std::string& fileName, Load load) -> decltype(load())
 {
-    if (m_failedObjectFiles.count(fileName))
+    if (m_failedObjectFiles.count(archiveEntryKey(fileName.c_str())))
         return nullptr;
     if (!scene.meta)
         return load();
@@ -23,23 +23,25 @@ auto LightWaveLoader::unlessFailed(Scene& scene, const std::string& fileName, Lo
 
 void LightWaveLoader::tell(Meta& meta, const std::string& fileName) const
 {
-    if (m_damagedObjectFiles.count(fileName) && !meta.objectFileDamaged(fileName))
+    const std::string key = archiveEntryKey(fileName.c_str());
+    if (m_damagedObjectFiles.count(key) && !meta.objectFileDamaged(fileName))
         meta.damagedObjectFiles.push_back(fileName);
-    for (auto layer = m_missingLayers.lower_bound({fileName, INT32_MIN});
-         layer != m_missingLayers.end() && layer->first == fileName; ++layer)
-        if (std::find(meta.missingLayers.begin(), meta.missingLayers.end(), *layer) == meta.missingLayers.end())
-            meta.missingLayers.push_back(*layer);
+    for (auto layer = m_missingLayers.lower_bound({key, INT32_MIN});
+         layer != m_missingLayers.end() && layer->first == key; ++layer)
+        if (!meta.objectLayerMissing(fileName, layer->second))
+            meta.missingLayers.emplace_back(fileName, layer->second);
 }
 
 void LightWaveLoader::learn(const Meta& meta, const std::string& fileName)
 {
+    const std::string key = archiveEntryKey(fileName.c_str());
     if (meta.objectFileFailed(fileName))
-        m_failedObjectFiles.insert(fileName);
+        m_failedObjectFiles.insert(key);
     if (meta.objectFileDamaged(fileName))
-        m_damagedObjectFiles.insert(fileName);
+        m_damagedObjectFiles.insert(key);
     for (const auto& layer : meta.missingLayers)
-        if (layer.first == fileName)
-            m_missingLayers.insert(layer);
+        if (archiveEntryKey(layer.first.c_str()) == key)
+            m_missingLayers.emplace(key, layer.second);
 }
 
 LWObjectFile* LightWaveLoader::openObjectFile(Scene& scene, File* source, const std::string& fileName)

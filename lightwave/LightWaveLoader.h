@@ -36,6 +36,8 @@ private:
     void tell(Meta& meta, const std::string& fileName) const;
     void learn(const Meta& meta, const std::string& fileName);
 
+    // By the files' keys (archiveEntryKey): a file used under several names
+    // is one file.
     std::set<std::string> m_failedObjectFiles;
     std::set<std::string> m_damagedObjectFiles;
     std::set<std::pair<std::string, int32_t>> m_missingLayers;

@@ -97,15 +97,14 @@ Texture* stillTexture(Scene& scene, const std::string& name, File* file)
         return found;
     auto texture = std::make_unique<ImageTexture>(scene.engine, TEXTURE_STAGED | TEXTURE_MIPMAPPED);
     const std::string mapped = withDriveSeparator(name);
-    if (file && !texture->setFile(mapped.c_str(), *file, false) && !file->exists(mapped.c_str()))
-    {
-        // Told now, naming the scene, whether or not the scene is ever
-        // shown; loading the texture then says nothing more.
+    // Told now, naming the scene, whether or not the scene is ever shown,
+    // unless the run has told it before; loading the texture then says
+    // nothing more.
+    if (file && !texture->setFile(mapped.c_str(), *file, false) && !file->exists(mapped.c_str()) &&
+        texture->markMissingReported())
         reportError(REPORT_LOAD, String::format("Missing texture \"%s\" !!!\nThe scene \"%s\" names it, but it is "
                                                 "not found.\n",
                                                 name.c_str(), scene.fileName.c_str()));
-        texture->missingReported = true;
-    }
     texture->name = name;
     texture->flags = flags;
     meta.textures.push_back(std::move(texture));

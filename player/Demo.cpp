@@ -316,9 +316,10 @@ void Demo::applyProjectSettingsToScene(Scene* scene, const ProjectSettings& sett
         else
         {
             // Once for the run; a picture that is there but does not decode
-            // has been reported by its decoder, with its name and the cause.
+            // has been reported by its decoder, with its name and the cause,
+            // and a missing one may have been by another of its uses.
             backgroundFailed = true;
-            if (!picture->missingReported)
+            if (picture->markMissingReported())
                 reportError(REPORT_LOAD, ("Hintergrundbild nicht gefunden: " + *settings.BackgroundImage).c_str());
         }
     }

@@ -105,7 +105,7 @@ LoadingScreen::LoadingScreen(Engine* engine, File* archive, const char* pictureN
     if (!picture->setFile(pictureName, *archive, false))
     {
         // A picture that is there and fails to decode has been reported by its reader.
-        if (!archive->exists(pictureName))
+        if (!archive->exists(pictureName) && picture->markMissingReported())
             reportError(REPORT_LOAD, String::format("Missing loading image \"%s\" !!!\n", pictureName));
         return;
     }

@@ -1,5 +1,6 @@
 #include "scene/Meta.h"
 
+#include "foundation/ArchiveFile.h"
 #include "foundation/LoadingProgress.h"
 #include "foundation/Log.h"
 #include "foundation/Report.h"
@@ -323,12 +324,24 @@ LWObjectFile* Meta::findObjectFile(const std::string& fileName) const
 
 bool Meta::objectFileFailed(const std::string& fileName) const
 {
-    return std::find(failedObjectFiles.begin(), failedObjectFiles.end(), fileName) != failedObjectFiles.end();
+    const std::string key = archiveEntryKey(fileName.c_str());
+    return std::any_of(failedObjectFiles.begin(), failedObjectFiles.end(),
+                       [&key](const std::string& failed) { return archiveEntryKey(failed.c_str()) == key; });
 }
 
 bool Meta::objectFileDamaged(const std::string& fileName) const
 {
-    return std::find(damagedObjectFiles.begin(), damagedObjectFiles.end(), fileName) != damagedObjectFiles.end();
+    const std::string key = archiveEntryKey(fileName.c_str());
+    return std::any_of(damagedObjectFiles.begin(), damagedObjectFiles.end(),
+                       [&key](const std::string& damaged) { return archiveEntryKey(damaged.c_str()) == key; });
+}
+
+bool Meta::objectLayerMissing(const std::string& fileName, int32_t layer) const
+{
+    const std::string key = archiveEntryKey(fileName.c_str());
+    return std::any_of(missingLayers.begin(), missingLayers.end(), [&](const std::pair<std::string, int32_t>& missing) {
+        return missing.second == layer && archiveEntryKey(missing.first.c_str()) == key;
+    });
 }
 
 Texture* Meta::findTexture(const std::string& textureName, uint32_t flags) const

@@ -84,11 +84,15 @@ public:
     // Exact, case-sensitive name matches; null when none.
     Surface* findSurface(const std::string& surfaceName) const;
     LWObjectFile* findObjectFile(const std::string& fileName) const;
-    // Whether the object file of that name was asked for and could not be read.
+    // Whether the object file of that name was asked for and could not be
+    // read. This and the next two know a file by every name that finds it
+    // ('/' or '\', any ASCII case).
     bool objectFileFailed(const std::string& fileName) const;
     // Whether the object file of that name was read in spite of damage that
     // has been reported.
     bool objectFileDamaged(const std::string& fileName) const;
+    // Whether that layer of the object file is known to be missing.
+    bool objectLayerMissing(const std::string& fileName, int32_t layer) const;
     // On a hit the texture's flags gain `flags` without bits 0 and 1.
     Texture* findTexture(const std::string& textureName, uint32_t flags) const;
     // The collision object while the renderer's collision switch is on.

@@ -1,5 +1,6 @@
 #include "sound/SoundDevice.h"
 
+#include "foundation/ArchiveFile.h"
 #include "foundation/Report.h"
 
 #include <algorithm>
@@ -47,13 +48,16 @@ void SoundDevice::update()
 
 std::unique_ptr<SoundSource> SoundDevice::loadSource(File& archive, const char* name)
 {
-    if (!name || m_failedSounds.count(name))
+    if (!name)
+        return nullptr;
+    const std::string key = archiveEntryKey(name);
+    if (m_failedSounds.count(key))
         return nullptr;
     std::string problem;
     std::unique_ptr<SoundSource> source = readSoundSource(archive, name, problem);
-    if (!problem.empty() && m_reportedSounds.insert(name).second)
+    if (!problem.empty() && m_reportedSounds.insert(key).second)
         reportError(REPORT_LOAD, problem.c_str());
     if (!source)
-        m_failedSounds.insert(name);
+        m_failedSounds.insert(key);
     return source;
 }

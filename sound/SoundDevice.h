@@ -48,16 +48,17 @@ public:
     virtual void update();
     // A source for the sound file `name` read through `archive`, as
     // `createSoundSource` makes it, for a channel of this device. However
-    // often and by whichever user a file is asked for, it is reported once
-    // in the device's life: one that gave no source gives none again
-    // without being read, one that plays in spite of damage plays again
-    // without a further report.
+    // often, by whichever user and under whichever name that finds it ('/'
+    // or '\', any case) a file is asked for, it is reported once in the
+    // device's life: one that gave no source gives none again without being
+    // read, one that plays in spite of damage plays again without a further
+    // report.
     std::unique_ptr<SoundSource> loadSource(File& archive, const char* name);
 
     std::vector<std::unique_ptr<SoundChannel>> channels;
     float masterVolume = 1.0f;
 
 private:
-    std::set<std::string> m_failedSounds;    // names that gave no source
-    std::set<std::string> m_reportedSounds;  // names whose problem was reported
+    std::set<std::string> m_failedSounds;    // files that gave no source
+    std::set<std::string> m_reportedSounds;  // files whose problem was reported
 };

@@ -1,5 +1,6 @@
 #include "render/textures/Image.h"
 
+#include "foundation/ArchiveFile.h"
 #include "foundation/Report.h"
 
 #include <algorithm>
@@ -19,7 +20,7 @@ std::vector<RawImage*>& sharedImages()
     return *list;
 }
 
-// The names of the files that could not be used, for the whole run.
+// The files that could not be used, for the whole run, by their keys.
 std::vector<std::string>& failedImages()
 {
     static auto* list = new std::vector<std::string>;
@@ -79,7 +80,7 @@ size_t sharedImageCount()
 void rememberFailedImage(const char* name)
 {
     if (!imageFailed(name))
-        failedImages().emplace_back(name);
+        failedImages().push_back(archiveEntryKey(name));
 }
 
 void forgetFailedImages()
@@ -90,8 +91,7 @@ void forgetFailedImages()
 bool imageFailed(const char* name)
 {
     const std::vector<std::string>& failed = failedImages();
-    return std::any_of(failed.begin(), failed.end(),
-                       [name](const std::string& f) { return strcasecmp(f.c_str(), name) == 0; });
+    return std::find(failed.begin(), failed.end(), archiveEntryKey(name)) != failed.end();
 }
 
 Image* loadImage(const char* name, File& file, bool bottomUp)

@@ -59,10 +59,11 @@ public:
 RawImage* findImage(const char* name);
 // Entries in the list, in load order (for diagnostics and tests).
 size_t sharedImageCount();
-// Files that were read but could not be used (a picture that does not
-// decode, a ".dds" file the texture loader refuses) have been reported: their
-// names are kept for the run, beside the shared list, so that no further use
-// reads or reports them again. Names compare without regard to ASCII case.
+// Files that could not be used (a picture that does not decode, a ".dds"
+// file the texture loader refuses, a picture that is missing) have been
+// reported: their names are kept for the run, beside the shared list, so
+// that no further use reads or reports them again. Names compare as an
+// archive looks them up: '/' and '\' alike, without regard to ASCII case.
 void rememberFailedImage(const char* name);
 bool imageFailed(const char* name);
 // Forgets them: a new run (or a fuzz input) reads every file afresh.

@@ -77,10 +77,20 @@ bool ImageTexture::setFile(const char* fileName, File& file, bool bottomUp)
         return true;
     image = loadImage(fileName, file, bottomUp);
     // A picture that is there but does not decode has been reported by its
-    // decoder, with its name and the cause: loading says nothing more.
+    // decoder, with its name and the cause, and one that is missing may have
+    // been reported earlier in the run: loading says nothing more.
     const bool decodable = hasExtension(fileName, "bmp") || hasExtension(fileName, "jpg") || hasExtension(fileName, "pcx");
-    missingReported = !image && decodable && file.exists(fileName);
+    missingReported = !image && (imageFailed(fileName) || (decodable && file.exists(fileName)));
     return image != nullptr;
+}
+
+bool ImageTexture::markMissingReported()
+{
+    // Textures bound before the first report learn of it here.
+    const bool first = !missingReported && !imageFailed(name.c_str());
+    missingReported = true;
+    rememberFailedImage(name.c_str());
+    return first;
 }
 
 void ImageTexture::load()
@@ -207,9 +217,8 @@ void ImageTexture::loadPixels()
     }
     if (!image || !image->pixels() || image->width <= 0 || image->height <= 0)
     {
-        if (!missingReported)
+        if (markMissingReported())
             reportLoadFailure("Missing texture \"%s\" !!!\n", name);
-        missingReported = true;
         return;
     }
     const bool keepSize = (flags & TEXTURE_NON_POW2) && (engine->caps.textureCaps & gfx::PTEXTURECAPS_NONPOW2CONDITIONAL);

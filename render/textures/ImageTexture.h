@@ -42,8 +42,12 @@ public:
     Image* image = nullptr;
     RawImage* ddsData = nullptr;
     // Whether a missing picture has been reported: it is told once, however
-    // often the texture is loaded (and a reader that reported it sets this).
+    // often the texture is loaded (and a reader that reported it sets this),
+    // and a texture bound to it later in the run starts with this set.
     bool missingReported = false;
+    // Notes that the picture is missing and reported, here and for the rest
+    // of the run. True the first time: the caller makes the report then.
+    bool markMissingReported();
 
 private:
     ImageTexture(const ImageTexture& other);

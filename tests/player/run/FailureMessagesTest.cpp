@@ -267,6 +267,33 @@ TEST_F(FailureMessagesTest, EmptyAndMissingFilesAreReportedByName)
     }
 }
 
+// What a run remembers of the files that failed belongs to the run: the
+// next run in the process reports each failure again, once.
+TEST_F(FailureMessagesTest, TheNextRunReportsTheSameFailuresAgain)
+{
+    const std::string camera = "AddCamera\nCameraMotion\nNumChannels 0\n";
+    dir.write("content/empty.ogg", "");
+    dir.write("content/bad.jpg", "XX");
+    dir.write("content/letters.lwo", std::string("FORM\0\0\0\x14LWO2PNTS\0\0\0\x64", 20));
+    dir.write("content/one.lws", "LWSC\n3\n\nLoadObjectLayer 1 letters.lwo\nAddNullObject Speaker\n"
+                                 "// sound empty.ogg\n\n" +
+                                     camera + "BGImage\n{ Clip\n  { Still missing.jpg\n  }\n}\n");
+    dir.write("content/two.lws", "LWSC\n3\n\n" + camera + "BGImage\n{ Clip\n  { Still bad.jpg\n  }\n}\n");
+    dir.write("content/show.mts", "one.lws\ntwo.lws\n");
+    script("0:00.000 disablelogos 1\n0:00.000 loadmetascript show.mts\n0:00.000 activemeta show.mts\n"
+           "0:00.000 start one\n0:00.000 start two\n0:00.000 playogg empty.ogg\n");
+    for (const char* run : {"first", "second"})
+    {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(play({"-nosetup"}), 0) << errors;
+        for (const char* message : {"Sound file \"empty.ogg\" cannot be played: it is empty",
+                                    "letters.lwo: the PNTS chunk at offset 12 runs past the end of the file!",
+                                    "0 is not a valid layer number for letters.lwo!", "Missing texture \"missing.jpg\"",
+                                    "JPEG: Not a JPEG file: starts with 0x58 0x58 \"bad.jpg\""})
+            EXPECT_EQ(count(errors, message), 1u) << message << '\n' << errors;
+    }
+}
+
 // A configuration file that is not text is left alone, and the run says
 // so once, in a message box in the user's language.
 TEST_F(FailureMessagesTest, AConfigurationFileThatIsNotTextIsLeftAloneWithOneMessage)

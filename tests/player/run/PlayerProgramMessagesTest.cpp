@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "foundation/ArchiveWriter.h"
 #include "foundation/DiskFile.h"
+#include "lightwave/LwoBytes.h"
 #include "player/export/VideoExporter.h"
 #include "support/AudioTestFiles.h"
 
@@ -33,6 +34,15 @@ size_t count(const std::string& text, const std::string& part)
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
         ++n;
     return n;
+}
+
+// The text with ASCII capitals made small, to count a name however it is spelled.
+std::string lowered(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
 }
 
 std::string bytesOf(const std::vector<uint8_t>& bytes)
@@ -294,9 +304,10 @@ TEST_F(PlayerProgramMessages, APictureNamedByASceneIsReportedOnceByName)
 }
 
 // A file that many objects, scenes, surfaces, metas or script commands use
-// and that cannot be loaded: one report for the run, however often and by
-// whichever path it is used. A file that gives an object in spite of damage
-// is read again by a later meta, as a good one is, but not reported again.
+// and that cannot be loaded: one report for the run, however often, by
+// whichever path and under whichever spelling of its name it is used. A file
+// that gives an object in spite of damage is read again by a later meta, as
+// a good one is, but not reported again.
 TEST_F(PlayerProgramMessages, AFileThatFailsIsReportedOnceHoweverOftenItIsUsed)
 {
     std::string objects = "LWSC\n3\n\n";
@@ -324,15 +335,16 @@ TEST_F(PlayerProgramMessages, AFileThatFailsIsReportedOnceHoweverOftenItIsUsed)
         // Two scenes of one meta, each using the object three times, and a
         // background whose ".dds" companion is damaged; then a second meta
         // whose scene uses the object again; then the script loads its
-        // layers into a scene of a meta of its own, as the first meta goes.
+        // layers, naming the file in capitals, into a scene of a meta of its
+        // own, as the first meta goes.
         Entries entries = {{"scene.scr", "0:00.000 disablelogos 1\n0:00.000 loadmetascript show.mts\n"
                                          "0:00.000 activemeta show.mts\n0:00.000 start one\n0:00.000 start two\n"
                                          "0:00.000 loadmetascript more.mts\n0:00.000 activemeta more.mts\n"
                                          "0:00.000 start three\n0:00.500 createmeta finale\n"
                                          "0:00.500 activemeta finale\n0:00.500 freemeta show.mts\n"
                                          "0:00.500 createscene credits\n"
-                                         "0:00.500 loadobjectlayer credits letters.lwo 0\n"
-                                         "0:00.500 loadobjectlayer credits letters.lwo 1\n"
+                                         "0:00.500 loadobjectlayer credits LETTERS.LWO 0\n"
+                                         "0:00.500 loadobjectlayer credits LETTERS.LWO 1\n"
                                          "0:00.500 start credits\n"},
                            {"show.mts", "one.lws\ntwo.lws\n"},
                            {"more.mts", "three.lws\n"},
@@ -347,6 +359,7 @@ TEST_F(PlayerProgramMessages, AFileThatFailsIsReportedOnceHoweverOftenItIsUsed)
         EXPECT_EQ(r.status, 0) << r.errors;
         for (const std::string& message : c.messages)
             EXPECT_EQ(count(r.errors, message), 1u) << message << '\n' << r.errors;
+        EXPECT_EQ(count(lowered(r.errors), "letters.lwo"), c.messages.size()) << r.errors;
         EXPECT_EQ(count(r.errors, "Loading texture \"sky.jpg\" from .dds-file failed!!!"), 1u) << r.errors;
     }
 }
@@ -460,14 +473,75 @@ TEST_F(PlayerProgramMessages, TheProjectsBackgroundPictureIsReportedOnceForTheRu
     }
 }
 
+// A picture that is missing, or does not decode, is reported once for the
+// run by whichever use comes first: scenes of two metas, an object's surface
+// in two metas, the project's loading image and background, however the
+// name is spelled (the project with '/', scenes and objects written on
+// Windows with '\').
+TEST_F(PlayerProgramMessages, APictureIsReportedOnceWhateverUsesIt)
+{
+    using namespace lwo;
+    // A square whose surface shows the picture.
+    const std::string colour = sub("BLOK", sub("IMAP", s0("\x80") + sub("CHAN", "COLR")) + sub("PROJ", u2(5)) +
+                                               sub("IMAG", vx(1)));
+    const std::string square = form(chunk("TAGS", s0("Skin")) + chunk("LAYR", u2(0) + u2(0) + vec(0, 0, 0) + s0("")) +
+                                    squarePoints() + chunk("POLS", "FACE" + quad(0, 1, 2, 3)) +
+                                    chunk("PTAG", "SURF" + vx(0) + u2(0)) +
+                                    chunk("CLIP", u4(1) + sub("STIL", s0("Pictures\\Sky.jpg"))) +
+                                    chunk("SURF", s0("Skin") + s0("") + colour));
+    const std::string header = "LWSC\n3\n\n", object = "LoadObjectLayer 1 square.lwo\n";
+    const std::string background = "BGImage\n{ Clip\n  { Still pictures\\sky.jpg\n  }\n}\n";
+    const std::string projectPictures = "LoadingImage \"pictures/sky.jpg\"\nLoadingImageActivated 1\n"
+                                        "BackgroundImage \"pictures/sky.jpg\"\nBackgroundImageActivated 1\n";
+    const struct Case
+    {
+        const char* what;
+        std::string scene;     // of both metas
+        std::string settings;  // of the project
+        std::optional<std::string> picture;
+        std::string message;
+    } cases[] = {
+        {"missing, behind the scenes", header + kCamera + background, "", std::nullopt,
+         "Missing texture \"pictures\\sky.jpg\" !!! The scene \"one.lws\" names it, but it is not found."},
+        {"missing, on a surface", header + object + kCamera, "", std::nullopt,
+         "Missing texture \"Pictures\\Sky.jpg\" !!!"},
+        {"missing, in the project too", header + object + kCamera + background, projectPictures, std::nullopt,
+         "Missing loading image \"pictures/sky.jpg\" !!!"},
+        {"damaged, in the project too", header + object + kCamera + background, projectPictures, "XX",
+         "JPEG: Not a JPEG file: starts with 0x58 0x58 \"pictures/sky.jpg\""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Entries entries = {{"scene.scr", "0:00.000 disablelogos 1\n0:00.000 loadmetascript a.mts\n"
+                                         "0:00.000 loadmetascript b.mts\n0:00.000 activemeta a.mts\n"
+                                         "0:00.000 start one\n0:00.500 activemeta b.mts\n0:00.500 start two\n"},
+                           {"a.mts", "one.lws\n"},
+                           {"b.mts", "two.lws\n"},
+                           {"one.lws", c.scene},
+                           {"two.lws", c.scene},
+                           {"square.lwo", square}};
+        if (c.picture)
+            entries.push_back({"pictures/sky.jpg", *c.picture});
+        archive(entries);
+        dir.write("content/show.qzp",
+                  "GlimmerholdVersion 1\nSceneFile \"demo.sar\"\nStereoModeEnable 0\n" + c.settings);
+        const ProgramRun r = run("show.qzp");
+        EXPECT_EQ(r.status, 0) << r.errors;
+        EXPECT_EQ(count(r.errors, c.message), 1u) << r.errors;
+        EXPECT_EQ(count(lowered(r.errors), "sky.jpg"), 1u) << r.errors;
+    }
+}
+
 // A sound file used as the script's tune and as the sound of objects in
-// scenes of two metas: a damaged one is reported once and plays wherever it
-// is used, a missing one is reported once.
+// scenes of two metas, which name it as Windows does: a damaged one is
+// reported once and plays wherever it is used, a missing one is reported
+// once, however its name is spelled.
 TEST_F(PlayerProgramMessages, ASoundFileIsReportedOnceWhateverUsesIt)
 {
     const std::string whole = toneWav();
-    const std::string speaker = std::string("LWSC\n3\n\nAddNullObject Speaker\n// sound sounds/chime.wav\n\n"
-                                            "AddNullObject Other\n// sound sounds/chime.wav\n\n") +
+    const std::string speaker = std::string("LWSC\n3\n\nAddNullObject Speaker\n// sound sounds\\chime.wav\n\n"
+                                            "AddNullObject Other\n// sound Sounds\\Chime.wav\n\n") +
                                 kCamera;
     const struct Case
     {
@@ -476,7 +550,7 @@ TEST_F(PlayerProgramMessages, ASoundFileIsReportedOnceWhateverUsesIt)
         std::string message;
     } cases[] = {
         {"cut short", whole.substr(0, whole.size() / 10),
-         "Sound file \"sounds/chime.wav\" is incomplete or damaged; the sound it holds plays: the file ends after " +
+         "Sound file \"sounds\\chime.wav\" is incomplete or damaged; the sound it holds plays: the file ends after " +
              std::to_string(whole.size() / 10 - 44) + " of the 88200 bytes of its sound \n"},
         // The archive names its entries with Windows' separator.
         {"missing", std::nullopt, "error: \"sounds\\chime.wav\" not found !!!"},
@@ -499,7 +573,7 @@ TEST_F(PlayerProgramMessages, ASoundFileIsReportedOnceWhateverUsesIt)
         const ProgramRun r = run();
         EXPECT_EQ(r.status, 0) << r.errors;
         EXPECT_EQ(count(r.errors, c.message), 1u) << r.errors;
-        EXPECT_EQ(count(r.errors, "chime.wav"), 1u) << r.errors;
+        EXPECT_EQ(count(lowered(r.errors), "chime.wav"), 1u) << r.errors;
         if (c.file)
         {
             EXPECT_GT(loudest(readWholeFile(dir / "out/f.wav")), 10000) << "the tune is in the recording";

@@ -217,7 +217,7 @@ TEST_F(RecordingSound, TheProjectsMusicLandsToTheSampleAndLoops)
 
 // The project's music is needed to record as it is to play: music that
 // cannot be read, or holds nothing to decode, ends the run with its report
-// before anything is written.
+// before anything is written, a file or a file for each eye.
 TEST_F(RecordingSound, MusicThatCannotBePlayedEndsTheRecordingAsItEndsPlaying)
 {
     RecordingFixture::archive(kMusicScript, {{"speaker.mts", "speaker.lws\n"},
@@ -228,11 +228,15 @@ TEST_F(RecordingSound, MusicThatCannotBePlayedEndsTheRecordingAsItEndsPlaying)
     {
         const char* music;
         const char* why;
-    } cases[] = {{"nosuch.wav", "not found"}, {"tune.mp3", "it holds no sound that can be decoded"}};
+        bool stereo;
+    } cases[] = {{"nosuch.wav", "not found", false},
+                 {"tune.mp3", "it holds no sound that can be decoded", false},
+                 {"nosuch.wav", "not found", true}};
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.music);
+        SCOPED_TRACE(c.music + std::string(c.stereo ? ", stereo" : ""));
         audioFile = c.music;
+        stereo = c.stereo;
         for (const std::vector<std::string>& video :
              {std::vector<std::string>{"-video", "f", "-fps", "7"},
               std::vector<std::string>{"-video", "f.avi", "-codec", std::to_string(compressor("ffv1")), "-fps", "7"}})
