@@ -42,7 +42,8 @@ std::string ProjectSettings::sceneFileToOpen() const
     const std::string folder = std::filesystem::path(*ProjectFile).parent_path().string();
     if (folder.empty())
         return name;
-    const std::string beside = disk.find((folder + "/" + name).c_str());
+    // That folder alone: no search path, which would also try "../" + folder.
+    const std::string beside = DiskFile("").find((folder + "/" + name).c_str());
     return beside.empty() ? name : beside;
 }
 

@@ -645,4 +645,12 @@ TEST_F(PlayerProgramMessages, AProjectsArchiveIsFoundBesideTheProjectFile)
             EXPECT_EQ(count(r.errors, c.said), 1u) << r.errors;
         }
     }
+    // Only the project's own folder counts, not one of the same name beside
+    // the working directory ("../sub" seen from it).
+    dir.write("content/sub/show.qzp", readWholeFile(project));
+    std::filesystem::create_directories(dir / "sub");
+    archive(good, "sub");
+    const ProgramRun r = run("sub/show.qzp");
+    EXPECT_EQ(r.status, 1) << r.errors;
+    EXPECT_EQ(count(r.errors, "content archive \"demo.sar\": not found"), 1u) << r.errors;
 }
