@@ -73,6 +73,14 @@ bool startsWithIgnoringCase(const std::string& text, const std::string& prefix)
     return std::equal(prefix.begin(), prefix.end(), text.begin(),
                       [](char a, char b) { return lowerAscii(a) == lowerAscii(b); });
 }
+
+// Whether `files` holds the file `fileName` under any name that finds it.
+bool holdsFile(const std::vector<std::string>& files, const std::string& fileName)
+{
+    const std::string key = archiveEntryKey(fileName.c_str());
+    return std::any_of(files.begin(), files.end(),
+                       [&key](const std::string& file) { return archiveEntryKey(file.c_str()) == key; });
+}
 }
 
 Meta::Meta(const std::string& name, Engine* engine) : engine(engine), name(name)
@@ -324,16 +332,12 @@ LWObjectFile* Meta::findObjectFile(const std::string& fileName) const
 
 bool Meta::objectFileFailed(const std::string& fileName) const
 {
-    const std::string key = archiveEntryKey(fileName.c_str());
-    return std::any_of(failedObjectFiles.begin(), failedObjectFiles.end(),
-                       [&key](const std::string& failed) { return archiveEntryKey(failed.c_str()) == key; });
+    return holdsFile(failedObjectFiles, fileName);
 }
 
 bool Meta::objectFileDamaged(const std::string& fileName) const
 {
-    const std::string key = archiveEntryKey(fileName.c_str());
-    return std::any_of(damagedObjectFiles.begin(), damagedObjectFiles.end(),
-                       [&key](const std::string& damaged) { return archiveEntryKey(damaged.c_str()) == key; });
+    return holdsFile(damagedObjectFiles, fileName);
 }
 
 bool Meta::objectLayerMissing(const std::string& fileName, int32_t layer) const

@@ -12,21 +12,21 @@ namespace
 // Past this many taken names the folder is not worth searching further.
 constexpr int kMaxChoices = 10000;
 
+// The n-th choice of a name: `name` itself, then `name` + "-2", "-3", …
+std::string numbered(const std::string& name, int n)
+{
+    return n > 1 ? name + "-" + std::to_string(n) : name;
+}
+
 std::string choiceTag(int n)
 {
-    return n > 1 ? "-interrupted-" + std::to_string(n) : "-interrupted";
+    return numbered("-interrupted", n);
 }
 
 // Where an earlier file waits while a finished recording takes its name.
 std::string asideFileName(const std::string& name, int n)
 {
-    std::string aside = name + ".earlier";
-    if (n > 1)
-    {
-        aside += '-';
-        aside += std::to_string(n);
-    }
-    return aside;
+    return numbered(name + ".earlier", n);
 }
 
 void setError(std::string* error, const std::string& text)
@@ -135,13 +135,7 @@ namespace recording
 {
 std::string partFileName(const std::string& name, int n)
 {
-    std::string part = name;
-    if (n > 1)
-    {
-        part += '-';
-        part += std::to_string(n);
-    }
-    return part + ".part";
+    return numbered(name, n) + ".part";
 }
 
 int createNewFile(const std::string& path)
