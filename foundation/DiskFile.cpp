@@ -215,6 +215,24 @@ uint32_t DiskFile::write(const void* buffer, uint32_t count)
     return done;
 }
 
+bool writeAll(int fd, const void* data, size_t size)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (size > 0)
+    {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            errno = EIO;  // nothing written and no reason given
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
 bool DiskFile::seek(uint32_t position)
 {
     return handle >= 0 && lseek(handle, static_cast<off_t>(position), SEEK_SET) >= 0;

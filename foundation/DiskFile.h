@@ -2,6 +2,7 @@
 
 #include "foundation/File.h"
 
+#include <cstddef>
 #include <string>
 
 // A file of the file system, found through a ';'-separated search path of
@@ -36,3 +37,8 @@ public:
     std::string searchPath;
     int handle = -1;
 };
+
+// Writes all `size` bytes to the open file `fd`, writing on where a signal
+// or a full pipe cut a write short. False with errno set (EIO when nothing
+// was written and no reason given).
+bool writeAll(int fd, const void* data, size_t size);

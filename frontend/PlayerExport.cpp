@@ -76,24 +76,6 @@ private:
     std::vector<std::string> m_names;
 };
 
-bool writeAll(int fd, const void* data, size_t size)
-{
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (size > 0)
-    {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0)
-            errno = EIO;  // nothing written and no reason given
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
 std::string temporaryFolder()
 {
     const char* tmp = std::getenv("TMPDIR");

@@ -1,6 +1,7 @@
 #include "lightwave/LwOutputFile.h"
 
-#include <cerrno>
+#include "foundation/DiskFile.h"
+
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,19 +23,7 @@ bool writeOutputFile(const std::string& path, const void* data, size_t size)
     // newly created file would have.
     const mode_t mask = umask(0);
     umask(mask);
-    bool ok = fchmod(fd, 0666 & ~mask) == 0;
-    const char* bytes = static_cast<const char*>(data);
-    size_t written = 0;
-    while (ok && written < size)
-    {
-        const ssize_t n = ::write(fd, bytes + written, size - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            written += size_t(n);
-    }
+    bool ok = fchmod(fd, 0666 & ~mask) == 0 && writeAll(fd, data, size);
     if (::close(fd) != 0)
         ok = false;
     if (ok && std::rename(temporary.data(), path.c_str()) != 0)

@@ -49,17 +49,8 @@ constexpr int kMaxTags = 10000;
 
 bool writeAndClose(int fd, const std::vector<uint8_t>& bytes)
 {
-    size_t done = 0;
-    while (done < bytes.size())
-    {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += size_t(n);
-    }
-    return ::close(fd) == 0 && done == bytes.size();
+    const bool written = writeAll(fd, bytes.data(), bytes.size());
+    return ::close(fd) == 0 && written;
 }
 
 // Moves frames 0 … frames − 1 of sequence `prefix` from part tag `tag` to
