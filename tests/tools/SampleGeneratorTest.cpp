@@ -61,15 +61,6 @@ protected:
 };
 TempDir* Generated::dir = nullptr;
 
-std::vector<std::string> filesIn(const std::string& path)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(path))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // ---------------------------------------------------------------- LWO2
 
 // Big-endian reading over a byte range, failing softly past its end.

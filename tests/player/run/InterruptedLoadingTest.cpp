@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -16,18 +15,6 @@
 // frame, writes no file, leaves an earlier one alone and exits with status
 // 1. The program used holds its first scene load until the signal has come
 // (tests/player/run/driver), so the signal lands during loading every time.
-namespace
-{
-std::vector<std::string> filesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-}
-
 TEST(InterruptedLoading, ARecordingStoppedBeforeItsFirstFrameSaysSoAndFails)
 {
     ASSERT_TRUE(std::filesystem::exists(GLIM_SAMPLE_ARCHIVE)) << GLIM_SAMPLE_ARCHIVE;

@@ -10,6 +10,7 @@
 #include "player/export/VideoExporter.h"
 #include "render/Display.h"
 #include "render/DisplaySettings.h"
+#include "support/AudioTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,14 @@
 #include <utility>
 #include <unistd.h>
 #include <vector>
+
+// A second of tone as a WAV file, looping as the tune: every sample of a
+// recording has sound.
+inline std::string toneWav()
+{
+    const std::vector<uint8_t> wav = testfiles::wav(testfiles::tone(44100, 2, 44100), 2, 44100);
+    return std::string(wav.begin(), wav.end());
+}
 
 // A presentation recorded through the whole player, in-process and
 // headless: a content folder (the working directory) and a configuration of

@@ -38,26 +38,11 @@ const char* const kShow = "0:00.000 createmeta m\n"
                           "0:00.000 disablelogos 1\n"
                           "0:00.000 playogg tone.wav\n";
 
-std::string toneWav()
-{
-    const std::vector<uint8_t> wav = testfiles::wav(testfiles::tone(44100, 2, 44100), 2, 44100);
-    return std::string(wav.begin(), wav.end());
-}
-
 std::string ffv1()
 {
     std::map<std::string, int> codecs;
     listVideoCodecs(W, H, codecs);
     return codecs.count("ffv1") ? std::to_string(codecs["ffv1"]) : "0";
-}
-
-std::vector<std::string> filesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 int64_t sizeOf(const std::string& path)

@@ -26,13 +26,6 @@
 // sample.
 namespace
 {
-// A second of tone, looping as the tune: every sample of the recording has sound.
-std::string toneWav()
-{
-    const std::vector<uint8_t> wav = testfiles::wav(testfiles::tone(44100, 2, 44100), 2, 44100);
-    return std::string(wav.begin(), wav.end());
-}
-
 const char* const kShow = "0:00.000 createmeta m\n"
                           "0:00.000 activemeta m\n"
                           "0:00.000 createscene s\n"
