@@ -33,6 +33,16 @@ inline std::string toneWav()
     return std::string(wav.begin(), wav.end());
 }
 
+// A red scene with that tone (as "tone.wav") looping as the tune, and no
+// end of its own.
+inline const std::string kToneShow = "0:00.000 createmeta m\n"
+                                     "0:00.000 activemeta m\n"
+                                     "0:00.000 createscene s\n"
+                                     "0:00.000 clear s 1 0xFFFF0000\n"
+                                     "0:00.000 start s\n"
+                                     "0:00.000 disablelogos 1\n"
+                                     "0:00.000 playogg tone.wav\n";
+
 // A presentation recorded through the whole player, in-process and
 // headless: a content folder (the working directory) and a configuration of
 // the test's own, the archive "demo.sar" the test writes into it, and runs

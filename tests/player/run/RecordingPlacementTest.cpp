@@ -30,14 +30,6 @@ constexpr int W = 64, H = 48;
 constexpr int kFrames = 20;
 const std::string kKept = "; cannot be put in place, kept as ";
 
-const char* const kShow = "0:00.000 createmeta m\n"
-                          "0:00.000 activemeta m\n"
-                          "0:00.000 createscene s\n"
-                          "0:00.000 clear s 1 0xFFFF0000\n"
-                          "0:00.000 start s\n"
-                          "0:00.000 disablelogos 1\n"
-                          "0:00.000 playogg tone.wav\n";
-
 std::string ffv1()
 {
     std::map<std::string, int> codecs;
@@ -135,7 +127,7 @@ protected:
 
     void SetUp() override
     {
-        writeShow(kShow);
+        writeShow(kToneShow);
         std::filesystem::create_directory(rec);
     }
 
@@ -233,7 +225,7 @@ protected:
     {
         width = W;
         height = H;
-        archive(kShow, {{"tone.wav", toneWav()}});
+        archive(kToneShow, {{"tone.wav", toneWav()}});
     }
 
     // The files of the content folder but the archive.
@@ -360,7 +352,7 @@ TEST_F(RecordingPlacementProgram, ARecordingThatCannotBePutInPlaceIsKeptAndNamed
 // did not make, and where it fails the film stays as it was recorded.
 TEST_F(RecordingPlacementProgram, AFilmThatCannotLoseItsEmptySoundtrackIsKeptWithIt)
 {
-    std::string silent = kShow;
+    std::string silent = kToneShow;
     silent.erase(silent.find("0:00.000 playogg"));
     writeShow(silent);
     const std::map<std::string, std::string> earlier = {{"show.avi.part.video", "someone's file"}};

@@ -26,14 +26,7 @@
 // sample.
 namespace
 {
-const char* const kShow = "0:00.000 createmeta m\n"
-                          "0:00.000 activemeta m\n"
-                          "0:00.000 createscene s\n"
-                          "0:00.000 clear s 1 0xFFFF0000\n"
-                          "0:00.000 start s\n"
-                          "0:00.000 disablelogos 1\n"
-                          "0:00.000 playogg tone.wav\n"
-                          "0:04.000 stopdemo\n";
+const std::string kShow = kToneShow + "0:04.000 stopdemo\n";
 
 // Callbacks over a file on disk, for files too big to hold in memory.
 media::InputCallbacks fileInput(const std::string& path)
