@@ -18,6 +18,7 @@ extern "C" {
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 
@@ -34,13 +35,14 @@ constexpr int kSoundPiece = 4096;
 // Pictures waiting for the encoder; the caller waits when there are more.
 constexpr size_t kQueuedPictures = 2;
 
-// What FFmpeg logs at error level on this thread while an encoder opens:
-// its reason for refusing, which the error code alone does not tell.
-thread_local std::string* t_openLog = nullptr;
+// What FFmpeg logs at error level on this thread while an encoder opens or
+// takes a picture: its reason for refusing, which the error code alone does
+// not tell.
+thread_local std::string* t_reason = nullptr;
 
 void logCallback(void* object, int level, const char* format, va_list arguments)
 {
-    if (t_openLog && level <= AV_LOG_ERROR)
+    if (t_reason && level <= AV_LOG_ERROR)
     {
         char line[512];
         int prefix = 1;
@@ -51,11 +53,27 @@ void logCallback(void* object, int level, const char* format, va_list arguments)
         std::string text = line;
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
             text.pop_back();
-        if (t_openLog->empty() && !text.empty())
-            *t_openLog = text;
+        if (t_reason->empty() && !text.empty())
+            *t_reason = text;
     }
     av_log_default_callback(object, level, format, arguments);
 }
+
+// Keeps the first error line FFmpeg logs on this thread while it lives.
+class LoggedReason
+{
+public:
+    LoggedReason() : m_outer(t_reason) { t_reason = &m_text; }
+    ~LoggedReason() { t_reason = m_outer; }
+    LoggedReason(const LoggedReason&) = delete;
+    LoggedReason& operator=(const LoggedReason&) = delete;
+    // The line, else FFmpeg's text for `code`.
+    std::string text(int code) const { return m_text.empty() ? errorText(code) : m_text; }
+
+private:
+    std::string m_text;
+    std::string* m_outer;
+};
 
 // Creates the first of `path` + ".video", ".video-2", … that no file has,
 // so that rewriting the recording never writes into a file it did not make.
@@ -93,12 +111,33 @@ const AVOutputFormat* aviFormat()
     return av_guess_format("avi", nullptr, nullptr);
 }
 
-// Whether an encoder is one that may be offered at all.
+// Whether an encoder drives a device. FFmpeg marks most of them; its
+// OpenMAX IL encoders (the encoder chip of some boards) carry no mark but
+// their name.
+bool drivesDevice(const AVCodec* codec)
+{
+    constexpr int kDevice = AV_CODEC_CAP_HARDWARE | AV_CODEC_CAP_HYBRID;
+    const std::string_view name = codec->name;
+    const std::string_view omx = "_omx";
+    return (codec->capabilities & kDevice) || avcodec_get_hw_config(codec, 0) ||
+           (name.size() > omx.size() && name.substr(name.size() - omx.size()) == omx);
+}
+
+// SVT-AV1 (1.4, under FFmpeg 5.1) waits for good when one of its encoders is
+// closed before it was given a picture, as a recording stopped while the
+// presentation loads closes it, and it writes to the terminal past FFmpeg's
+// log; opening it at HD sizes takes seconds and hundreds of threads.
+bool blocksWhenClosed(const AVCodec* codec)
+{
+    return std::strcmp(codec->name, "libsvtav1") == 0;
+}
+
+// Whether an encoder is one that may be offered at all, whatever the size.
 bool offerable(const AVCodec* codec, const AVOutputFormat* avi)
 {
-    constexpr int kLeftOut = AV_CODEC_CAP_HARDWARE | AV_CODEC_CAP_HYBRID | AV_CODEC_CAP_EXPERIMENTAL;
-    return av_codec_is_encoder(codec) && codec->type == AVMEDIA_TYPE_VIDEO && !codec->wrapper_name &&
-           !(codec->capabilities & kLeftOut) && avformat_query_codec(avi, codec->id, FF_COMPLIANCE_NORMAL) == 1;
+    return av_codec_is_encoder(codec) && codec->type == AVMEDIA_TYPE_VIDEO &&
+           !(codec->capabilities & AV_CODEC_CAP_EXPERIMENTAL) && !drivesDevice(codec) && !blocksWhenClosed(codec) &&
+           avformat_query_codec(avi, codec->id, FF_COMPLIANCE_NORMAL) == 1;
 }
 
 // The pixel format pictures are handed to the encoder in: the first of its
@@ -136,63 +175,89 @@ AVCodecContext* openEncoder(const AVCodec* codec, int width, int height, int fra
     context->thread_count = threads;
     if (globalHeader)
         context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    std::string logged;
-    t_openLog = &logged;
+    const LoggedReason reason;
     const int opened = avcodec_open2(context, codec, nullptr);
-    t_openLog = nullptr;
     if (opened < 0)
     {
-        setError(error, logged.empty() ? errorText(opened) : logged);
+        setError(error, reason.text(opened));
         avcodec_free_context(&context);
     }
     return context;
 }
 
-// The side of the probe picture for a picture side `side`: the side itself
-// up to 127 pixels, else 64 to 127 pixels of the same remainder modulo 64.
-int probeSide(int side)
+// The side of the stand-in picture for a picture side `side`: the side
+// itself up to 127 pixels, else 64 to 127 pixels of the same remainder
+// modulo 64.
+int standInSide(int side)
 {
     return side < 128 ? side : 64 + side % 64;
 }
 
-// Whether `codec` encodes pictures of width × height. Some encoders open at
-// any size and then refuse every picture of a size their format advises
-// against ("Experimental feature": AMV wants a height divisible by 16,
-// Cirrus Logic AccuPak a width divisible by 4). Such rules look at what
-// the size is divisible by, so a small picture of the same remainders
-// modulo 64 tells, quickly at any size.
-bool encodesPictures(const AVCodec* codec, int width, int height)
+// Whether `codec` opens at width × height and encodes a picture of that
+// size; `why` tells why not.
+bool encodesPicture(const AVCodec* codec, int width, int height, std::string* why)
 {
-    AVCodecContext* context = openEncoder(codec, probeSide(width), probeSide(height), 25, 1, false, nullptr);
+    AVCodecContext* context = openEncoder(codec, width, height, 25, 1, false, why);
     AVFrame* picture = av_frame_alloc();
     AVPacket* packet = av_packet_alloc();
     bool ok = context && picture && packet;
+    int result = 0;
     if (ok)
     {
         picture->format = context->pix_fmt;
         picture->width = context->width;
         picture->height = context->height;
         picture->pts = 0;
-        ok = av_frame_get_buffer(picture, 0) >= 0;
+        ok = (result = av_frame_get_buffer(picture, 0)) >= 0;
     }
     // Its bytes are zero: what they show does not matter, but they are set.
     for (int i = 0; ok && i < AV_NUM_DATA_POINTERS && picture->buf[i]; ++i)
         std::memset(picture->buf[i]->data, 0, picture->buf[i]->size);
+    const LoggedReason reason;
     // The picture, then the end of the stream for an encoder that holds it back.
     for (const AVFrame* frame : {static_cast<const AVFrame*>(picture), static_cast<const AVFrame*>(nullptr)})
     {
         if (!ok)
             break;
-        ok = avcodec_send_frame(context, frame) >= 0;
-        int result = 0;
+        ok = (result = avcodec_send_frame(context, frame)) >= 0;
         while (ok && (result = avcodec_receive_packet(context, packet)) == 0)
             av_packet_unref(packet);
         ok = ok && (result == AVERROR(EAGAIN) || result == AVERROR_EOF);
     }
+    if (context && !ok)
+        setError(why, reason.text(result));
     av_packet_free(&packet);
     av_frame_free(&picture);
     avcodec_free_context(&context);
     return ok;
+}
+
+// Whether `codec` records pictures of width × height. Some encoders open at
+// any size and then refuse every picture of a size their format advises
+// against ("Experimental feature": AMV wants a height divisible by 16,
+// Cirrus Logic AccuPak a width divisible by 4). Such rules look at what the
+// size is divisible by, so a small stand-in picture of the same remainders
+// modulo 64 tells quickly, at any size, that pictures of it are encoded.
+// Formats of fixed picture sizes (H.261, H.263, DV) refuse the stand-in: the
+// size itself decides then, never the stand-in.
+bool recordsSize(const AVCodec* codec, int width, int height, std::string* why)
+{
+    // FFmpeg's own encoders allocate little when they open, so opening at the
+    // size itself is quick, and tells the limits of their formats (the
+    // largest picture, sides a format cannot code). An outside library's
+    // encoder allocates for whole pictures when it opens (tenths of a second
+    // at HD sizes), so for it the stand-in decides alone where it can.
+    if (!codec->wrapper_name)
+    {
+        AVCodecContext* context = openEncoder(codec, width, height, 25, 1, false, why);
+        if (!context)
+            return false;
+        avcodec_free_context(&context);
+    }
+    const int standInWidth = standInSide(width), standInHeight = standInSide(height);
+    if (encodesPicture(codec, standInWidth, standInHeight, why))
+        return true;
+    return (standInWidth != width || standInHeight != height) && encodesPicture(codec, width, height, why);
 }
 }
 
@@ -578,28 +643,47 @@ AviWriter::AviWriter(std::unique_ptr<Impl> impl, std::string encoder)
 
 AviWriter::~AviWriter() = default;
 
+const std::vector<std::string>& AviWriter::installedEncoders()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> list;
+        const AVOutputFormat* avi = aviFormat();
+        void* position = nullptr;
+        while (const AVCodec* codec = av_codec_iterate(&position))
+            if (avi && offerable(codec, avi))
+                list.push_back(codec->name);
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+        return list;
+    }();
+    return names;
+}
+
 std::vector<std::string> AviWriter::encoders(int width, int height)
 {
-    captureOpenLog();
     std::vector<std::string> names;
-    const AVOutputFormat* avi = aviFormat();
-    if (!avi || width <= 0 || height <= 0)
-        return names;
-    void* position = nullptr;
-    while (const AVCodec* codec = av_codec_iterate(&position))
-    {
-        if (!offerable(codec, avi))
-            continue;
-        AVCodecContext* context = openEncoder(codec, width, height, 25, 1, false, nullptr);
-        if (!context)
-            continue;
-        avcodec_free_context(&context);
-        if (encodesPictures(codec, width, height))
-            names.push_back(codec->name);
-    }
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
+    for (const std::string& name : installedEncoders())
+        if (records(name, width, height))
+            names.push_back(name);
     return names;
+}
+
+bool AviWriter::records(const std::string& encoder, int width, int height, std::string* why)
+{
+    captureOpenLog();
+    const AVOutputFormat* avi = aviFormat();
+    const AVCodec* codec = avcodec_find_encoder_by_name(encoder.c_str());
+    if (!avi || !codec || !offerable(codec, avi))
+    {
+        setError(why, "no encoder \"" + encoder + "\" for AVI files");
+        return false;
+    }
+    if (width <= 0 || height <= 0)
+    {
+        setError(why, "no pictures to record");
+        return false;
+    }
+    return recordsSize(codec, width, height, why);
 }
 
 std::unique_ptr<AviWriter> AviWriter::open(const std::string& path, int width, int height, int framesPerSecond,

@@ -17,19 +17,28 @@ namespace media
 class AviWriter
 {
 public:
-    // The encoders that can record an AVI of width × height, by name in
-    // byte order: FFmpeg's own video encoders that the AVI muxer accepts,
-    // that open at that size and that encode pictures of it (some open and
-    // then refuse every picture of a size their format advises against).
-    // Encoders that wrap an outside library or a hardware device are not
-    // offered: opening them to find out can hang, print to the terminal or
-    // claim the graphics card.
+    // Every encoder that may record an AVI file on this machine, by name in
+    // byte order, whatever the size: FFmpeg's own video encoders that the AVI
+    // muxer accepts and the software encoders of the outside libraries
+    // FFmpeg was built with. A compressor's number is its place in this list
+    // (from 1), so a number names the same encoder at every size. Hardware
+    // encoders are not offered: they need a device that may not be there,
+    // and opening them to find out can claim the graphics card.
+    static const std::vector<std::string>& installedEncoders();
+    // Those of `installedEncoders` that record an AVI of width × height, in
+    // the same order.
     static std::vector<std::string> encoders(int width, int height);
+    // Whether `encoder` (one of `installedEncoders`) records pictures of
+    // width × height: it opens at that size and encodes a picture of it.
+    // False, with `why` set to the encoder's own reason where it gives one,
+    // when it does not.
+    static bool records(const std::string& encoder, int width, int height, std::string* why = nullptr);
 
     // Starts the file at `path` (replacing any file there) for pictures of
     // width × height at `framesPerSecond`, encoded by `encoder` (one of
-    // `encoders`), with the sound of `audio` when it is given, read from its
-    // current position. Null, with `error` set, when anything fails.
+    // `installedEncoders` that `records` the size), with the sound of
+    // `audio` when it is given, read from its current position. Null, with
+    // `error` set, when anything fails.
     static std::unique_ptr<AviWriter> open(const std::string& path, int width, int height, int framesPerSecond,
                                            const std::string& encoder, std::unique_ptr<AudioDecoder> audio = nullptr,
                                            std::string* error = nullptr);

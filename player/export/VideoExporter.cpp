@@ -46,6 +46,16 @@ std::string reasonLine(media::AviWriter::Failure failure, const std::string& enc
     }
 }
 
+// The line after the codec message when the chosen compressor cannot
+// record frames of width × height, in the user's language.
+std::string sizeReasonLine(const std::string& encoder, int width, int height, const std::string& why)
+{
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    return (g_language == LANGUAGE_GERMAN ? "Videocodec \"" + encoder + "\" kann " + size + " nicht aufnehmen: "
+                                          : "Compressor \"" + encoder + "\" cannot record " + size + ": ") +
+           why;
+}
+
 // Starts the AVI file of `outputFile` under a part name of its own
 // (`partFile` gets it), so that a part file already there, left by a run
 // that was killed or written by another recording of that name, is left
@@ -125,22 +135,24 @@ bool VideoExporter::init(const ProjectSettings& settings, const std::string& out
     const int32_t fps = settings.VideoFps;
     const int32_t compressor = settings.VideoCompressor;
     std::string error = "no such compressor";
-    std::string encoder;
-    media::AviWriter::Failure failure = media::AviWriter::Failure::Other;
-    if (compressor > 0 && fps > 0 && width > 0 && height > 0 && !outputFile.empty())
+    std::string reason;
+    const std::vector<std::string>& installed = media::AviWriter::installedEncoders();
+    if (compressor > 0 && fps > 0 && width > 0 && height > 0 && !outputFile.empty() &&
+        size_t(compressor) <= installed.size())
     {
-        const std::vector<std::string> encoders = media::AviWriter::encoders(width, height);
-        if (size_t(compressor) <= encoders.size())
-        {
-            encoder = encoders[size_t(compressor) - 1];
-            m_writer = startPartFile(outputFile, m_partFile, width, height, fps, encoder,
-                                     withSound ? SOUND_RATE : 0, &error, &failure);
-        }
+        // The number names one compressor at every size; one that cannot
+        // record this size is refused before anything is written.
+        const std::string& encoder = installed[size_t(compressor) - 1];
+        media::AviWriter::Failure failure = media::AviWriter::Failure::Other;
+        if (!media::AviWriter::records(encoder, width, height, &error))
+            reason = sizeReasonLine(encoder, width, height, error);
+        else if (!(m_writer = startPartFile(outputFile, m_partFile, width, height, fps, encoder,
+                                            withSound ? SOUND_RATE : 0, &error, &failure)))
+            reason = reasonLine(failure, encoder, outputFile, error);
     }
     if (!m_writer)
     {
         logLine("Video \"" + outputFile + "\" cannot be recorded: " + error);
-        const std::string reason = reasonLine(failure, encoder, outputFile, error);
         reportError(REPORT_LOAD, (kCodecMessage + (reason.empty() ? reason : reason + "\n")).c_str());
         return false;
     }
@@ -320,8 +332,12 @@ bool VideoExporter::finishAs(bool interrupted)
 bool listVideoCodecs(int width, int height, std::map<std::string, int>& out)
 {
     out.clear();
-    const std::vector<std::string> names = media::AviWriter::encoders(width, height);
-    for (size_t i = 0; i < names.size(); ++i)
-        out.emplace(names[i], int(i) + 1);
-    return !names.empty();
+    const std::vector<std::string>& installed = media::AviWriter::installedEncoders();
+    for (const std::string& name : media::AviWriter::encoders(width, height))
+    {
+        // Both lists are in name order: the number is the place among all.
+        const auto at = std::lower_bound(installed.begin(), installed.end(), name);
+        out.emplace(name, int(at - installed.begin()) + 1);
+    }
+    return !out.empty();
 }

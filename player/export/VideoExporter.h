@@ -48,15 +48,17 @@ public:
     static constexpr int SOUND_CHANNELS = 2;
 
     // Starts recording `outputFile` with frames of width × height through
-    // compressor "VideoCompressor" (n > 0: the n-th of `listVideoCodecs`)
+    // compressor "VideoCompressor" (n > 0: the number of `listVideoCodecs`)
     // at "VideoFps", from "VideoStartTime" to "VideoEndTime" of the
     // presentation, with a soundtrack when `withSound` (then hand the sound
     // in as the frames go). False, after reporting "Der gewählte Videocodec
     // konnte nicht initialisiert werden.\n" (followed, when the compressor
     // or the file gave a reason, by a line in the user's language naming
-    // it), when the compressor number is not one of the list (0 means a BMP
-    // sequence, which this class does not write) or the file cannot be
-    // started (`outputFile` is a folder, or cannot be created).
+    // it), when the compressor number names no installed compressor (0
+    // means a BMP sequence, which this class does not write), its
+    // compressor cannot record width × height (the line names both), or the
+    // file cannot be started (`outputFile` is a folder, or cannot be
+    // created). Nothing is written then.
     bool init(const ProjectSettings& settings, const std::string& outputFile, int width, int height,
               bool withSound = false);
     // Appends `frames` frames of interleaved stereo sound to the soundtrack,
@@ -144,6 +146,9 @@ private:
 };
 
 // The installed compressors that can record frames of width × height, by
-// name, each with its compressor number (1, 2, … in name order): what the
-// project's "VideoCompressor" counts. False when none can be listed.
+// name, each with its compressor number: what the project's
+// "VideoCompressor" counts. Every installed compressor has its number (1,
+// 2, … in name order) whatever the size, so a number names the same one at
+// every size, and the numbers of a size's list may have gaps. False when
+// none can be listed.
 bool listVideoCodecs(int width, int height, std::map<std::string, int>& out);

@@ -4,12 +4,15 @@
 #include "frontend/FilePickers.h"
 #include "frontend/Links.h"
 #include "player/ProjectFile.h"
+#include "platform/media/AviWriter.h"
 #include "platform/resources/ElfTestProgram.h"
 #include "platform/window/Window.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <tuple>
 
 using namespace dialogs;
 using D = GlimmerholdSetupDialog;
@@ -530,6 +533,38 @@ TEST_P(ProjectDialogFixture, CreateVideoWithoutASceneSaysSoAndWithOneEndsWithThe
     ASSERT_EQ(prompter.openedUris.size(), 1u);
     EXPECT_EQ(prompter.openedUris[0],
               fileUri(folder.path() + (g_language == LANGUAGE_GERMAN ? "/qzhelp/" : "/qzhelp_en/") + "VideoExport.html"));
+}
+
+// The picker lists the compressors that record the display's size; the
+// entry chosen stores that compressor's own number, the same at every size
+// (AMV, listed at 640 × 480 only, moves no other compressor's number).
+TEST_P(ProjectDialogFixture, TheCreateVideoPickerStoresTheChosenCompressorsOwnNumber)
+{
+    writeSceneFile(folder / "film.qzs", HALL);
+    project.SceneFile = "film.qzs";
+    const std::vector<std::string>& installed = media::AviWriter::installedEncoders();
+    const auto ffv1 = std::find(installed.begin(), installed.end(), "ffv1");
+    ASSERT_NE(ffv1, installed.end());
+    const int ffv1Number = int(ffv1 - installed.begin()) + 1;
+    for (const auto& [width, height, withAmv] : {std::tuple{640, 480, true}, std::tuple{1920, 1080, false}})
+    {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        settings().fullscreenWidth = width;
+        settings().fullscreenHeight = height;
+        prompter.pickerAnswers = {std::string("v")};
+        std::vector<std::string> compressors;
+        int chosen = -1;
+        prompter.extraScripts.push_back([&](MemoryDialogHost& extra) {
+            compressors = items(extra, D::ID_COMPRESSOR);
+            const auto entry = std::find(compressors.begin(), compressors.end(), "ffv1");
+            ASSERT_NE(entry, compressors.end());
+            extra.select(D::ID_COMPRESSOR, int(entry - compressors.begin()));
+            chosen = project.VideoCompressor;
+        });
+        EXPECT_TRUE(runDialog([&](MemoryDialogHost& h, D&) { h.click(D::CMD_CREATE_VIDEO); }));
+        EXPECT_EQ(chosen, ffv1Number);
+        EXPECT_EQ(std::find(compressors.begin(), compressors.end(), "amv") != compressors.end(), withAmv);
+    }
 }
 
 TEST_P(ProjectDialogFixture, EveryRefreshClearsTheVideoFile)

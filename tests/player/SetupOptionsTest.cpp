@@ -311,13 +311,14 @@ TEST_F(SetupOptionsTest, HelpEndsWithTheCompressorsAtTheSizeOfThisRun)
         ASSERT_NE(text.find(heading), std::string::npos) << text;
         // Every one, numbered as "-codec" counts them, one a line in number order.
         std::string list;
-        std::vector<std::string> byNumber(codecs.size());
+        std::map<int, std::string> byNumber;
         for (const auto& [name, number] : codecs)
-            byNumber[size_t(number - 1)] = name;
-        for (size_t i = 0; i < byNumber.size(); ++i)
+            byNumber.emplace(number, name);
+        EXPECT_EQ(byNumber.size(), codecs.size());
+        for (const auto& [number, name] : byNumber)
         {
             char line[64];
-            std::snprintf(line, sizeof line, "%3d  %s\n", int(i + 1), byNumber[i].c_str());
+            std::snprintf(line, sizeof line, "%3d  %s\n", number, name.c_str());
             list += line;
         }
         EXPECT_EQ(text.substr(text.find(heading) + heading.size()), list);

@@ -27,19 +27,129 @@ std::unique_ptr<AudioDecoder> wavDecoder(const std::vector<int16_t>& samples)
 }
 }
 
+namespace
+{
+// A green bar that grows from picture to picture over red and blue: no
+// picture repeats the one before, which some encoders would store empty.
+uint32_t growingBar(int k, int x, int y)
+{
+    return x < 8 * (k + 1) ? 0xFF00FF00u : redOverBlue(k, x, y);
+}
+
+bool holds(const std::vector<std::string>& list, const std::string& name)
+{
+    return std::find(list.begin(), list.end(), name) != list.end();
+}
+}
+
 TEST(AviWriter, TheEncoderListIsSortedStableAndHoldsTheCommonOnes)
 {
+    const std::vector<std::string>& installed = AviWriter::installedEncoders();
+    EXPECT_TRUE(std::is_sorted(installed.begin(), installed.end()));
+    EXPECT_EQ(std::adjacent_find(installed.begin(), installed.end()), installed.end());
     const std::vector<std::string> list = AviWriter::encoders(64, 48);
-    EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
-    EXPECT_EQ(std::adjacent_find(list.begin(), list.end()), list.end());
     EXPECT_EQ(AviWriter::encoders(64, 48), list);
-    for (const char* name : {"ffv1", "mjpeg", "rawvideo", "mpeg4"})
-        EXPECT_NE(std::find(list.begin(), list.end(), name), list.end()) << name;
-    // Encoders that cannot go into an AVI, or that wrap outside libraries,
-    // are not offered.
-    for (const char* name : {"apng", "gif", "libx264", "h264_nvenc"})
-        EXPECT_EQ(std::find(list.begin(), list.end(), name), list.end()) << name;
+    // A size's list keeps the order of all of them.
+    EXPECT_TRUE(std::includes(installed.begin(), installed.end(), list.begin(), list.end()));
+    // FFmpeg's own, and the software encoders of the outside libraries this
+    // system's FFmpeg is built with.
+    for (const char* name : {"ffv1", "mjpeg", "rawvideo", "mpeg4", "libx264", "libvpx", "libxvid", "libtheora"})
+        EXPECT_TRUE(holds(list, name)) << name;
+    // Encoders that cannot go into an AVI, that drive a device, or that hang
+    // when closed without a picture are not offered at any size.
+    for (const char* name : {"apng", "gif", "h264_nvenc", "h264_vaapi", "h264_qsv", "h264_v4l2m2m", "h264_omx",
+                             "mpeg4_omx", "libsvtav1"})
+        EXPECT_FALSE(holds(installed, name)) << name;
     EXPECT_TRUE(AviWriter::encoders(0, 48).empty());
+}
+
+namespace
+{
+// The sizes a user records at most, among them the fixed sizes of H.261,
+// H.263 (QCIF, CIF) and DV (NTSC, PAL), and sizes whose height is not
+// divisible by 16.
+const std::pair<int, int> kCommonSizes[] = {{176, 144}, {352, 288}, {640, 360},   {640, 480},
+                                            {720, 480}, {720, 576}, {1280, 720}, {1920, 1080}};
+}
+
+// Formats of fixed picture sizes are offered at those sizes, and record
+// there; elsewhere they are not offered and say why.
+TEST(AviWriter, FormatsOfFixedSizesAreOfferedAtTheirSizes)
+{
+    const struct
+    {
+        const char* encoder;
+        int width, height;
+        bool records;
+    } cases[] = {
+        {"h261", 176, 144, true},    {"h261", 352, 288, true},   {"h263", 176, 144, true},
+        {"h263", 352, 288, true},    {"dvvideo", 720, 576, true}, {"dvvideo", 720, 480, true},
+        {"h261", 640, 480, false},   {"h263", 640, 480, false},  {"dvvideo", 640, 480, false},
+        {"h263", 1920, 1080, false},
+    };
+    TempDir dir;
+    for (const auto& c : cases)
+    {
+        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        SCOPED_TRACE(std::string(c.encoder) + " at " + size);
+        std::string why;
+        EXPECT_EQ(AviWriter::records(c.encoder, c.width, c.height, &why), c.records) << why;
+        EXPECT_EQ(holds(AviWriter::encoders(c.width, c.height), c.encoder), c.records);
+        if (!c.records)
+        {
+            EXPECT_FALSE(why.empty());
+            continue;
+        }
+        const std::string path = dir / (c.encoder + size + ".avi");
+        std::string error;
+        ASSERT_TRUE(testfiles::video(path, c.encoder, c.width, c.height, 25, 5, growingBar, &error)) << error;
+        const testfiles::AviFacts facts = testfiles::probeAvi(path);
+        EXPECT_EQ(facts.width, c.width);
+        EXPECT_EQ(facts.height, c.height);
+        EXPECT_EQ(facts.videoPackets, 5);
+        EXPECT_EQ(testfiles::decodePictures(path).size(), 5u);
+    }
+}
+
+namespace
+{
+// Every encoder offered at width × height records a file of that size.
+void expectEveryOfferedEncoderRecords(int width, int height)
+{
+    TempDir dir;
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    const std::vector<std::string> offered = AviWriter::encoders(width, height);
+    EXPECT_TRUE(holds(offered, "ffv1")) << size;
+    for (const std::string& encoder : offered)
+    {
+        SCOPED_TRACE(encoder + " at " + size);
+        const std::string path = dir / (encoder + ".avi");
+        std::string error;
+        ASSERT_TRUE(testfiles::video(path, encoder, width, height, 25, 2, growingBar, &error)) << error;
+        const testfiles::AviFacts facts = testfiles::probeAvi(path);
+        ASSERT_TRUE(facts.opened);
+        EXPECT_EQ(facts.width, width);
+        EXPECT_EQ(facts.height, height);
+        EXPECT_EQ(facts.videoPackets, 2);
+        std::filesystem::remove(path);
+    }
+}
+}
+
+// Two suites, so that the HD sizes (some encoders take seconds a picture
+// there) run beside the others.
+TEST(AviWriterAtCommonSizes, EveryOfferedEncoderRecordsTheSizeItIsOfferedAt)
+{
+    for (const auto& [width, height] : kCommonSizes)
+        if (width < 1280)
+            expectEveryOfferedEncoderRecords(width, height);
+}
+
+TEST(AviWriterAtHdSizes, EveryOfferedEncoderRecordsTheSizeItIsOfferedAt)
+{
+    for (const auto& [width, height] : kCommonSizes)
+        if (width >= 1280)
+            expectEveryOfferedEncoderRecords(width, height);
 }
 
 TEST(AviWriter, EveryOfferedEncoderRecordsAFileThatReadsBackUpright)
@@ -49,7 +159,9 @@ TEST(AviWriter, EveryOfferedEncoderRecordsAFileThatReadsBackUpright)
     {
         const std::string path = dir / (encoder + ".avi");
         std::string error;
-        ASSERT_TRUE(testfiles::video(path, encoder, 64, 48, 25, 4, redOverBlue, &error)) << encoder << ": " << error;
+        // Pictures that differ: Theora stores a repeated one as an empty
+        // chunk, which reads back as no picture.
+        ASSERT_TRUE(testfiles::video(path, encoder, 64, 48, 25, 4, growingBar, &error)) << encoder << ": " << error;
         const testfiles::AviFacts facts = testfiles::probeAvi(path);
         ASSERT_TRUE(facts.opened) << encoder;
         EXPECT_EQ(facts.width, 64) << encoder;

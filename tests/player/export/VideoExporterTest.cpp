@@ -277,10 +277,10 @@ TEST_F(VideoExporterTest, AnInterruptedRecordingGoesBesideTheEarlierFile)
 
 TEST_F(VideoExporterTest, ACompressorNotInTheListIsRefusedAndTheEarlierFileStays)
 {
-    std::map<std::string, int> codecs;
-    ASSERT_TRUE(listVideoCodecs(W, H, codecs));
+    // Past the last installed compressor, and numbers no compressor has.
+    const int installed = int(media::AviWriter::installedEncoders().size());
     const std::string path = dir.write("film.avi", "an earlier film");
-    for (int compressor : {int(codecs.size()) + 1, 1000, -1, 0})
+    for (int compressor : {installed + 1, 1000, -1, 0})
     {
         SCOPED_TRACE(compressor);
         settings.VideoCompressor = compressor;
@@ -476,9 +476,17 @@ TEST(VideoExporter, TheCompressorListIsNumberedInNameOrderAndStable)
     ASSERT_TRUE(listVideoCodecs(64, 48, first));
     ASSERT_TRUE(listVideoCodecs(64, 48, second));
     EXPECT_EQ(first, second);
-    int expected = 1;
+    // Each one's number is its place among all installed ones, whatever
+    // the size, so numbers grow with the names and may leave gaps.
+    const std::vector<std::string>& installed = media::AviWriter::installedEncoders();
+    int last = 0;
     for (const auto& [name, number] : first)
-        EXPECT_EQ(number, expected++) << name;
+    {
+        EXPECT_GT(number, last) << name;
+        ASSERT_LE(size_t(number), installed.size()) << name;
+        EXPECT_EQ(installed[size_t(number) - 1], name);
+        last = number;
+    }
     EXPECT_TRUE(first.count("ffv1"));
     EXPECT_TRUE(first.count("mjpeg"));
 }
