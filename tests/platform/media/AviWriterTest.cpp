@@ -120,12 +120,24 @@ void expectEveryOfferedEncoderRecords(int width, int height)
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     const std::vector<std::string> offered = AviWriter::encoders(width, height);
     EXPECT_TRUE(holds(offered, "ffv1")) << size;
+    // Two pictures that differ, painted once for every encoder.
+    std::vector<std::vector<uint32_t>> pictures(2, std::vector<uint32_t>(size_t(width) * size_t(height)));
+    for (int k = 0; k < 2; ++k)
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pictures[size_t(k)][size_t(y) * size_t(width) + size_t(x)] = growingBar(k, x, y);
     for (const std::string& encoder : offered)
     {
         SCOPED_TRACE(encoder + " at " + size);
         const std::string path = dir / (encoder + ".avi");
         std::string error;
-        ASSERT_TRUE(testfiles::video(path, encoder, width, height, 25, 2, growingBar, &error)) << error;
+        auto writer = AviWriter::open(path, width, height, 25, encoder, nullptr, &error);
+        ASSERT_TRUE(writer) << error;
+        for (const std::vector<uint32_t>& picture : pictures)
+            EXPECT_TRUE(writer->writeFrame(reinterpret_cast<const uint8_t*>(picture.data()), width, height,
+                                           width * 4, &error))
+                << error;
+        ASSERT_TRUE(writer->finish(&error)) << error;
         const testfiles::AviFacts facts = testfiles::probeAvi(path);
         ASSERT_TRUE(facts.opened);
         EXPECT_EQ(facts.width, width);

@@ -92,6 +92,19 @@ void recordMjpeg(benchmark::State& state)
     record(state, "mjpeg");
 }
 BENCHMARK(recordMjpeg)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// The compressors that record a size, as "-help" and the Create Video
+// picker list them: every encoder is tried at that size. What the first
+// listing of a process pays besides (the outside libraries' first setup)
+// shows in a whole "-help" run, not here.
+void listCompressors(benchmark::State& state)
+{
+    std::map<std::string, int> codecs;
+    for (auto _ : state)
+        listVideoCodecs(int(state.range(0)), int(state.range(1)), codecs);
+    state.counters["listed"] = double(codecs.size());
+}
+BENCHMARK(listCompressors)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK_MAIN();
