@@ -324,6 +324,10 @@ TEST_F(PlayerProgramMessages, AFileThatFailsIsReportedOnceHoweverOftenItIsUsed)
         {"an LWOB file", std::string("FORM\0\0\0\4LWOB", 12), {"letters.lwo is not an LWO2 file!"}},
         {"missing", std::nullopt, {"error: \"letters.lwo\" not found !!!", "letters.lwo could not be opened!"}},
         // Read as far as it goes, it has none of the layers asked for.
+        {"cut to its header",
+         std::string("FORM\0\0\0\x64LWO2", 12),
+         {"letters.lwo: the FORM chunk at offset 0 runs past the end of the file!",
+          "0 is not a valid layer number for letters.lwo!", "1 is not a valid layer number for letters.lwo!"}},
         {"cut short",
          std::string("FORM\0\0\0\x14LWO2PNTS\0\0\0\x64", 20),
          {"letters.lwo: the PNTS chunk at offset 12 runs past the end of the file!",
