@@ -477,11 +477,11 @@ TEST_F(PlayerProgramMessages, TheProjectsBackgroundPictureIsReportedOnceForTheRu
     }
 }
 
-// A picture that is missing, or does not decode, is reported once for the
-// run by whichever use comes first: scenes of two metas, an object's surface
-// in two metas, the project's loading image and background, however the
-// name is spelled (the project with '/', scenes and objects written on
-// Windows with '\').
+// A picture that is missing, does not decode or decodes with damage is
+// reported once for the run by whichever use comes first: scenes of two
+// metas, an object's surface in two metas, the project's loading image and
+// background, however the name is spelled (the project with '/', scenes and
+// objects written on Windows with '\').
 TEST_F(PlayerProgramMessages, APictureIsReportedOnceWhateverUsesIt)
 {
     using namespace lwo;
@@ -493,6 +493,7 @@ TEST_F(PlayerProgramMessages, APictureIsReportedOnceWhateverUsesIt)
                                     chunk("PTAG", "SURF" + vx(0) + u2(0)) +
                                     chunk("CLIP", u4(1) + sub("STIL", s0("Pictures\\Sky.jpg"))) +
                                     chunk("SURF", s0("Skin") + s0("") + colour));
+    const std::string jpeg = readWholeFile(std::string(GLIM_TEST_DATA_DIR) + "/images/colour_baseline.jpg");
     const std::string header = "LWSC\n3\n\n", object = "LoadObjectLayer 1 square.lwo\n";
     const std::string background = "BGImage\n{ Clip\n  { Still pictures\\sky.jpg\n  }\n}\n";
     const std::string projectPictures = "LoadingImage \"pictures/sky.jpg\"\nLoadingImageActivated 1\n"
@@ -513,6 +514,9 @@ TEST_F(PlayerProgramMessages, APictureIsReportedOnceWhateverUsesIt)
          "Missing loading image \"pictures/sky.jpg\" !!!"},
         {"damaged, in the project too", header + object + kCamera + background, projectPictures, "XX",
          "JPEG: Not a JPEG file: starts with 0x58 0x58 \"pictures/sky.jpg\""},
+        // Decoded for each spelling of its name, it shows what it holds.
+        {"cut short, in the project too", header + object + kCamera + background, projectPictures,
+         jpeg.substr(0, jpeg.size() * 2 / 3), "Damaged JPEG file \"pictures/sky.jpg\": Premature end of JPEG file \n"},
     };
     for (const Case& c : cases)
     {
