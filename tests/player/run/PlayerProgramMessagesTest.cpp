@@ -439,19 +439,25 @@ TEST_F(PlayerProgramMessages, APictureThatFailsIsReportedOnceForAllMetas)
 }
 
 // The project's background picture goes behind every scene started: one
-// that is missing, or that does not decode, is reported once for the run
-// (the decoder's report names a damaged one), however many scenes of
-// however many metas start.
+// that is missing (said in the user's language), that does not decode, or
+// that decodes with damage is reported once for the run (the decoder's
+// report names a damaged one), however many scenes of however many metas
+// start, and when the metas that held it are gone before the next starts.
 TEST_F(PlayerProgramMessages, TheProjectsBackgroundPictureIsReportedOnceForTheRun)
 {
+    const std::string jpeg = readWholeFile(std::string(GLIM_TEST_DATA_DIR) + "/images/colour_baseline.jpg");
     const struct Case
     {
         const char* what;
+        const char* locale;
         Entries files;
         std::string message;
     } cases[] = {
-        {"missing", {}, "Hintergrundbild nicht gefunden: sky.jpg"},
-        {"damaged", {{"sky.jpg", "XX"}}, "JPEG: Not a JPEG file: starts with 0x58 0x58 \"sky.jpg\""},
+        {"missing", "C", {}, "The Background Image \"sky.jpg\" could not be found. \n"},
+        {"missing, in German", "de_DE.UTF-8", {}, "Das Hintergrundbild \"sky.jpg\" konnte nicht gefunden werden. \n"},
+        {"damaged", "C", {{"sky.jpg", "XX"}}, "JPEG: Not a JPEG file: starts with 0x58 0x58 \"sky.jpg\""},
+        {"cut short", "C", {{"sky.jpg", jpeg.substr(0, jpeg.size() * 2 / 3)}},
+         "Damaged JPEG file \"sky.jpg\": Premature end of JPEG file \n"},
     };
     const std::string scene = std::string("LWSC\n3\n\n") + kCamera;
     dir.write("content/show.qzp", "GlimmerholdVersion 1\nSceneFile \"demo.sar\"\nBackgroundImage \"sky.jpg\"\n"
@@ -462,14 +468,19 @@ TEST_F(PlayerProgramMessages, TheProjectsBackgroundPictureIsReportedOnceForTheRu
         Entries entries = {{"scene.scr", "0:00.000 disablelogos 1\n0:00.000 loadmetascript a.mts\n"
                                          "0:00.000 loadmetascript b.mts\n0:00.000 activemeta a.mts\n"
                                          "0:00.000 start one\n0:00.000 start two\n0:00.500 activemeta b.mts\n"
-                                         "0:00.500 start three\n0:00.500 start one\n"},
+                                         "0:00.500 start three\n0:00.500 start one\n"
+                                         "0:00.500 loadmetascript c.mts\n0:00.500 activemeta c.mts\n"
+                                         "0:00.500 freemeta a.mts\n0:00.500 freemeta b.mts\n0:00.500 start four\n"},
                            {"a.mts", "one.lws\ntwo.lws\n"},
                            {"b.mts", "three.lws\none.lws\n"},
+                           {"c.mts", "four.lws\n"},
                            {"one.lws", scene},
                            {"two.lws", scene},
-                           {"three.lws", scene}};
+                           {"three.lws", scene},
+                           {"four.lws", scene}};
         entries.insert(entries.end(), c.files.begin(), c.files.end());
         archive(entries);
+        ScopedEnv language("LC_ALL", c.locale);
         const ProgramRun r = run("show.qzp");
         EXPECT_EQ(r.status, 0) << r.errors;
         EXPECT_EQ(count(r.errors, c.message), 1u) << r.errors;
