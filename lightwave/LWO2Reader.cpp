@@ -135,15 +135,25 @@ void LWO2Reader::walk(const uint8_t* data, size_t size)
         const uint32_t chunkSize = left >= 8 ? LwoReader::u4(data + pos + 4) : 0;
         if (left < 8 || chunkSize > left - 8)
         {
-            problem(String::format("%s: the %s chunk at offset %zu runs past the end of the file!\n",
-                                   m_object->fileName.c_str(), idText(data + pos, left).c_str(), pos)
-                        .c_str());
-            return;
+            pastTheEnd(data + pos, left, pos);
+            break;
         }
         const uint8_t* body = data + pos + 8;
         readChunk(LwoReader::id4(data + pos), LwoReader(body, body + chunkSize));
         pos += 8 + size_t(chunkSize) + (chunkSize & 1);
     }
+    // A file cut where a chunk ends, or right after its header, is damaged
+    // as well: the FORM's own size tells. After a cut chunk this goes to
+    // the log.
+    if (8 + uint64_t(LwoReader::u4(data + 4)) > size)
+        pastTheEnd(data, size, 0);
+}
+
+void LWO2Reader::pastTheEnd(const uint8_t* chunk, size_t left, size_t offset)
+{
+    problem(String::format("%s: the %s chunk at offset %zu runs past the end of the file!\n",
+                           m_object->fileName.c_str(), idText(chunk, left).c_str(), offset)
+                .c_str());
 }
 
 void LWO2Reader::readChunk(uint32_t id, LwoReader data)

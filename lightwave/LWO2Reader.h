@@ -17,7 +17,9 @@ class File;
 // read whole, once, and walked chunk by chunk; every chunk and sub-chunk is
 // read inside its declared size (clamped to its parent's) and the walk goes
 // on behind it and its pad byte. A chunk that runs past the end of the file
-// is dropped whole with a report; what came before it stays. Problems after
+// is dropped whole with a report; what came before it stays. A FORM that
+// claims more bytes than the file holds is reported the same way, however
+// short the file (a file cut where a chunk ends). Problems after
 // the first of a load go to the log, so a load makes at most one load-error
 // report (none when the caller has reported the file's damage before: then
 // they all go to the log). All state belongs to the load: loads do not
@@ -56,6 +58,9 @@ private:
     };
 
     void walk(const uint8_t* data, size_t size);
+    // Reports the chunk at `offset`, with `left` bytes from there to the
+    // end of the file, as running past that end.
+    void pastTheEnd(const uint8_t* chunk, size_t left, size_t offset);
     void readChunk(uint32_t id, LwoReader data);
     void finish();
     // Reports the load's first problem; later ones go to the log.

@@ -320,7 +320,11 @@ void Demo::applyProjectSettingsToScene(Scene* scene, const ProjectSettings& sett
             // and a missing one may have been by another of its uses.
             backgroundFailed = true;
             if (picture->markMissingReported())
-                reportError(REPORT_LOAD, ("Hintergrundbild nicht gefunden: " + *settings.BackgroundImage).c_str());
+            {
+                const std::string text = loadLocalizedString(STR_THE_BACKGROUND_IMAGE) + *settings.BackgroundImage +
+                                         loadLocalizedString(STR_NOT_FOUND) + '\n';
+                reportError(REPORT_LOAD, text.c_str());
+            }
         }
     }
     scene->setGlobalLightIntensity(float(settings.GlobalLightIntensity) * 0.01f);

@@ -27,6 +27,18 @@ std::vector<std::string>& failedImages()
     return *list;
 }
 
+// The pictures whose damage has been reported, for the whole run, by their keys.
+std::vector<std::string>& damagedImages()
+{
+    static auto* list = new std::vector<std::string>;
+    return *list;
+}
+
+bool holdsKey(const std::vector<std::string>& keys, const char* name)
+{
+    return std::find(keys.begin(), keys.end(), archiveEntryKey(name)) != keys.end();
+}
+
 // Opens the name on its own stream, so the caller's stream is left as it was.
 struct ClonedFile
 {
@@ -83,15 +95,26 @@ void rememberFailedImage(const char* name)
         failedImages().push_back(archiveEntryKey(name));
 }
 
+bool imageFailed(const char* name)
+{
+    return holdsKey(failedImages(), name);
+}
+
+void rememberDamagedImage(const char* name)
+{
+    if (!imageDamaged(name))
+        damagedImages().push_back(archiveEntryKey(name));
+}
+
+bool imageDamaged(const char* name)
+{
+    return holdsKey(damagedImages(), name);
+}
+
 void forgetFailedImages()
 {
     failedImages().clear();
-}
-
-bool imageFailed(const char* name)
-{
-    const std::vector<std::string>& failed = failedImages();
-    return std::find(failed.begin(), failed.end(), archiveEntryKey(name)) != failed.end();
+    damagedImages().clear();
 }
 
 Image* loadImage(const char* name, File& file, bool bottomUp)
@@ -109,15 +132,19 @@ Image* loadImage(const char* name, File& file, bool bottomUp)
     if (hasExtension(name, "bmp"))
         image = loadBMP(name, *ClonedFile(file).stream, bottomUp);
     else if (hasExtension(name, "jpg"))
-        image = loadJPEG(name, *ClonedFile(file).stream, bottomUp);
+        image = loadJPEG(name, *ClonedFile(file).stream, bottomUp, !imageDamaged(name));
     else if (hasExtension(name, "pcx"))
         image = loadPCX(name, *ClonedFile(file).stream, bottomUp);
     else
         return nullptr;
     if (!image)
+    {
         rememberFailedImage(name);
-    else
-        sharedImages().push_back(image);
+        return nullptr;
+    }
+    if (image->damaged)
+        rememberDamagedImage(name);
+    sharedImages().push_back(image);
     return image;
 }
 

@@ -52,6 +52,9 @@ public:
 
     int32_t width;
     int32_t height;
+    // Decoded in spite of damage (a file cut short, corrupt data): the
+    // pixels are those that decoded.
+    bool damaged = false;
 };
 
 // The shared list: the first entry whose name equals `name` without regard
@@ -66,22 +69,31 @@ size_t sharedImageCount();
 // archive looks them up: '/' and '\' alike, without regard to ASCII case.
 void rememberFailedImage(const char* name);
 bool imageFailed(const char* name);
-// Forgets them: a new run (or a fuzz input) reads every file afresh.
+// Pictures that decoded in spite of damage have had their damage reported:
+// their names are kept for the run in the same way, so that a further
+// decode (the shared list keeps no picture that nothing holds) says nothing.
+void rememberDamagedImage(const char* name);
+bool imageDamaged(const char* name);
+// Forgets the failed and the damaged pictures: a new run (or a fuzz input)
+// reads and reports every file afresh.
 void forgetFailedImages();
 
 // A BMP, JPEG or PCX image by the last three characters of its name, decoded
 // through a clone of `file`; shared by name. `bottomUp` stores the picture's
 // bottom row first. The caller owns one reference to the result. A picture
 // that does not decode is reported once: it gives null without a report
-// from then on.
+// from then on. A picture that decodes with damage is reported once in the
+// run too, by whichever use decodes it first.
 Image* loadImage(const char* name, File& file, bool bottomUp);
 // Any file's bytes unchanged, shared by name (an `Image` of the name too).
 RawImage* loadRawFile(const char* name, File& file);
 
 // The readers behind `loadImage`; they open `name` on `file` and return a
-// new, unshared image or null after at most one report.
+// new, unshared image or null after at most one report. Without
+// `reportDamage` the damage of a picture that decodes all the same
+// (`Image::damaged`) goes to the log only.
 Image* loadBMP(const char* name, File& file, bool bottomUp);
-Image* loadJPEG(const char* name, File& file, bool bottomUp);
+Image* loadJPEG(const char* name, File& file, bool bottomUp, bool reportDamage = true);
 Image* loadPCX(const char* name, File& file, bool bottomUp);
 
 // Whether `name` ends in `extension`, compared without regard to ASCII case.

@@ -239,7 +239,7 @@ struct Closer
 };
 }
 
-Image* loadJPEG(const char* name, File& file, bool bottomUp)
+Image* loadJPEG(const char* name, File& file, bool bottomUp, bool reportDamage)
 {
     if (!file.open(name))
         return nullptr;
@@ -279,8 +279,9 @@ Image* loadJPEG(const char* name, File& file, bool bottomUp)
     if (!decoder.finish())
         return fail(name, decoder);
     // A damaged picture is still shown as far as it decoded, but the user
-    // learns which file it was.
-    if (*decoder.warning())
+    // learns which file it was (the warnings are in the log already).
+    image->damaged = *decoder.warning() != '\0';
+    if (image->damaged && reportDamage)
         reportError(REPORT_LOAD, formatStatic("Damaged JPEG file \"%s\": %s\n", name, decoder.warning()));
     return image.release();
 }

@@ -687,3 +687,24 @@ TEST_F(LWO2ReaderTest, ChunkRunningPastTheEndIsDroppedWithOneReport)
               "cut.lwo: the POLS chunk at offset " + std::to_string(offset) + " runs past the end of the file!\n");
 }
 }
+
+// A file cut where a chunk ends, or right after its header, is as damaged
+// as one cut inside a chunk: its FORM claims more than it holds. The chunks
+// that are there are read.
+TEST_F(LWO2ReaderTest, AFormClaimingMoreThanTheFileHoldsIsDamagedWithOneReport)
+{
+    const std::string whole = form(squareLayer() + chunk("POLS", "FACE" + quad(1, 2, 3, 0)));
+    const size_t layerEnd = form(squareLayer()).size();
+    for (size_t cut : {size_t(12), layerEnd})
+    {
+        SCOPED_TRACE(cut);
+        ReportCapture reports(REPORT_LOAD);
+        const std::string bytes = whole.substr(0, cut);
+        const auto object = LWO2Reader::read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "cut.lwo");
+        ASSERT_TRUE(object);
+        EXPECT_TRUE(object->damaged);
+        EXPECT_EQ(object->layers.size(), cut == 12 ? 0u : 1u);
+        ASSERT_EQ(shownCount(), 1u);
+        EXPECT_EQ(ReportCapture::shown()[0].message, "cut.lwo: the FORM chunk at offset 0 runs past the end of the file!\n");
+    }
+}

@@ -324,6 +324,10 @@ TEST_F(PlayerProgramMessages, AFileThatFailsIsReportedOnceHoweverOftenItIsUsed)
         {"an LWOB file", std::string("FORM\0\0\0\4LWOB", 12), {"letters.lwo is not an LWO2 file!"}},
         {"missing", std::nullopt, {"error: \"letters.lwo\" not found !!!", "letters.lwo could not be opened!"}},
         // Read as far as it goes, it has none of the layers asked for.
+        {"cut to its header",
+         std::string("FORM\0\0\0\x64LWO2", 12),
+         {"letters.lwo: the FORM chunk at offset 0 runs past the end of the file!",
+          "0 is not a valid layer number for letters.lwo!", "1 is not a valid layer number for letters.lwo!"}},
         {"cut short",
          std::string("FORM\0\0\0\x14LWO2PNTS\0\0\0\x64", 20),
          {"letters.lwo: the PNTS chunk at offset 12 runs past the end of the file!",
@@ -435,19 +439,25 @@ TEST_F(PlayerProgramMessages, APictureThatFailsIsReportedOnceForAllMetas)
 }
 
 // The project's background picture goes behind every scene started: one
-// that is missing, or that does not decode, is reported once for the run
-// (the decoder's report names a damaged one), however many scenes of
-// however many metas start.
+// that is missing (said in the user's language), that does not decode, or
+// that decodes with damage is reported once for the run (the decoder's
+// report names a damaged one), however many scenes of however many metas
+// start, and when the metas that held it are gone before the next starts.
 TEST_F(PlayerProgramMessages, TheProjectsBackgroundPictureIsReportedOnceForTheRun)
 {
+    const std::string jpeg = readWholeFile(std::string(GLIM_TEST_DATA_DIR) + "/images/colour_baseline.jpg");
     const struct Case
     {
         const char* what;
+        const char* locale;
         Entries files;
         std::string message;
     } cases[] = {
-        {"missing", {}, "Hintergrundbild nicht gefunden: sky.jpg"},
-        {"damaged", {{"sky.jpg", "XX"}}, "JPEG: Not a JPEG file: starts with 0x58 0x58 \"sky.jpg\""},
+        {"missing", "C", {}, "The Background Image \"sky.jpg\" could not be found. \n"},
+        {"missing, in German", "de_DE.UTF-8", {}, "Das Hintergrundbild \"sky.jpg\" konnte nicht gefunden werden. \n"},
+        {"damaged", "C", {{"sky.jpg", "XX"}}, "JPEG: Not a JPEG file: starts with 0x58 0x58 \"sky.jpg\""},
+        {"cut short", "C", {{"sky.jpg", jpeg.substr(0, jpeg.size() * 2 / 3)}},
+         "Damaged JPEG file \"sky.jpg\": Premature end of JPEG file \n"},
     };
     const std::string scene = std::string("LWSC\n3\n\n") + kCamera;
     dir.write("content/show.qzp", "GlimmerholdVersion 1\nSceneFile \"demo.sar\"\nBackgroundImage \"sky.jpg\"\n"
@@ -458,14 +468,19 @@ TEST_F(PlayerProgramMessages, TheProjectsBackgroundPictureIsReportedOnceForTheRu
         Entries entries = {{"scene.scr", "0:00.000 disablelogos 1\n0:00.000 loadmetascript a.mts\n"
                                          "0:00.000 loadmetascript b.mts\n0:00.000 activemeta a.mts\n"
                                          "0:00.000 start one\n0:00.000 start two\n0:00.500 activemeta b.mts\n"
-                                         "0:00.500 start three\n0:00.500 start one\n"},
+                                         "0:00.500 start three\n0:00.500 start one\n"
+                                         "0:00.500 loadmetascript c.mts\n0:00.500 activemeta c.mts\n"
+                                         "0:00.500 freemeta a.mts\n0:00.500 freemeta b.mts\n0:00.500 start four\n"},
                            {"a.mts", "one.lws\ntwo.lws\n"},
                            {"b.mts", "three.lws\none.lws\n"},
+                           {"c.mts", "four.lws\n"},
                            {"one.lws", scene},
                            {"two.lws", scene},
-                           {"three.lws", scene}};
+                           {"three.lws", scene},
+                           {"four.lws", scene}};
         entries.insert(entries.end(), c.files.begin(), c.files.end());
         archive(entries);
+        ScopedEnv language("LC_ALL", c.locale);
         const ProgramRun r = run("show.qzp");
         EXPECT_EQ(r.status, 0) << r.errors;
         EXPECT_EQ(count(r.errors, c.message), 1u) << r.errors;
@@ -473,11 +488,11 @@ TEST_F(PlayerProgramMessages, TheProjectsBackgroundPictureIsReportedOnceForTheRu
     }
 }
 
-// A picture that is missing, or does not decode, is reported once for the
-// run by whichever use comes first: scenes of two metas, an object's surface
-// in two metas, the project's loading image and background, however the
-// name is spelled (the project with '/', scenes and objects written on
-// Windows with '\').
+// A picture that is missing, does not decode or decodes with damage is
+// reported once for the run by whichever use comes first: scenes of two
+// metas, an object's surface in two metas, the project's loading image and
+// background, however the name is spelled (the project with '/', scenes and
+// objects written on Windows with '\').
 TEST_F(PlayerProgramMessages, APictureIsReportedOnceWhateverUsesIt)
 {
     using namespace lwo;
@@ -489,6 +504,7 @@ TEST_F(PlayerProgramMessages, APictureIsReportedOnceWhateverUsesIt)
                                     chunk("PTAG", "SURF" + vx(0) + u2(0)) +
                                     chunk("CLIP", u4(1) + sub("STIL", s0("Pictures\\Sky.jpg"))) +
                                     chunk("SURF", s0("Skin") + s0("") + colour));
+    const std::string jpeg = readWholeFile(std::string(GLIM_TEST_DATA_DIR) + "/images/colour_baseline.jpg");
     const std::string header = "LWSC\n3\n\n", object = "LoadObjectLayer 1 square.lwo\n";
     const std::string background = "BGImage\n{ Clip\n  { Still pictures\\sky.jpg\n  }\n}\n";
     const std::string projectPictures = "LoadingImage \"pictures/sky.jpg\"\nLoadingImageActivated 1\n"
@@ -509,6 +525,9 @@ TEST_F(PlayerProgramMessages, APictureIsReportedOnceWhateverUsesIt)
          "Missing loading image \"pictures/sky.jpg\" !!!"},
         {"damaged, in the project too", header + object + kCamera + background, projectPictures, "XX",
          "JPEG: Not a JPEG file: starts with 0x58 0x58 \"pictures/sky.jpg\""},
+        // Decoded for each spelling of its name, it shows what it holds.
+        {"cut short, in the project too", header + object + kCamera + background, projectPictures,
+         jpeg.substr(0, jpeg.size() * 2 / 3), "Damaged JPEG file \"pictures/sky.jpg\": Premature end of JPEG file \n"},
     };
     for (const Case& c : cases)
     {

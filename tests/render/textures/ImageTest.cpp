@@ -236,6 +236,30 @@ TEST_F(ImageFilesTest, FailedDecodeIsNotShared)
     EXPECT_EQ(ReportCapture::shown().size(), 1u);
 }
 
+TEST_F(ImageFilesTest, DamageIsReportedOnceUntilForgotten)
+{
+    ReportCapture reports(REPORT_LOAD);
+    const std::string whole = imageFixture("colour_baseline.jpg");
+    const std::string path = write("cut.jpg", whole.substr(0, whole.size() * 2 / 3));
+    // Released in between, it leaves the shared list and is decoded again,
+    // with its damage, but reported only the first time.
+    for (int use = 0; use < 2; ++use)
+    {
+        ImageRef image(loadImage(path.c_str(), file, false));
+        ASSERT_TRUE(image);
+        EXPECT_TRUE(image->damaged);
+        EXPECT_EQ(ReportCapture::shown().size(), 1u);
+    }
+    EXPECT_TRUE(imageDamaged((dir / "CUT.JPG").c_str()));
+    // A new run reports it again.
+    forgetFailedImages();
+    EXPECT_FALSE(imageDamaged(path.c_str()));
+    ImageRef again(loadImage(path.c_str(), file, false));
+    EXPECT_TRUE(again);
+    EXPECT_EQ(ReportCapture::shown().size(), 2u);
+    forgetFailedImages();
+}
+
 TEST_F(ImageFilesTest, RawFileKeepsItsBytesInWholeWords)
 {
     const std::string path = write("five.dds", "ABCDE");
