@@ -467,7 +467,9 @@ void Demo::finishRecording()
         soundRecording.reset();
     }
     finishBmpSequences(interrupted, wavParts, files, kept);
-    if (recordingFailed || !recorded)
+    // A failed recording says nothing more, unless one eye of a stereo
+    // recording is kept: where it is goes on the line even so.
+    if (!recorded || (recordingFailed && kept.empty()))
         return;
     recordingInterrupted = interrupted;
     recordingNotInPlace = !kept.empty();

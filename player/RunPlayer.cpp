@@ -434,11 +434,12 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
 
     int status = 0;
     RunEnd end = RunEnd::Ended;
-    // Told to quit (a signal) before anything played: the run stores nothing.
-    bool quitBeforePlay = false;
+    // Told to quit (a signal) while the presentation played: the run ends
+    // as the quit key ends it. Any other quit (before anything played, or
+    // at a message box of the run's end) stores nothing.
+    bool quitWhilePlaying = false;
     if (window::quitRequested())
     {
-        quitBeforePlay = true;
         // Told to quit while a message box before the setup was open: the
         // display is not made only to be let go.
         status = EXIT_RUN_FAILED;
@@ -455,7 +456,6 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
         // Told to quit (a signal) while the setup ran: its dialogs ended as
         // their Exit or Cancel would; nothing plays, and the program fails.
         const bool quitInSetup = window::quitRequested();
-        quitBeforePlay = quitInSetup;
         if (outcome == SetupOutcome::Unavailable || quitInSetup)
             status = EXIT_RUN_FAILED;
         if (quitInSetup)
@@ -539,6 +539,7 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
                 }
                 display->hideWindows();
                 demo->shutdown();
+                quitWhilePlaying = window::quitRequested();
                 if (demo->recordingFailed)
                     success = false;
                 // What the recording wrote, always; an interrupted one fails the run.
@@ -599,7 +600,7 @@ int runPlayer(int argc, const char* const* argv, const PlayerRun& run)
     }
     // The stored options read the display settings, which are saved as
     // the display goes.
-    if (quitBeforePlay)
+    if (window::quitRequested() && !quitWhilePlaying)
         display->saveSettings = false;
     else if (run.readOptions)
         saveSetupRegistry(options);

@@ -323,29 +323,54 @@ TEST_P(QuitSignal, EndsTheBoxThatGtkShowsOverAPicker)
     }
 }
 
-// A recording that cannot be put in place stays under the names it was
-// written under, and on the desktop a box says where: the signal at that box
-// ends the program with status 1 and leaves the recording.
-TEST_P(QuitSignal, AtTheBoxThatSaysWhereARecordingIsKeptLeavesTheRecording)
+// The boxes a run shows at its end: where a recording that cannot be put in
+// place is kept, and why a run failed. The signal at such a box ends the
+// program with status 1 and writes nothing more, the configuration neither:
+// the recording kept stays, and the configuration stays byte for byte.
+TEST_P(QuitSignal, AtABoxOfTheRunsEndWritesNothingMore)
 {
     const int sig = GetParam();
-    SCOPED_TRACE(signalName(sig));
-    // The file system refuses to rename anything onto the first image.
-    Program program(dir, GLIM_PLAYER_PROGRAM,
-                    {"-nosetup", "-s", "demo.sar", "-size", "64x48", "-video", "f", "-fps", "5", "-end", "1"},
-                    {std::string("LD_PRELOAD=") + GLIM_RENAME_FAULTS, "GLIM_FAULT_RENAME_TO=f0000.bmp"});
-    ASSERT_TRUE(program.started());
-    ASSERT_TRUE(program.waitForWindow("Error")) << readWholeFile(dir / "output.txt");
-    ASSERT_EQ(kill(program.pid(), sig), 0);
-    EXPECT_EQ(program.exitWithin(kEndsWithin), 1) << readWholeFile(dir / "output.txt");
-    EXPECT_NE(readWholeFile(dir / "output.txt").find("Recorded 5 frames; cannot be put in place, kept as "
-                                                     "\"f0000.bmp.part\" … \"f0004.bmp.part\""),
-              std::string::npos)
-        << readWholeFile(dir / "output.txt");
-    EXPECT_EQ(viewableWindowCount(), 0);
-    for (const char* name : {"f0000.bmp.part", "f0004.bmp.part", "f.wav.part"})
-        EXPECT_TRUE(std::filesystem::exists(dir / (std::string("content/") + name))) << name;
-    EXPECT_FALSE(std::filesystem::exists(dir / "content/f0000.bmp"));
+    struct EndCase
+    {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        const char* said;                // a line the program writes
+        std::vector<std::string> added;  // the files the run leaves in its folder
+    };
+    const std::vector<EndCase> cases = {
+        // The file system refuses to rename anything onto the first image.
+        {"the box that says where a recording is kept",
+         {"-nosetup", "-s", "demo.sar", "-size", "64x48", "-video", "f", "-fps", "5", "-end", "1"},
+         {std::string("LD_PRELOAD=") + GLIM_RENAME_FAULTS, "GLIM_FAULT_RENAME_TO=f0000.bmp"},
+         "Recorded 5 frames; cannot be put in place, kept as \"f0000.bmp.part\" … \"f0004.bmp.part\"",
+         {"f0000.bmp.part", "f0001.bmp.part", "f0002.bmp.part", "f0003.bmp.part", "f0004.bmp.part", "f.wav.part"}},
+        // No archive, and no scene script beside it.
+        {"the box that says why a run failed", {"-nosetup", "-s", "gone.sar", "-size", "64x48"}, {},
+         "\"scene.scr\" not found", {}},
+    };
+    for (const EndCase& c : cases)
+    {
+        SCOPED_TRACE(std::string(signalName(sig)) + " to " + c.what);
+        // Less than a run stores: one that stored its settings would add to it.
+        const std::string configuration = "[Software\\Corvane Studio\\Glimmerhold]\nLanguage = i:1033\n";
+        dir.write("home/glimmerhold.conf", configuration);
+        std::vector<std::string> expected = contentNames();
+        expected.insert(expected.end(), c.added.begin(), c.added.end());
+        std::sort(expected.begin(), expected.end());
+        Program program(dir, GLIM_PLAYER_PROGRAM, c.args, c.env);
+        ASSERT_TRUE(program.started());
+        ASSERT_TRUE(program.waitForWindow("Error")) << readWholeFile(dir / "output.txt");
+        ASSERT_EQ(kill(program.pid(), sig), 0);
+        EXPECT_EQ(program.exitWithin(kEndsWithin), 1) << readWholeFile(dir / "output.txt");
+        EXPECT_NE(readWholeFile(dir / "output.txt").find(c.said), std::string::npos)
+            << readWholeFile(dir / "output.txt");
+        EXPECT_EQ(viewableWindowCount(), 0);
+        EXPECT_EQ(contentNames(), expected);
+        EXPECT_EQ(readWholeFile(dir / "home/glimmerhold.conf"), configuration);
+        for (const std::string& name : c.added)
+            std::filesystem::remove(dir / ("content/" + name));
+    }
 }
 
 // A signal that comes at the program's first moment, before anything is

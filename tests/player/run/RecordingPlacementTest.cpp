@@ -408,6 +408,36 @@ TEST_F(RecordingPlacementProgram, AFailedRecordingRemovesOnlyTheFramesItWrote)
     }
 }
 
+// A stereo film whose one eye cannot be put in place while the other eye
+// fails as it is finished (the file system reports at the close a write it
+// could not make): the closing line names the eye kept, the failure the
+// other, and the run fails.
+TEST_F(RecordingPlacementProgram, AnEyeKeptWhileTheOtherFailsIsNamed)
+{
+    dir.write("stereo.qzp", "GlimmerholdVersion 1\nStereoModeEnable 1\nStereoMode 2\n");
+    for (const int keptEye : {0, 1})
+    {
+        const std::string kept = keptEye == 0 ? "film_left" : "film_right";
+        const std::string failed = keptEye == 0 ? "film_right" : "film_left";
+        SCOPED_TRACE(kept);
+        startOver();
+        const std::vector<std::string> faults = {"GLIM_FAULT_RENAME_TO=" + kept + ".avi",
+                                                 "GLIM_FAULT_CLOSE_OF=" + failed + ".avi.part"};
+        const Result r = recordWhole({"-video", "rec/film.avi", "-codec", film, "stereo.qzp"}, faults);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.said.find("Video \"rec/" + failed + ".avi\" could not be recorded: writing failed: "
+                              "Input/output error"),
+                  std::string::npos)
+            << r.said;
+        EXPECT_NE(r.said.find("\nRecorded 20 frames" + kKept + "\"rec/" + kept + ".avi.part\" (\"rec/" + kept +
+                              ".avi\": Input/output error)\n"),
+                  std::string::npos)
+            << r.said;
+        EXPECT_EQ(filesIn(rec), std::vector<std::string>{kept + ".avi.part"});
+        EXPECT_EQ(testfiles::probeAvi(rec + "/" + kept + ".avi.part").videoPackets, kFrames);
+    }
+}
+
 TEST_F(RecordingPlacementProgram, TwoRecordingsToOneNameAtOnceEachKeepTheirOwn)
 {
     struct Case

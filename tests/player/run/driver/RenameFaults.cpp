@@ -7,6 +7,9 @@
 //   shared folders of virtual machines and many FUSE mounts answer.
 // GLIM_FAULT_RENAME_TO=NAME: every rename onto a file called NAME (the whole
 //   path, or its last component) fails with EIO.
+// GLIM_FAULT_CLOSE_OF=NAME: closing a file called NAME (as for
+//   GLIM_FAULT_RENAME_TO) closes it and fails with EIO, as a network file
+//   system reports there a write it could not make.
 //
 // Everything else goes to the C library.
 
@@ -25,13 +28,32 @@ bool noExclusiveRename()
     return std::getenv("GLIM_FAULT_NO_EXCLUSIVE_RENAME") != nullptr;
 }
 
+// Whether `path` is the file the variable `variable` names.
+bool isNamedBy(const char* variable, const char* path)
+{
+    const char* name = std::getenv(variable);
+    if (!name || !*name || !path)
+        return false;
+    const size_t n = std::strlen(name), length = std::strlen(path);
+    return length >= n && std::strcmp(path + length - n, name) == 0 && (length == n || path[length - n - 1] == '/');
+}
+
 bool failsRenameTo(const char* to)
 {
-    const char* name = std::getenv("GLIM_FAULT_RENAME_TO");
-    if (!name || !*name || !to)
+    return isNamedBy("GLIM_FAULT_RENAME_TO", to);
+}
+
+bool failsCloseOf(int fd)
+{
+    if (!std::getenv("GLIM_FAULT_CLOSE_OF"))
         return false;
-    const size_t n = std::strlen(name), length = std::strlen(to);
-    return length >= n && std::strcmp(to + length - n, name) == 0 && (length == n || to[length - n - 1] == '/');
+    char link[64], path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t length = readlink(link, path, sizeof path - 1);
+    if (length <= 0)
+        return false;
+    path[length] = '\0';
+    return isNamedBy("GLIM_FAULT_CLOSE_OF", path);
 }
 
 template <class Function>
@@ -71,6 +93,13 @@ int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned
         return refuse(EINVAL);
     return next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2")(fromDir, from, toDir, to,
                                                                                         flags);
+}
+
+int close(int fd)
+{
+    const bool fails = failsCloseOf(fd);
+    const int closed = next<int (*)(int)>("close")(fd);
+    return fails && closed == 0 ? refuse(EIO) : closed;
 }
 
 int link(const char* from, const char* to)
