@@ -467,9 +467,10 @@ void Demo::finishRecording()
         soundRecording.reset();
     }
     finishBmpSequences(interrupted, wavParts, files, kept);
-    // A failed recording says nothing more, unless one eye of a stereo
-    // recording is kept: where it is goes on the line even so.
-    if (!recorded || (recordingFailed && kept.empty()))
+    // A failed recording says nothing more, unless the other eye of a
+    // stereo recording left a file, put in place or kept: where it is goes
+    // on the line even so.
+    if (!recorded || (recordingFailed && kept.empty() && files.empty()))
         return;
     recordingInterrupted = interrupted;
     recordingNotInPlace = !kept.empty();

@@ -408,33 +408,43 @@ TEST_F(RecordingPlacementProgram, AFailedRecordingRemovesOnlyTheFramesItWrote)
     }
 }
 
-// A stereo film whose one eye cannot be put in place while the other eye
-// fails as it is finished (the file system reports at the close a write it
-// could not make): the closing line names the eye kept, the failure the
-// other, and the run fails.
-TEST_F(RecordingPlacementProgram, AnEyeKeptWhileTheOtherFailsIsNamed)
+// A stereo film whose one eye fails as it is finished (the file system
+// reports at the close a write it could not make) while the other eye is
+// put in place, or is kept because it cannot be: the failure names the one,
+// the closing line the file the other left, and the run fails.
+TEST_F(RecordingPlacementProgram, AnEyeLeftWhileTheOtherFailsIsNamed)
 {
     dir.write("stereo.qzp", "GlimmerholdVersion 1\nStereoModeEnable 1\nStereoMode 2\n");
-    for (const int keptEye : {0, 1})
+    const struct
     {
-        const std::string kept = keptEye == 0 ? "film_left" : "film_right";
-        const std::string failed = keptEye == 0 ? "film_right" : "film_left";
-        SCOPED_TRACE(kept);
+        std::string left;    // the eye that is left, put in place or kept
+        std::string failed;  // the eye that fails
+        bool placed;
+    } cases[] = {
+        {"film_left", "film_right", false},
+        {"film_right", "film_left", false},
+        {"film_left", "film_right", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.left + (c.placed ? " put in place" : " kept"));
         startOver();
-        const std::vector<std::string> faults = {"GLIM_FAULT_RENAME_TO=" + kept + ".avi",
-                                                 "GLIM_FAULT_CLOSE_OF=" + failed + ".avi.part"};
+        std::vector<std::string> faults = {"GLIM_FAULT_CLOSE_OF=" + c.failed + ".avi.part"};
+        if (!c.placed)
+            faults.push_back("GLIM_FAULT_RENAME_TO=" + c.left + ".avi");
         const Result r = recordWhole({"-video", "rec/film.avi", "-codec", film, "stereo.qzp"}, faults);
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.said.find("Video \"rec/" + failed + ".avi\" could not be recorded: writing failed: "
+        EXPECT_NE(r.said.find("Video \"rec/" + c.failed + ".avi\" could not be recorded: writing failed: "
                               "Input/output error"),
                   std::string::npos)
             << r.said;
-        EXPECT_NE(r.said.find("\nRecorded 20 frames" + kKept + "\"rec/" + kept + ".avi.part\" (\"rec/" + kept +
-                              ".avi\": Input/output error)\n"),
-                  std::string::npos)
-            << r.said;
-        EXPECT_EQ(filesIn(rec), std::vector<std::string>{kept + ".avi.part"});
-        EXPECT_EQ(testfiles::probeAvi(rec + "/" + kept + ".avi.part").videoPackets, kFrames);
+        const std::string file = c.placed ? c.left + ".avi" : c.left + ".avi.part";
+        const std::string line = c.placed ? "\nRecorded 20 frames: \"rec/" + file + "\"\n"
+                                          : "\nRecorded 20 frames" + kKept + "\"rec/" + file + "\" (\"rec/" + c.left +
+                                                ".avi\": Input/output error)\n";
+        EXPECT_NE(r.said.find(line), std::string::npos) << r.said;
+        EXPECT_EQ(filesIn(rec), std::vector<std::string>{file});
+        EXPECT_EQ(testfiles::probeAvi(rec + "/" + file).videoPackets, kFrames);
     }
 }
 
