@@ -5,12 +5,14 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <condition_variable>
@@ -232,6 +234,17 @@ bool encodesPicture(const AVCodec* codec, int width, int height, std::string* wh
     return ok;
 }
 
+// Whether FFmpeg takes pictures of width × height at all: it refuses, for
+// every encoder when it opens, those whose bytes would overflow its sizes.
+bool takesPictureSize(int width, int height, std::string* why)
+{
+    const LoggedReason reason;
+    const int checked = av_image_check_size2(unsigned(width), unsigned(height), INT_MAX, AV_PIX_FMT_NONE, 0, nullptr);
+    if (checked < 0)
+        setError(why, reason.text(checked));
+    return checked >= 0;
+}
+
 // Whether `codec` records pictures of width × height. Some encoders open at
 // any size and then refuse every picture of a size their format advises
 // against ("Experimental feature": AMV wants a height divisible by 16,
@@ -246,7 +259,9 @@ bool recordsSize(const AVCodec* codec, int width, int height, std::string* why)
     // size itself is quick, and tells the limits of their formats (the
     // largest picture, sides a format cannot code). An outside library's
     // encoder allocates for whole pictures when it opens (tenths of a second
-    // at HD sizes), so for it the stand-in decides alone where it can.
+    // at HD sizes), so for it the stand-in decides alone where it can; the
+    // limit FFmpeg puts on every encoder's size, which a stand-in is too
+    // small to meet, is checked on its own.
     if (!codec->wrapper_name)
     {
         AVCodecContext* context = openEncoder(codec, width, height, 25, 1, false, why);
@@ -254,6 +269,8 @@ bool recordsSize(const AVCodec* codec, int width, int height, std::string* why)
             return false;
         avcodec_free_context(&context);
     }
+    else if (!takesPictureSize(width, height, why))
+        return false;
     const int standInWidth = standInSide(width), standInHeight = standInSide(height);
     if (encodesPicture(codec, standInWidth, standInHeight, why))
         return true;

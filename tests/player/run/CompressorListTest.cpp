@@ -252,6 +252,17 @@ TEST_F(CompressorList, ANumberWhoseCompressorCannotRecordTheSizeIsRefused)
     }
 }
 
+// FFmpeg takes no picture of 16384 × 16384, whichever the encoder: "-help"
+// lists none there, the outside libraries' encoders (tried on a smaller
+// picture) no more than FFmpeg's own.
+TEST_F(CompressorList, NoCompressorIsListedAtASizeFfmpegTakesNoPicturesOf)
+{
+    const ProgramRun help = run("-size 16384x16384 -help");
+    EXPECT_EQ(help.status, 0) << help.errors;
+    EXPECT_NE(help.output.find("No video compressor records 16384x16384 on this machine"), std::string::npos)
+        << help.output;
+}
+
 // Formats of fixed picture sizes record at those sizes through the program.
 TEST_F(CompressorList, FormatsOfFixedSizesRecordAtTheirSizes)
 {
