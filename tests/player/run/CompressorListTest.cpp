@@ -8,11 +8,10 @@
 
 #include <sys/wait.h>
 
-#include <fstream>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
