@@ -29,9 +29,11 @@ public:
     // the same order.
     static std::vector<std::string> encoders(int width, int height);
     // Whether `encoder` (one of `installedEncoders`) records pictures of
-    // width × height: it opens at that size and encodes a picture of it.
-    // False, with `why` set to the encoder's own reason where it gives one,
-    // when it does not.
+    // width × height: it opens at that size and encodes a picture of it, or
+    // of a smaller size of the same remainders modulo 64 (an outside
+    // library's encoder is tried on that alone where it takes it, as
+    // opening it at large sizes is slow). False, with `why` set to the
+    // encoder's own reason where it gives one, when it does not.
     static bool records(const std::string& encoder, int width, int height, std::string* why = nullptr);
 
     // Starts the file at `path` (replacing any file there) for pictures of
