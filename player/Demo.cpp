@@ -436,7 +436,10 @@ void Demo::finishRecording()
     {
         if (!exporter)
             continue;
-        frames = exporter->framesWritten();
+        // One that failed while it recorded holds no frames: the count is
+        // that of the other eye.
+        if (exporter->recording())
+            frames = exporter->framesWritten();
         if (!played)
             exporter->dropSound();
         if (interrupted ? exporter->finishInterrupted() : exporter->finish())

@@ -448,6 +448,37 @@ TEST_F(RecordingPlacementProgram, AnEyeLeftWhileTheOtherFailsIsNamed)
     }
 }
 
+// A stereo film whose one eye fails while it records (the disk fills up
+// under its file): the other eye stops with it and is finished as
+// interrupted, and the closing line counts and names what that eye holds.
+TEST_F(RecordingPlacementProgram, AnEyeThatFailsWhileRecordingLeavesTheOtherInterruptedAndNamed)
+{
+    dir.write("stereo.qzp", "GlimmerholdVersion 1\nStereoModeEnable 1\nStereoMode 2\n");
+    // At 40 frames a second the disk fills many frames before the end.
+    const int total = 80;
+    for (const int failedEye : {0, 1})
+    {
+        const std::string failed = failedEye == 0 ? "film_left" : "film_right";
+        const std::string left = failedEye == 0 ? "film_right" : "film_left";
+        SCOPED_TRACE(failed);
+        startOver();
+        const Result r = recordWhole({"-video", "rec/film.avi", "-codec", film, "-fps", "40", "stereo.qzp"},
+                                     {"GLIM_FAULT_FULL_OF=" + failed + ".avi.part"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.said.find("Video \"rec/" + failed + ".avi\" could not be recorded: "), std::string::npos)
+            << r.said;
+        const std::string file = left + "-interrupted.avi";
+        ASSERT_EQ(filesIn(rec), std::vector<std::string>{file});
+        const int frames = testfiles::probeAvi(rec + "/" + file).videoPackets;
+        EXPECT_GT(frames, 0);
+        EXPECT_LT(frames, total);
+        EXPECT_NE(r.said.find("\nRecording interrupted after " + std::to_string(frames) + " of " +
+                              std::to_string(total) + " frames: \"rec/" + file + "\"\n"),
+                  std::string::npos)
+            << r.said;
+    }
+}
+
 TEST_F(RecordingPlacementProgram, TwoRecordingsToOneNameAtOnceEachKeepTheirOwn)
 {
     struct Case

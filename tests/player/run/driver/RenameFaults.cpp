@@ -10,6 +10,9 @@
 // GLIM_FAULT_CLOSE_OF=NAME: closing a file called NAME (as for
 //   GLIM_FAULT_RENAME_TO) closes it and fails with EIO, as a network file
 //   system reports there a write it could not make.
+// GLIM_FAULT_FULL_OF=NAME: a write that would take a file called NAME (as
+//   for GLIM_FAULT_RENAME_TO) past its first 16 KiB fails with ENOSPC, as
+//   on a disk that fills up while the file grows.
 //
 // Everything else goes to the C library.
 
@@ -43,9 +46,10 @@ bool failsRenameTo(const char* to)
     return isNamedBy("GLIM_FAULT_RENAME_TO", to);
 }
 
-bool failsCloseOf(int fd)
+// Whether the file open as `fd` is the one the variable `variable` names.
+bool fdNamedBy(const char* variable, int fd)
 {
-    if (!std::getenv("GLIM_FAULT_CLOSE_OF"))
+    if (!std::getenv(variable))
         return false;
     char link[64], path[4096];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
@@ -53,7 +57,23 @@ bool failsCloseOf(int fd)
     if (length <= 0)
         return false;
     path[length] = '\0';
-    return isNamedBy("GLIM_FAULT_CLOSE_OF", path);
+    return isNamedBy(variable, path);
+}
+
+bool failsCloseOf(int fd)
+{
+    return fdNamedBy("GLIM_FAULT_CLOSE_OF", fd);
+}
+
+// Whether writing `count` bytes at the position of `fd` takes the file
+// GLIM_FAULT_FULL_OF names past the room its disk has.
+bool fillsUp(int fd, size_t count)
+{
+    constexpr off_t room = 16 * 1024;
+    if (!fdNamedBy("GLIM_FAULT_FULL_OF", fd))
+        return false;
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    return at >= 0 && off_t(count) > room - at;
 }
 
 template <class Function>
@@ -67,6 +87,10 @@ int refuse(int error)
     errno = error;
     return -1;
 }
+
+// Looked up as the library loads: the program writes from its signal
+// handlers too, where looking a symbol up is not safe.
+const auto realWrite = next<ssize_t (*)(int, const void*, size_t)>("write");
 }
 
 extern "C"
@@ -100,6 +124,13 @@ int close(int fd)
     const bool fails = failsCloseOf(fd);
     const int closed = next<int (*)(int)>("close")(fd);
     return fails && closed == 0 ? refuse(EIO) : closed;
+}
+
+ssize_t write(int fd, const void* data, size_t count)
+{
+    if (fillsUp(fd, count))
+        return refuse(ENOSPC);
+    return realWrite(fd, data, count);
 }
 
 int link(const char* from, const char* to)
