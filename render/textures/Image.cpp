@@ -39,6 +39,12 @@ bool holdsKey(const std::vector<std::string>& keys, const char* name)
     return std::find(keys.begin(), keys.end(), archiveEntryKey(name)) != keys.end();
 }
 
+void addKey(std::vector<std::string>& keys, const char* name)
+{
+    if (!holdsKey(keys, name))
+        keys.push_back(archiveEntryKey(name));
+}
+
 // Opens the name on its own stream, so the caller's stream is left as it was.
 struct ClonedFile
 {
@@ -91,8 +97,7 @@ size_t sharedImageCount()
 
 void rememberFailedImage(const char* name)
 {
-    if (!imageFailed(name))
-        failedImages().push_back(archiveEntryKey(name));
+    addKey(failedImages(), name);
 }
 
 bool imageFailed(const char* name)
@@ -102,8 +107,7 @@ bool imageFailed(const char* name)
 
 void rememberDamagedImage(const char* name)
 {
-    if (!imageDamaged(name))
-        damagedImages().push_back(archiveEntryKey(name));
+    addKey(damagedImages(), name);
 }
 
 bool imageDamaged(const char* name)
