@@ -81,16 +81,6 @@ protected:
             list[number] = name;
         return list;
     }
-
-    // The files of the presentation's folder whose names start with `prefix`.
-    std::vector<std::string> filesStartingWith(const std::string& prefix)
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-            if (entry.path().filename().string().rfind(prefix, 0) == 0)
-                names.push_back(entry.path().filename());
-        return names;
-    }
 };
 
 // A compressor's number: its place among every installed one, from 1.
@@ -247,7 +237,9 @@ TEST_F(CompressorList, ANumberWhoseCompressorCannotRecordTheSizeIsRefused)
                   std::string::npos)
             << recording.errors;
         EXPECT_NE(recording.errors.find(c.reason), std::string::npos) << recording.errors;
-        EXPECT_TRUE(filesStartingWith("film").empty());
+        // No film, and no part file of one.
+        for (const std::string& name : filesIn(dir.path()))
+            EXPECT_NE(name.rfind("film", 0), 0u) << name;
     }
 }
 
